@@ -1,0 +1,27 @@
+// The instruction table: one row per mnemonic with its operand kinds and the
+// 32-character bit pattern of its instruction word.
+#pragma once
+
+#include <cstdint>
+
+#include "common/status.h"
+
+inline constexpr int INSN_COUNT = 154;
+
+struct InsnEntry {
+  char mnemonic[8];
+  uint8_t operand_count;
+  uint8_t operand_kind[3];
+  char pattern[33];
+};
+
+// The rows in table order.
+const InsnEntry* insn_rows();
+// Prepares the table for lookups; cannot fail.
+Status build_insn_table();
+// Row number 0..153 of the exact mnemonic, or -1.
+int find_insn(const char* text);
+int insn_operand_count(const char* mnemonic);
+int insn_operand_kind(const char* mnemonic, int i);
+// Copies the 32 pattern characters and the terminator into dest (33 bytes).
+void copy_insn_pattern(const char* mnemonic, char* dest);

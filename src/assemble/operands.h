@@ -1,0 +1,9 @@
+// Operand kinds: prefix, label adjustment, range and transformation.
+#pragma once
+
+#include "common/asm_state.h"
+
+// Evaluates an operand text for its kind. Failure is reported through
+// s.operand_error = ST_FAIL; nothing is printed here. For OP_BASE_OFFSET the
+// result is 0 and the parts are left in s.mem_offset and s.mem_base.
+int32_t parse_operand(AsmState& s, const char* text, OperandKind kind);

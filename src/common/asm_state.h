@@ -1,0 +1,92 @@
+// The one assembly context of a run. Every procedure takes it first.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "common/console.h"
+#include "common/kinds.h"
+#include "common/status.h"
+#include "common/streams.h"
+
+// A token holds at most 255 characters and its terminator, wherever it stands.
+inline constexpr int TOKEN_SIZE = 256;
+inline constexpr int SYMBOL_CAPACITY = 200;
+inline constexpr uint8_t MARK_RETURN = 0x01;
+inline constexpr int MARK_INCLUDE_BASE = 200;
+inline constexpr int MARK_INCLUDE_LAST = 255;
+inline constexpr int16_t HEADER_REQUESTED = 19;
+inline constexpr int ROM_NAME_SIZE = 20;
+
+struct SymbolEntry {
+  std::string name;
+  int32_t value = 0;
+};
+
+// Hashing that accepts string views, so lookups need no temporary string.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const noexcept {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+// Rows 0 .. count-1 are in use, in the order of definition; `index` maps a
+// name to its row and always agrees with a walk over those rows.
+struct SymbolTable {
+  std::array<SymbolEntry, SYMBOL_CAPACITY> entries;
+  int16_t count = 0;
+  std::unordered_map<std::string, int16_t, NameHash, std::equal_to<>> index;
+};
+
+struct AsmState {
+  explicit AsmState(Console::Mode mode = Console::Mode::Stdout) : console(mode) {}
+
+  Console console;
+
+  // Paths of the run.
+  std::string source_path;
+  std::string image_path = "rom.v64";
+  std::string work_path = "~0.tmp";
+  std::string body_path = "~1.tmp";
+
+  // Scanner position and the statement token.
+  const char* cursor = nullptr;
+  int16_t at_eof = 0;
+  int32_t line_number = 1;
+  int16_t include_index = 0;
+  char token[TOKEN_SIZE] = {};
+
+  // Include expansion.
+  int16_t next_include_marker = MARK_INCLUDE_BASE;
+
+  // Symbols.
+  SymbolTable labels;
+  SymbolTable constants;
+
+  // Expressions and operands.
+  bool div_zero_seen = false;
+  Status operand_error = 0;
+  int32_t mem_offset = 0;
+  int16_t mem_base = 0;
+  std::string substituted;  // scratch text of one evaluation, reused
+
+  // Output stream.
+  int32_t location = 0;
+  int32_t bytes_written = 0;
+  int16_t keep_byte_order = 1;
+  uint8_t pending_byte = 0;
+  int16_t have_pending_byte = 0;
+  WriteStream output;
+
+  // Cartridge header.
+  int16_t header_requested = 0;
+  std::array<uint8_t, ROM_NAME_SIZE> rom_name = {};
+  uint8_t manufacturer_id = 0;
+  std::array<uint8_t, 2> rom_id = {};
+  uint8_t country_id = 0;
+};

@@ -1,0 +1,39 @@
+#include "common/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void Console::print(const char* format, ...) {
+  char small[512];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<size_t>(n) < sizeof small) {
+    write(std::string_view(small, n));
+  } else {
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), format, again);
+    big.resize(n);
+    write(big);
+  }
+  va_end(again);
+}
+
+void Console::write(std::string_view text) {
+  text_.append(text);
+  if (mode_ == Mode::Stdout && text_.size() >= FLUSH_THRESHOLD) flush();
+}
+
+void Console::flush() {
+  if (mode_ != Mode::Stdout || held_ || text_.empty()) return;
+  std::fwrite(text_.data(), 1, text_.size(), stdout);
+  std::fflush(stdout);
+  text_.clear();
+}

@@ -1,0 +1,45 @@
+// The one sink for all console text. It keeps what it is given and hands it
+// to standard output, or keeps it all for a test to read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class Console {
+ public:
+  enum class Mode { Stdout, Capture };
+
+  explicit Console(Mode mode = Mode::Stdout) : mode_(mode) {}
+  ~Console() { flush(); }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Formats like printf and appends the text.
+  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Appends the text unchanged.
+  void write(std::string_view text);
+  // Hands pending text to standard output (nothing in capture mode).
+  void flush();
+  // Everything printed so far, in capture mode.
+  const std::string& captured() const { return text_; }
+  void clear_captured() { text_.clear(); }
+
+  // While held, nothing reaches standard output, so that text printed since
+  // `pending_size()` can still be taken back with `truncate`.
+  void hold() { held_ = true; }
+  void release() {
+    held_ = false;
+    if (text_.size() >= FLUSH_THRESHOLD) flush();
+  }
+  size_t pending_size() const { return text_.size(); }
+  void truncate(size_t size) {
+    if (size < text_.size()) text_.resize(size);
+  }
+
+ private:
+  static constexpr size_t FLUSH_THRESHOLD = 1 << 16;
+
+  Mode mode_;
+  bool held_ = false;
+  std::string text_;
+};

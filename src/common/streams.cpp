@@ -1,0 +1,116 @@
+#include "common/streams.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace {
+constexpr size_t BUFFER_SIZE = 1 << 16;
+}
+
+WriteStream::~WriteStream() {
+  if (file_) std::fclose(file_);
+}
+
+bool WriteStream::open(const std::string& path) {
+  if (file_) close();
+  file_ = std::fopen(path.c_str(), "wb");
+  failed_ = false;
+  used_ = 0;
+  if (!file_) return false;
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  buffer_.resize(BUFFER_SIZE);
+  return true;
+}
+
+bool WriteStream::drain() {
+  if (failed_ || !file_) {
+    failed_ = true;
+    return false;
+  }
+  if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) {
+    failed_ = true;
+    return false;
+  }
+  used_ = 0;
+  return true;
+}
+
+bool WriteStream::write(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    if (failed_) return false;
+    if (used_ == buffer_.size() && !drain()) return false;
+    size_t room = buffer_.size() - used_;
+    size_t n = size < room ? size : room;
+    std::memcpy(buffer_.data() + used_, bytes, n);
+    used_ += n;
+    bytes += n;
+    size -= n;
+  }
+  return !failed_;
+}
+
+bool WriteStream::flush() {
+  if (!drain()) return false;
+  if (std::fflush(file_) != 0) failed_ = true;
+  return !failed_;
+}
+
+bool WriteStream::close() {
+  if (!file_) return !failed_;
+  bool ok = flush();
+  if (std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  if (!ok) failed_ = true;
+  return ok;
+}
+
+ReadStream::~ReadStream() { close(); }
+
+bool ReadStream::open(const std::string& path) {
+  close();
+  if (!is_regular_file(path)) return false;
+  file_ = std::fopen(path.c_str(), "rb");
+  failed_ = false;
+  pos_ = filled_ = 0;
+  if (!file_) return false;
+  buffer_.resize(BUFFER_SIZE);
+  return true;
+}
+
+bool ReadStream::refill() {
+  if (!file_) return false;
+  filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  pos_ = 0;
+  if (filled_ == 0) {
+    if (std::ferror(file_)) failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+size_t ReadStream::read(void* data, size_t size) {
+  auto* out = static_cast<uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    if (pos_ == filled_ && !refill()) break;
+    size_t n = filled_ - pos_;
+    if (n > size - done) n = size - done;
+    std::memcpy(out + done, buffer_.data() + pos_, n);
+    pos_ += n;
+    done += n;
+  }
+  return done;
+}
+
+void ReadStream::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  pos_ = filled_ = 0;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}

@@ -1,0 +1,77 @@
+// Small wrappers over binary file streams. Every write, flush and close is
+// checked; a failure sticks until the stream is closed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class WriteStream {
+ public:
+  WriteStream() = default;
+  ~WriteStream();
+  WriteStream(const WriteStream&) = delete;
+  WriteStream& operator=(const WriteStream&) = delete;
+
+  // Creates or empties the file for binary writing; false when it cannot.
+  bool open(const std::string& path);
+  bool is_open() const { return file_ != nullptr; }
+  // Appends one byte; false once any write of this stream has failed.
+  bool put(uint8_t byte) {
+    if (failed_) return false;
+    if (used_ == buffer_.size() && !drain()) return false;
+    buffer_[used_++] = byte;
+    return true;
+  }
+  // Appends a block of bytes; false once any write has failed.
+  bool write(const void* data, size_t size);
+  // Writes out what is buffered; false when the system refuses it.
+  bool flush();
+  // Flushes and closes; false when anything written since open failed.
+  bool close();
+  bool failed() const { return failed_; }
+
+ private:
+  bool drain();
+
+  std::FILE* file_ = nullptr;
+  std::vector<uint8_t> buffer_;
+  size_t used_ = 0;
+  bool failed_ = false;
+};
+
+class ReadStream {
+ public:
+  ReadStream() = default;
+  ~ReadStream();
+  ReadStream(const ReadStream&) = delete;
+  ReadStream& operator=(const ReadStream&) = delete;
+
+  // Opens an ordinary file for binary reading; false for anything else.
+  bool open(const std::string& path);
+  bool is_open() const { return file_ != nullptr; }
+  // The next byte, or -1 at the end of the file or after a read error.
+  int get() {
+    if (pos_ == filled_ && !refill()) return -1;
+    return buffer_[pos_++];
+  }
+  // Reads up to size bytes; returns how many were read.
+  size_t read(void* data, size_t size);
+  // True when a read failed (rather than reaching the end).
+  bool failed() const { return failed_; }
+  void close();
+
+ private:
+  bool refill();
+
+  std::FILE* file_ = nullptr;
+  std::vector<uint8_t> buffer_;
+  size_t pos_ = 0;
+  size_t filled_ = 0;
+  bool failed_ = false;
+};
+
+// True when the path names an ordinary file (not a directory or device).
+bool is_regular_file(const std::string& path);

@@ -1,0 +1,73 @@
+#include "driver/files.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+Status copy_file(const std::string& from, const std::string& to, CopyReport* report) {
+  CopyReport local;
+  if (!report) report = &local;
+  *report = CopyReport{};
+  ReadStream in;
+  if (!in.open(from)) return ST_FAIL;
+  WriteStream out;
+  if (!out.open(to)) return ST_FAIL;
+  char block[1 << 16];
+  size_t n;
+  bool ok = true;
+  while ((n = in.read(block, sizeof block)) > 0) {
+    if (std::memchr(block, 0, n)) report->saw_nul = true;
+    if (!out.write(block, n)) {
+      ok = false;
+      break;
+    }
+  }
+  if (!out.close()) ok = false;
+  if (!ok) {
+    report->write_failed = true;
+    return ST_FAIL;
+  }
+  return in.failed() ? ST_FAIL : ST_OK;
+}
+
+int64_t file_size(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return ST_NO_FILE;
+  return static_cast<int64_t>(info.st_size);
+}
+
+bool read_whole_file(AsmState& s, const std::string& path, std::string& text) {
+  int64_t size = file_size(path);
+  if (size == ST_NO_FILE) {
+    s.console.print("\nFile >%s< not found!\n", path.c_str());
+    return false;
+  }
+  try {
+    text.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    s.console.write("\nMemory allocation not performed!\n");
+    return false;
+  } catch (const std::length_error&) {
+    s.console.write("\nMemory allocation not performed!\n");
+    return false;
+  }
+  ReadStream in;
+  if (!in.open(path)) {
+    s.console.print("\nFile >%s< open not performed!\n", path.c_str());
+    text.clear();
+    return false;
+  }
+  text.resize(in.read(text.data(), text.size()));
+  return true;
+}
+
+bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream) {
+  if (stream.open(path)) return true;
+  s.console.print("\nCould not open >%s< for writing!", path.c_str());
+  return false;
+}
+
+void delete_file(const std::string& path) { std::remove(path.c_str()); }

@@ -1,0 +1,25 @@
+// The small file operations on which the passes rest.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/asm_state.h"
+
+// What a copy found besides success or failure.
+struct CopyReport {
+  bool write_failed = false;  // the destination could not be written
+  bool saw_nul = false;       // the source holds a NUL byte
+};
+
+// Copies every byte of one file into another. ST_OK or ST_FAIL.
+Status copy_file(const std::string& from, const std::string& to, CopyReport* report = nullptr);
+// The size of an ordinary file, or ST_NO_FILE.
+int64_t file_size(const std::string& path);
+// Reads a whole file into text (followed by its terminator); false after
+// printing why not.
+bool read_whole_file(AsmState& s, const std::string& path, std::string& text);
+// Opens a file for writing; false after printing "\nCould not open >%s< for writing!".
+bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream);
+// Deletes a file; the result is not examined.
+void delete_file(const std::string& path);

@@ -1,0 +1,232 @@
+#include "driver/passes.h"
+
+#include "assemble/encoder.h"
+#include "driver/files.h"
+#include "output/directives.h"
+#include "output/header.h"
+#include "output/stream.h"
+#include "source/classify.h"
+#include "source/scanner.h"
+#include "symbols/constants.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+// What pass 2 learns about the header while it walks the text.
+struct HeaderWatch {
+  bool header_met = false;          // a .v64header statement has been met
+  bool wantsize_unheaded = false;   // a .wantsize ran before any .v64header
+};
+
+// Sets the scanner to the start of a pass's text.
+void start_pass(AsmState& s, const char* text) {
+  set_cursor(s, text);
+  s.location = 0;
+  s.line_number = 1;
+  s.at_eof = 0;
+  s.include_index = 0;
+}
+
+// The first .v64header requests the header; a later one is reported and ignored.
+void header_rule(AsmState& s, HeaderWatch& watch) {
+  if (!watch.header_met) {
+    watch.header_met = true;
+    s.header_requested = HEADER_REQUESTED;
+    return;
+  }
+  print_location_prefix(s);
+  s.console.print("Multiple header statement ignored in line %ld!", static_cast<long>(s.line_number));
+}
+
+Status pass2_statement(AsmState& s, StatementKind kind, HeaderWatch& watch) {
+  switch (kind) {
+    case SK_LABEL:
+      return define_label(s);
+    case SK_EQU: {
+      Status status = define_constant(s);
+      // The rest of the line is passed over, as pass 3 does, so both passes
+      // size the same statements.
+      if (status != ST_FAIL) skip_line(s);
+      return status;
+    }
+    case SK_INSTRUCTION:
+      return size_instruction(s);
+    case SK_BYTE:
+      return dir_byte(s, false);
+    case SK_HWORD:
+      return size_hword(s);
+    case SK_WORD:
+      return size_word(s);
+    case SK_ORG:
+      return dir_org(s);
+    case SK_ALIGN2:
+      return align_fill(s, 2, false);
+    case SK_ALIGN4:
+      return align_fill(s, 4, false);
+    case SK_ALIGN8:
+      return align_fill(s, 8, false);
+    case SK_WANTSIZE:
+      if (!watch.header_met) watch.wantsize_unheaded = true;
+      return dir_wantsize(s, false);
+    case SK_BLOCK:
+      return dir_block(s, false);
+    case SK_FILE:
+      return dir_file(s, false);
+    case SK_V64HEADER:
+      header_rule(s, watch);
+      return ST_OK;
+    case SK_ROMNAME:
+    case SK_ROMID:
+    case SK_MANUFACTURER:
+    case SK_ROMCOUNTRY:
+      // The value is read in pass 3 only; here it must not be taken for a
+      // statement of its own.
+      skip_line(s);
+      return ST_OK;
+    default:
+      return ST_OK;
+  }
+}
+
+Status syntax_error(AsmState& s, int32_t line) {
+  print_location_prefix(s);
+  s.console.print("Syntax Error in line %d: %s!", static_cast<int>(line), s.token);
+  return ST_FAIL;
+}
+
+Status pass3_statement(AsmState& s, StatementKind kind, int32_t line) {
+  switch (kind) {
+    case SK_LABEL:
+    case SK_V64HEADER:
+      return ST_OK;
+    case SK_EQU:
+      skip_line(s);
+      return ST_OK;
+    case SK_INSTRUCTION:
+      return encode_instruction(s);
+    case SK_BYTE:
+      return dir_byte(s, true);
+    case SK_HWORD:
+      return dir_hword(s);
+    case SK_WORD:
+      return dir_word(s);
+    case SK_ORG:
+      return dir_org(s);
+    case SK_ALIGN2:
+      return align_fill(s, 2, true);
+    case SK_ALIGN4:
+      return align_fill(s, 4, true);
+    case SK_ALIGN8:
+      return align_fill(s, 8, true);
+    case SK_WANTSIZE:
+      return dir_wantsize(s, true);
+    case SK_BLOCK:
+      return dir_block(s, true);
+    case SK_FILE:
+      return dir_file(s, true);
+    case SK_NOCHANGEBYTES:
+      s.keep_byte_order = 1;
+      return ST_OK;
+    case SK_CHANGEBYTES:
+      s.keep_byte_order = 0;
+      return ST_OK;
+    case SK_ROMNAME:
+      return dir_romname(s);
+    case SK_ROMID:
+      return dir_romid(s);
+    case SK_MANUFACTURER:
+      return dir_manufacturer(s);
+    case SK_ROMCOUNTRY:
+      return dir_romcountry(s);
+    case SK_INCLUDE:
+    case SK_UNKNOWN:
+    default:
+      return syntax_error(s, line);
+  }
+}
+
+// One walk of pass 2 over the text.
+Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
+  start_pass(s, text);
+  clear_symbols(s);
+  for (;;) {
+    Status token = next_token(s, s.token);
+    if (token == ST_FAIL) return ST_FAIL;
+    if (token == TK_EOF) return ST_DONE;
+    if (token != TK_WORD) continue;
+    StatementKind kind = classify_statement(s, s.token);
+    if (pass2_statement(s, kind, watch) == ST_FAIL) return ST_FAIL;
+  }
+}
+
+}  // namespace
+
+Status run_pass2(AsmState& s, const char* text) {
+  // A .wantsize counts the header's 64 bytes whenever the text holds a
+  // .v64header, also one further down. When the walk meets the header only
+  // after a .wantsize, the text is walked again from the same start knowing
+  // of it, and what the first walk printed is taken back.
+  size_t printed = s.console.pending_size();
+  const bool div_zero_seen = s.div_zero_seen;
+  const int32_t bytes_written = s.bytes_written;
+  s.console.hold();
+  HeaderWatch watch;
+  Status status = pass2_walk(s, text, watch);
+  if (watch.wantsize_unheaded && s.header_requested == HEADER_REQUESTED) {
+    s.console.truncate(printed);
+    s.div_zero_seen = div_zero_seen;
+    s.bytes_written = bytes_written;
+    HeaderWatch again;
+    status = pass2_walk(s, text, again);
+  }
+  s.console.release();
+  return status;
+}
+
+Status run_pass3(AsmState& s, const char* text) {
+  start_pass(s, text);
+  s.bytes_written = 0;
+  s.have_pending_byte = 0;
+  for (;;) {
+    Status token = next_token(s, s.token);
+    if (token == ST_FAIL) return ST_FAIL;
+    if (token == TK_EOF) break;
+    if (token != TK_WORD) continue;
+    int32_t line = s.line_number;
+    StatementKind kind = classify_statement(s, s.token);
+    if (pass3_statement(s, kind, line) == ST_FAIL) return ST_FAIL;
+  }
+  if (s.have_pending_byte) {
+    s.console.write("\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\n");
+  }
+  if (align_fill(s, 4, true) == ST_FAIL) return ST_FAIL;
+  return ST_OK;
+}
+
+Status load_and_run_pass2(AsmState& s) {
+  std::string text;
+  if (!read_whole_file(s, s.work_path, text)) return ST_FAIL;
+  Status status = run_pass2(s, text.c_str());
+  return status == ST_FAIL ? ST_FAIL : ST_OK;
+}
+
+Status load_and_run_pass3(AsmState& s) {
+  if (!s.output.open(s.body_path)) {
+    print_location_prefix(s);
+    s.console.write("Could not open target file!");
+    return ST_FAIL;
+  }
+  std::string text;
+  if (!read_whole_file(s, s.work_path, text)) {
+    s.output.close();
+    return ST_FAIL;
+  }
+  Status status = run_pass3(s, text.c_str());
+  // A write error may surface only when the last bytes are flushed; one that
+  // an emit met has been reported there and has failed the pass already.
+  if (!s.output.close() && status != ST_FAIL) {
+    s.console.write("\nWrite Error!");
+    status = ST_FAIL;
+  }
+  return status == ST_FAIL ? ST_FAIL : ST_OK;
+}

@@ -1,0 +1,17 @@
+// The output stream: location counter, emitted-byte count and byte order.
+#pragma once
+
+#include "common/asm_state.h"
+
+// Each emit advances s.location and s.bytes_written; with emit false nothing
+// is written. `line` is the statement's line for the alignment diagnostic.
+Status emit_byte(AsmState& s, int32_t value, bool emit);
+Status emit_hword(AsmState& s, int32_t value, bool emit, int32_t line);
+Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line);
+// One header byte to the image stream, in the byte order in force.
+Status write_header_byte(AsmState& s, int32_t value, WriteStream& stream);
+// ST_DONE when s.location is a multiple of n (2, 4 or 8), else ST_FAIL,
+// after a diagnostic naming `line` unless quiet.
+Status check_align(AsmState& s, int n, bool quiet, int32_t line);
+// Zero bytes until s.location is a multiple of n.
+Status align_fill(AsmState& s, int n, bool emit);

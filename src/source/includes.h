@@ -1,0 +1,8 @@
+// Pass 1: textual expansion of `.include` directives into the work file.
+#pragma once
+
+#include "common/asm_state.h"
+
+// Expands every `.include` of the work file in one forward sweep. Returns
+// ST_OK when none is left, ST_FAIL after a diagnostic.
+Status expand_includes(AsmState& s);

@@ -1,0 +1,29 @@
+// The integer expression language and its evaluator.
+#pragma once
+
+#include <string>
+
+#include "common/asm_state.h"
+
+enum ExprStatus : int16_t {
+  EX_OK = 1,
+  EX_BAD_CHAR = -1,
+  EX_BAD_SEQUENCE = -2,
+  EX_PAREN = -3,
+  EX_BAD_DIGIT = -4,
+  EX_EMPTY = -5,
+  EX_DIV_ZERO = -6,
+};
+
+// The value of the expression text; on failure 0 with s.operand_error =
+// ST_FAIL, after the diagnostics the failure calls for.
+int32_t evaluate_expression(AsmState& s, const char* text);
+// Replaces names of labels and constants by "$" and eight hex digits.
+Status substitute_symbols(AsmState& s, const char* text, std::string& out);
+// Tests the substituted text against the character-sequence rules.
+ExprStatus check_expression(const char* text, int length);
+// Evaluates characters first..last (inclusive) of a checked text.
+int32_t evaluate_range(AsmState& s, const char* text, int first, int last, bool is_operand,
+                       ExprStatus& status);
+int32_t digit_value(char c);
+int16_t index_in_set(char c, const char* set);

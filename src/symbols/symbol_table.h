@@ -1,0 +1,23 @@
+// The label and constant tables, sharing one name space.
+#pragma once
+
+#include <string_view>
+
+#include "common/asm_state.h"
+
+// ST_DONE when the name is a label (or constant), ST_FAIL otherwise.
+Status is_label(const AsmState& s, std::string_view name);
+Status is_constant(const AsmState& s, std::string_view name);
+// The value of a name that is present.
+int32_t label_value(const AsmState& s, std::string_view name);
+int32_t constant_value(const AsmState& s, std::string_view name);
+// Empties both tables (the start of pass 2).
+void clear_symbols(AsmState& s);
+// Removes the final ":" from token in place, then enters the label.
+// ST_DONE, ST_DUPLICATE or ST_FAIL (table full).
+Status add_label(AsmState& s, char* token, int32_t value);
+// Pass-2 handler of a label statement in s.token.
+Status define_label(AsmState& s);
+// Appends a row to a table and its index; the caller has checked for room
+// and duplicates.
+void append_symbol(SymbolTable& table, std::string_view name, int32_t value);
