@@ -1,0 +1,78 @@
+// Runs the built quillon in a fresh temporary directory and reports what it
+// printed, its exit status and the files it left behind.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+// A directory that exists for the life of the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Path of a name inside the directory.
+  std::string at(std::string_view name) const;
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;
+  bool exists(std::string_view name) const;
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> entries() const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  std::string out;   // standard output, byte for byte
+  std::string err;   // standard error
+  int status = -1;   // exit status; -2 when killed after the time limit
+};
+
+// Runs quillon with the arguments, the directory being the current one.
+RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
+                      int time_limit_seconds = 60);
+
+// The console text every run begins with: the banner.
+std::string banner();
+// Banner and the two name lines of a run.
+std::string heading(std::string_view source, std::string_view image = "rom.v64");
+// The text of a clean run without header.
+std::string clean_run(std::string_view source = "main.asm", std::string_view image = "rom.v64");
+
+// Bytes written as hex pairs separated by blanks ("80 37 12 40"), and back.
+std::string hex(std::string_view bytes);
+std::string unhex(std::string_view text);
+
+// One end-to-end case: files laid into a fresh directory, the arguments, and
+// what must come out.
+struct Case {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> files;  // name, contents
+  std::string out;                         // exact standard output
+  int status = 0;
+  std::optional<std::string> image;        // image bytes as hex; nullopt: no image file
+  std::vector<std::string> args = {"main.asm"};
+  std::string image_name = "rom.v64";
+  bool work_left = false;                  // "~0.tmp" remains
+  bool body_left = false;                  // "~1.tmp" remains
+};
+
+// Runs a case and checks every expectation with gtest assertions.
+void check_case(const Case& c);
+
+// For gtest's parameter names.
+std::string case_name(const Case& c);
+// Shows a case by its name in gtest's messages.
+void PrintTo(const Case& c, std::ostream* os);
+
+}  // namespace e2e
