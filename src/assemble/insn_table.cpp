@@ -1,9 +1,271 @@
-// Placeholder until this subsystem is built.
+// The instruction table: 154 rows in a fixed order, one per mnemonic, each
+// with its operand kinds and the bit pattern of its instruction word. The
+// letters a, b, c mark the fields of operands 1, 2 and 3; B marks the base
+// register of a memory operand in position 2.
 #include "assemble/insn_table.h"
 
-const InsnEntry* insn_rows() { return nullptr; }
+#include <array>
+#include <cstring>
+
+#include "common/kinds.h"
+
+namespace {
+
+constexpr uint8_t ___ = OP_NONE;
+constexpr uint8_t REG = OP_REGISTER;
+constexpr uint8_t REL = OP_RELATIVE;
+constexpr uint8_t IMM = OP_IMMEDIATE;
+constexpr uint8_t C20 = OP_CODE20;
+constexpr uint8_t U16 = OP_UNSIGNED16;
+constexpr uint8_t SHF = OP_SHIFT;
+constexpr uint8_t TGT = OP_TARGET;
+constexpr uint8_t MEM = OP_BASE_OFFSET;
+constexpr uint8_t C10 = OP_CODE10;
+constexpr uint8_t C25 = OP_CODE25;
+
+// mnemonic, operand count, operand kinds, pattern (bit 31 first); row number
+constexpr std::array<InsnEntry, INSN_COUNT> INSN_TABLE = {{
+    {"add",      3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000100000"},  // 0
+    {"addi",     3, {REG, REG, IMM}, "001000bbbbbaaaaacccccccccccccccc"},  // 1
+    {"addiu",    3, {REG, REG, IMM}, "001001bbbbbaaaaacccccccccccccccc"},  // 2
+    {"addu",     3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000100001"},  // 3
+    {"and",      3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000100100"},  // 4
+    {"andi",     3, {REG, REG, IMM}, "001100bbbbbaaaaacccccccccccccccc"},  // 5
+    {"beq",      3, {REG, REG, REL}, "000100aaaaabbbbbcccccccccccccccc"},  // 6
+    {"beql",     3, {REG, REG, REL}, "010100aaaaabbbbbcccccccccccccccc"},  // 7
+    {"bgez",     2, {REG, REL, ___}, "000001aaaaa00001bbbbbbbbbbbbbbbb"},  // 8
+    {"bgezal",   2, {REG, REL, ___}, "000001aaaaa10001bbbbbbbbbbbbbbbb"},  // 9
+    {"bgezall",  2, {REG, REL, ___}, "000001aaaaa10011bbbbbbbbbbbbbbbb"},  // 10
+    {"bgezl",    2, {REG, REL, ___}, "000001aaaaa00011bbbbbbbbbbbbbbbb"},  // 11
+    {"bgtz",     2, {REG, REL, ___}, "000111aaaaa00000bbbbbbbbbbbbbbbb"},  // 12
+    {"bgtzl",    2, {REG, REL, ___}, "010111aaaaa00000bbbbbbbbbbbbbbbb"},  // 13
+    {"blez",     2, {REG, REL, ___}, "000110aaaaa00000bbbbbbbbbbbbbbbb"},  // 14
+    {"blezl",    2, {REG, REL, ___}, "010110aaaaa00000bbbbbbbbbbbbbbbb"},  // 15
+    {"bltz",     2, {REG, REL, ___}, "000001aaaaa00000bbbbbbbbbbbbbbbb"},  // 16
+    {"bltzal",   2, {REG, REL, ___}, "000001aaaaa10000bbbbbbbbbbbbbbbb"},  // 17
+    {"bltzall",  2, {REG, REL, ___}, "000001aaaaa10010bbbbbbbbbbbbbbbb"},  // 18
+    {"bltzl",    2, {REG, REL, ___}, "000001aaaaa00010bbbbbbbbbbbbbbbb"},  // 19
+    {"bne",      3, {REG, REG, REL}, "000101aaaaabbbbbcccccccccccccccc"},  // 20
+    {"bnel",     3, {REG, REG, REL}, "010101aaaaabbbbbcccccccccccccccc"},  // 21
+    {"break",    1, {C20, ___, ___}, "000000aaaaaaaaaaaaaaaaaaaa001101"},  // 22
+    {"cache",    2, {U16, MEM, ___}, "101111BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 23
+    {"bc1f",     1, {REL, ___, ___}, "0100010100000000aaaaaaaaaaaaaaaa"},  // 24
+    {"bc2f",     1, {REL, ___, ___}, "0100100100000000aaaaaaaaaaaaaaaa"},  // 25
+    {"dadd",     3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000101100"},  // 26
+    {"daddi",    3, {REG, REG, IMM}, "011000bbbbbaaaaacccccccccccccccc"},  // 27
+    {"daddiu",   3, {REG, REG, IMM}, "011001bbbbbaaaaacccccccccccccccc"},  // 28
+    {"daddu",    3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000101101"},  // 29
+    {"ddiv",     2, {REG, REG, ___}, "000000aaaaabbbbb0000000000011110"},  // 30
+    {"ddivu",    2, {REG, REG, ___}, "000000aaaaabbbbb0000000000011111"},  // 31
+    {"div",      2, {REG, REG, ___}, "000000aaaaabbbbb0000000000011010"},  // 32
+    {"divu",     2, {REG, REG, ___}, "000000aaaaabbbbb0000000000011011"},  // 33
+    {"dmult",    2, {REG, REG, ___}, "000000aaaaabbbbb0000000000011100"},  // 34
+    {"dmultu",   2, {REG, REG, ___}, "000000aaaaabbbbb0000000000011101"},  // 35
+    {"dsll",     3, {REG, REG, SHF}, "00000000000bbbbbaaaaaccccc111000"},  // 36
+    {"dsllv",    3, {REG, REG, REG}, "000000cccccbbbbbaaaaa00000010100"},  // 37
+    {"dsll32",   3, {REG, REG, SHF}, "00000000000bbbbbaaaaaccccc111100"},  // 38
+    {"dsra",     3, {REG, REG, SHF}, "00000000000bbbbbaaaaaccccc111011"},  // 39
+    {"dsrav",    3, {REG, REG, REG}, "000000cccccbbbbbaaaaa00000010111"},  // 40
+    {"dsra32",   3, {REG, REG, SHF}, "00000000000bbbbbaaaaaccccc111111"},  // 41
+    {"dsrl",     3, {REG, REG, SHF}, "00000000000bbbbbaaaaaccccc111010"},  // 42
+    {"dsrlv",    3, {REG, REG, REG}, "000000cccccbbbbbaaaaa00000010110"},  // 43
+    {"dsrl32",   3, {REG, REG, SHF}, "00000000000bbbbbaaaaaccccc111110"},  // 44
+    {"dsub",     3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000101110"},  // 45
+    {"dsubu",    3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000101111"},  // 46
+    {"eret",     0, {___, ___, ___}, "01000010000000000000000000011000"},  // 47
+    {"j",        1, {TGT, ___, ___}, "000010aaaaaaaaaaaaaaaaaaaaaaaaaa"},  // 48
+    {"jal",      1, {TGT, ___, ___}, "000011aaaaaaaaaaaaaaaaaaaaaaaaaa"},  // 49
+    {"jalr31",   1, {REG, ___, ___}, "000000aaaaa000001111100000001001"},  // 50
+    {"jalr",     2, {REG, REG, ___}, "000000bbbbb00000aaaaa00000001001"},  // 51
+    {"jr",       1, {REG, ___, ___}, "000000aaaaa000000000000000001000"},  // 52
+    {"lb",       2, {REG, MEM, ___}, "100000BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 53
+    {"lbu",      2, {REG, MEM, ___}, "100100BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 54
+    {"ld",       2, {REG, MEM, ___}, "110111BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 55
+    {"ldl",      2, {REG, MEM, ___}, "011010BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 56
+    {"ldr",      2, {REG, MEM, ___}, "011011BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 57
+    {"lh",       2, {REG, MEM, ___}, "100001BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 58
+    {"lhu",      2, {REG, MEM, ___}, "100101BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 59
+    {"ll",       2, {REG, MEM, ___}, "110000BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 60
+    {"lld",      2, {REG, MEM, ___}, "110100BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 61
+    {"lui",      2, {REG, IMM, ___}, "00111100000aaaaabbbbbbbbbbbbbbbb"},  // 62
+    {"lw",       2, {REG, MEM, ___}, "100011BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 63
+    {"lwl",      2, {REG, MEM, ___}, "100010BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 64
+    {"lwr",      2, {REG, MEM, ___}, "100110BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 65
+    {"lwu",      2, {REG, MEM, ___}, "100111BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 66
+    {"mfhi",     1, {REG, ___, ___}, "0000000000000000aaaaa00000010000"},  // 67
+    {"mflo",     1, {REG, ___, ___}, "0000000000000000aaaaa00000010010"},  // 68
+    {"mthi",     1, {REG, ___, ___}, "000000aaaaa000000000000000010001"},  // 69
+    {"mtlo",     1, {REG, ___, ___}, "000000aaaaa000000000000000010011"},  // 70
+    {"mult",     2, {REG, REG, ___}, "000000aaaaabbbbb0000000000011000"},  // 71
+    {"multu",    2, {REG, REG, ___}, "000000aaaaabbbbb0000000000011001"},  // 72
+    {"nor",      3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000100111"},  // 73
+    {"or",       3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000100101"},  // 74
+    {"ori",      3, {REG, REG, IMM}, "001101bbbbbaaaaacccccccccccccccc"},  // 75
+    {"sb",       2, {REG, MEM, ___}, "101000BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 76
+    {"sc",       2, {REG, MEM, ___}, "111000BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 77
+    {"scd",      2, {REG, MEM, ___}, "111100BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 78
+    {"sd",       2, {REG, MEM, ___}, "111111BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 79
+    {"sdl",      2, {REG, MEM, ___}, "101100BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 80
+    {"sdr",      2, {REG, MEM, ___}, "101101BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 81
+    {"sh",       2, {REG, MEM, ___}, "101001BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 82
+    {"sll",      3, {REG, REG, SHF}, "00000000000bbbbbaaaaaccccc000000"},  // 83
+    {"sllv",     3, {REG, REG, REG}, "000000cccccbbbbbaaaaa00000000100"},  // 84
+    {"slt",      3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000101010"},  // 85
+    {"slti",     3, {REG, REG, IMM}, "001010bbbbbaaaaacccccccccccccccc"},  // 86
+    {"sltiu",    3, {REG, REG, IMM}, "001011bbbbbaaaaacccccccccccccccc"},  // 87
+    {"sltu",     3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000101011"},  // 88
+    {"sra",      3, {REG, REG, SHF}, "00000000000bbbbbaaaaaccccc000011"},  // 89
+    {"srav",     3, {REG, REG, REG}, "000000cccccbbbbbaaaaa00000000111"},  // 90
+    {"srl",      3, {REG, REG, SHF}, "00000000000bbbbbaaaaaccccc000010"},  // 91
+    {"srlv",     3, {REG, REG, REG}, "000000cccccbbbbbaaaaa00000000110"},  // 92
+    {"sub",      3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000100010"},  // 93
+    {"subu",     3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000100011"},  // 94
+    {"sw",       2, {REG, MEM, ___}, "101011BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 95
+    {"swl",      2, {REG, MEM, ___}, "101010BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 96
+    {"swr",      2, {REG, MEM, ___}, "101110BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 97
+    {"sync",     0, {___, ___, ___}, "00000000000000000000000000001111"},  // 98
+    {"bc0f",     1, {REL, ___, ___}, "0100000100000000aaaaaaaaaaaaaaaa"},  // 99
+    {"syscall",  1, {C20, ___, ___}, "000000aaaaaaaaaaaaaaaaaaaa001100"},  // 100
+    {"bc0fl",    1, {REL, ___, ___}, "0100000100000010aaaaaaaaaaaaaaaa"},  // 101
+    {"teq",      3, {REG, REG, C10}, "000000aaaaabbbbbcccccccccc110100"},  // 102
+    {"teqi",     2, {REG, IMM, ___}, "000001aaaaa01100bbbbbbbbbbbbbbbb"},  // 103
+    {"bc1fl",    1, {REL, ___, ___}, "0100010100000010aaaaaaaaaaaaaaaa"},  // 104
+    {"tge",      3, {REG, REG, C10}, "000000aaaaabbbbbcccccccccc110000"},  // 105
+    {"tgei",     2, {REG, IMM, ___}, "000001aaaaa01000bbbbbbbbbbbbbbbb"},  // 106
+    {"tgeiu",    2, {REG, IMM, ___}, "000001aaaaa01001bbbbbbbbbbbbbbbb"},  // 107
+    {"bc2fl",    1, {REL, ___, ___}, "0100100100000010aaaaaaaaaaaaaaaa"},  // 108
+    {"tgeu",     3, {REG, REG, C10}, "000000aaaaabbbbbcccccccccc110001"},  // 109
+    {"tlbp",     0, {___, ___, ___}, "01000010000000000000000000001000"},  // 110
+    {"tlbr",     0, {___, ___, ___}, "01000010000000000000000000000001"},  // 111
+    {"tlbwi",    0, {___, ___, ___}, "01000010000000000000000000000010"},  // 112
+    {"tlbwr",    0, {___, ___, ___}, "01000010000000000000000000000110"},  // 113
+    {"bc0t",     1, {REL, ___, ___}, "0100000100000001aaaaaaaaaaaaaaaa"},  // 114
+    {"tlt",      3, {REG, REG, C10}, "000000aaaaabbbbbcccccccccc110010"},  // 115
+    {"tlti",     2, {REG, IMM, ___}, "000001aaaaa01010bbbbbbbbbbbbbbbb"},  // 116
+    {"tltiu",    2, {REG, IMM, ___}, "000001aaaaa01011bbbbbbbbbbbbbbbb"},  // 117
+    {"bc1t",     1, {REL, ___, ___}, "0100010100000001aaaaaaaaaaaaaaaa"},  // 118
+    {"tltu",     3, {REG, REG, C10}, "000000aaaaabbbbbcccccccccc110011"},  // 119
+    {"bc2t",     1, {REL, ___, ___}, "0100100100000001aaaaaaaaaaaaaaaa"},  // 120
+    {"tne",      3, {REG, REG, C10}, "000000aaaaabbbbbcccccccccc110110"},  // 121
+    {"tnei",     2, {REG, IMM, ___}, "000001aaaaa01110bbbbbbbbbbbbbbbb"},  // 122
+    {"xor",      3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000100110"},  // 123
+    {"xori",     3, {REG, REG, IMM}, "001110bbbbbaaaaacccccccccccccccc"},  // 124
+    {"bc0tl",    1, {REL, ___, ___}, "0100000100000011aaaaaaaaaaaaaaaa"},  // 125
+    {"bc1tl",    1, {REL, ___, ___}, "0100010100000011aaaaaaaaaaaaaaaa"},  // 126
+    {"bc2tl",    1, {REL, ___, ___}, "0100100100000011aaaaaaaaaaaaaaaa"},  // 127
+    {"cfc0",     2, {REG, REG, ___}, "01000000010aaaaabbbbb00000000000"},  // 128
+    {"cfc1",     2, {REG, REG, ___}, "01000100010aaaaabbbbb00000000000"},  // 129
+    {"cfc2",     2, {REG, REG, ___}, "01001000010aaaaabbbbb00000000000"},  // 130
+    {"cop0",     1, {C25, ___, ___}, "0100001aaaaaaaaaaaaaaaaaaaaaaaaa"},  // 131
+    {"cop1",     1, {C25, ___, ___}, "0100011aaaaaaaaaaaaaaaaaaaaaaaaa"},  // 132
+    {"cop2",     1, {C25, ___, ___}, "0100101aaaaaaaaaaaaaaaaaaaaaaaaa"},  // 133
+    {"ctc0",     2, {REG, REG, ___}, "01000000110aaaaabbbbb00000000000"},  // 134
+    {"ctc1",     2, {REG, REG, ___}, "01000100110aaaaabbbbb00000000000"},  // 135
+    {"ctc2",     2, {REG, REG, ___}, "01001000110aaaaabbbbb00000000000"},  // 136
+    {"dmfc0",    2, {REG, REG, ___}, "01000000001aaaaabbbbb00000000000"},  // 137
+    {"dmtc0",    2, {REG, REG, ___}, "01000000101aaaaabbbbb00000000000"},  // 138
+    {"ldc1",     2, {REG, MEM, ___}, "110101BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 139
+    {"ldc2",     2, {REG, MEM, ___}, "110110BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 140
+    {"lwc1",     2, {REG, MEM, ___}, "110001BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 141
+    {"lwc2",     2, {REG, MEM, ___}, "110010BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 142
+    {"mfc0",     2, {REG, REG, ___}, "01000000000aaaaabbbbb00000000000"},  // 143
+    {"mfc1",     2, {REG, REG, ___}, "01000100000aaaaabbbbb00000000000"},  // 144
+    {"mfc2",     2, {REG, REG, ___}, "01001000000aaaaabbbbb00000000000"},  // 145
+    {"mtc0",     2, {REG, REG, ___}, "01000000100aaaaabbbbb00000000000"},  // 146
+    {"mtc1",     2, {REG, REG, ___}, "01000100100aaaaabbbbb00000000000"},  // 147
+    {"mtc2",     2, {REG, REG, ___}, "01001000100aaaaabbbbb00000000000"},  // 148
+    {"scd1",     2, {REG, MEM, ___}, "111101BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 149
+    {"scd2",     2, {REG, MEM, ___}, "111110BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 150
+    {"swc1",     2, {REG, MEM, ___}, "111001BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 151
+    {"swc2",     2, {REG, MEM, ___}, "111010BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 152
+    {"nop",      0, {___, ___, ___}, "00000000000000000000000000000000"},  // 153
+}};
+
+// A mnemonic of at most 7 characters packed into one number, byte i of the
+// text in bits 8i..8i+7; two texts are equal exactly when their keys are.
+constexpr uint64_t pack_key(const char* text, bool* fits) {
+  uint64_t key = 0;
+  for (int i = 0; i < 8; ++i) {
+    uint8_t byte = static_cast<uint8_t>(text[i]);
+    if (byte == 0) {
+      *fits = true;
+      return key;
+    }
+    if (i == 7) break;
+    key |= static_cast<uint64_t>(byte) << (8 * i);
+  }
+  *fits = false;
+  return 0;
+}
+
+constexpr int INDEX_BITS = 9;
+constexpr int INDEX_SIZE = 1 << INDEX_BITS;
+constexpr int16_t NO_ROW = -1;
+
+constexpr unsigned index_slot(uint64_t key) {
+  return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> (64 - INDEX_BITS));
+}
+
+// The packed key of every row.
+constexpr std::array<uint64_t, INSN_COUNT> ROW_KEYS = [] {
+  std::array<uint64_t, INSN_COUNT> keys{};
+  for (int row = 0; row < INSN_COUNT; ++row) {
+    bool fits = false;
+    keys[row] = pack_key(INSN_TABLE[row].mnemonic, &fits);
+  }
+  return keys;
+}();
+
+// An open-addressing index from packed key to row. Rows are entered in table
+// order and an equal key is never entered twice, so a lookup answers the
+// first equal row, as a search from row 0 upwards would.
+constexpr std::array<int16_t, INDEX_SIZE> ROW_INDEX = [] {
+  std::array<int16_t, INDEX_SIZE> index{};
+  for (auto& slot : index) slot = NO_ROW;
+  for (int row = 0; row < INSN_COUNT; ++row) {
+    unsigned slot = index_slot(ROW_KEYS[row]);
+    bool seen = false;
+    while (index[slot] != NO_ROW) {
+      if (ROW_KEYS[index[slot]] == ROW_KEYS[row]) seen = true;
+      slot = (slot + 1) & (INDEX_SIZE - 1);
+    }
+    if (!seen) index[slot] = static_cast<int16_t>(row);
+  }
+  return index;
+}();
+
+}  // namespace
+
+const InsnEntry* insn_rows() { return INSN_TABLE.data(); }
+
 Status build_insn_table() { return ST_OK; }
-int find_insn(const char*) { return -1; }
-int insn_operand_count(const char*) { return 0; }
-int insn_operand_kind(const char*, int) { return 0; }
-void copy_insn_pattern(const char*, char* dest) { dest[0] = 0; }
+
+int find_insn(const char* text) {
+  bool fits = false;
+  uint64_t key = pack_key(text, &fits);
+  if (!fits) return -1;
+  for (unsigned slot = index_slot(key); ROW_INDEX[slot] != NO_ROW; slot = (slot + 1) & (INDEX_SIZE - 1)) {
+    if (ROW_KEYS[ROW_INDEX[slot]] == key) return ROW_INDEX[slot];
+  }
+  return -1;
+}
+
+int insn_operand_count(const char* mnemonic) {
+  int row = find_insn(mnemonic);
+  return row < 0 ? 0 : INSN_TABLE[row].operand_count;
+}
+
+int insn_operand_kind(const char* mnemonic, int i) {
+  int row = find_insn(mnemonic);
+  if (row < 0 || i < 0 || i > 2) return OP_NONE;
+  return INSN_TABLE[row].operand_kind[i];
+}
+
+void copy_insn_pattern(const char* mnemonic, char* dest) {
+  int row = find_insn(mnemonic);
+  if (row < 0) {
+    dest[0] = '\0';
+    return;
+  }
+  std::memcpy(dest, INSN_TABLE[row].pattern, sizeof INSN_TABLE[row].pattern);
+}
