@@ -1,0 +1,112 @@
+#include "driver/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quillon-files-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string at(const char* name) { return (dir_ / name).string(); }
+  void put(const char* name, const std::string& bytes) {
+    std::ofstream(at(name), std::ios::binary) << bytes;
+  }
+  std::string get(const char* name) {
+    std::ifstream in(at(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Files, CopyKeepsEveryByteValue) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  put("src", bytes);
+  CopyReport report;
+  EXPECT_EQ(copy_file(at("src"), at("dst"), &report), ST_OK);
+  EXPECT_EQ(get("dst"), bytes);
+  EXPECT_TRUE(report.saw_nul);
+  EXPECT_FALSE(report.write_failed);
+}
+
+TEST_F(Files, CopyOfMissingSourceCreatesNothing) {
+  EXPECT_EQ(copy_file(at("nothing"), at("dst")), ST_FAIL);
+  EXPECT_FALSE(fs::exists(at("dst")));
+}
+
+TEST_F(Files, CopyOfDirectoryFails) {
+  fs::create_directory(at("sub"));
+  EXPECT_EQ(copy_file(at("sub"), at("dst")), ST_FAIL);
+  EXPECT_FALSE(fs::exists(at("dst")));
+}
+
+TEST_F(Files, CopyToFullDeviceReportsWriteFailure) {
+  put("src", std::string(100000, 'x'));
+  CopyReport report;
+  EXPECT_EQ(copy_file(at("src"), "/dev/full", &report), ST_FAIL);
+  EXPECT_TRUE(report.write_failed);
+}
+
+TEST_F(Files, FileSizeFindsOrdinaryFilesOnly) {
+  put("five", "12345");
+  fs::create_directory(at("sub"));
+  EXPECT_EQ(file_size(at("five")), 5);
+  EXPECT_EQ(file_size(at("sub")), ST_NO_FILE);
+  EXPECT_EQ(file_size(at("none")), ST_NO_FILE);
+  EXPECT_EQ(file_size("/dev/null"), ST_NO_FILE);
+}
+
+TEST_F(Files, ReadWholeFileReadsAnySize) {
+  std::string big(3 << 20, 'q');
+  big[70000] = 'z';
+  put("big", big);
+  TestState t;
+  std::string text;
+  ASSERT_TRUE(read_whole_file(t.s, at("big"), text));
+  EXPECT_EQ(text, big);
+  EXPECT_EQ(text.c_str()[text.size()], '\0');
+  EXPECT_EQ(t.out(), "");
+}
+
+TEST_F(Files, ReadWholeFileNamesMissingFile) {
+  TestState t;
+  std::string text;
+  EXPECT_FALSE(read_whole_file(t.s, at("none"), text));
+  EXPECT_EQ(t.out(), "\nFile >" + at("none") + "< not found!\n");
+}
+
+TEST_F(Files, ReadWholeFileNamesUnreadableFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  put("locked", "abc");
+  ::chmod(at("locked").c_str(), 0);
+  TestState t;
+  std::string text;
+  EXPECT_FALSE(read_whole_file(t.s, at("locked"), text));
+  EXPECT_EQ(t.out(), "\nFile >" + at("locked") + "< open not performed!\n");
+}
+
+TEST_F(Files, OpenForWritingNamesThePath) {
+  TestState t;
+  WriteStream out;
+  EXPECT_FALSE(open_for_writing(t.s, at("no/such/dir"), out));
+  EXPECT_EQ(t.out(), "\nCould not open >" + at("no/such/dir") + "< for writing!");
+  EXPECT_TRUE(open_for_writing(t.s, at("fine"), out));
+  EXPECT_TRUE(out.close());
+}
+
+}  // namespace
