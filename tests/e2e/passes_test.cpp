@@ -1,0 +1,92 @@
+// What passes 2 and 3 do with each kind of statement, seen from outside:
+// addresses agree between the passes, and the image holds what pass 3 wrote.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+using e2e::Case;
+
+namespace {
+
+const std::string kRunStart = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
+
+// The 64 header bytes in kept order with the given name and no other fields.
+std::string header(const std::string& name = "") {
+  std::string h = e2e::unhex(
+      "80 37 12 40 00 00 00 0F 80 00 04 00 00 00 14 43"
+      "FF FF FF FF FF FF FF FF 00 00 00 00 00 00 00 00");
+  std::string field = name;
+  field.resize(20, '\0');
+  h += field;
+  h += std::string(12, '\0');
+  return e2e::hex(h);
+}
+
+std::vector<Case> pass_cases() {
+  return {
+      {.name = "label and instruction share a line",
+       .files = {{"main.asm", "loop: addiu r1, r0, 1\n beq r0, r0, loop\n nop\n"}},
+       .out = e2e::clean_run(),
+       .image = "24 01 00 01 10 00 FF FE 00 00 00 00"},
+      {.name = "align8 at location 5 fills three bytes",
+       .files = {{"main.asm", ".byte 1,2,3,4,5\n.align8\n.byte 9\n"}},
+       .out = e2e::clean_run(),
+       .image = "01 02 03 04 05 00 00 00 09 00 00 00"},
+      {.name = "align4 on a multiple of 4 fills nothing",
+       .files = {{"main.asm", ".word 1, 2\n.align4\n"}},
+       .out = e2e::clean_run(),
+       .image = "00 00 00 01 00 00 00 02"},
+      {.name = "a second header statement is reported and ignored",
+       .files = {{"main.asm", ".v64header\nnop\n.v64header\n"}},
+       .out = kRunStart + "\nmain.asm: Multiple header statement ignored in line 3!" +
+              "ok!\nPass3 ok!\nBuilding Header......ok!",
+       .image = header() + " 00 00 00 00"},
+      {.name = "odd total in exchanged order warns and the closing fill writes the held byte",
+       .files = {{"main.asm", ".changebytes\n.byte 1,2,3\n"}},
+       .out = kRunStart + "ok!\nPass3 " +
+              "\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\nok!",
+       .image = "02 01 00 03"},
+      {.name = "exchanged order does not change sizes or addresses",
+       .files = {{"main.asm", ".changebytes\n.byte 1,2\n.hword 3\nhere: .word here\n"}},
+       .out = e2e::clean_run(),
+       .image = "02 01 03 00 00 00 04 00"},
+      {.name = "a header value is not sized as a statement in pass 2",
+       .files = {{"main.asm", ".romname nop\nhere: .word here\n"}},
+       .out = kRunStart + "ok!\nPass3 " +
+              "\nmain.asm: Warning: .romname without header declaration in line 1! No Header written!" +
+              "ok!",
+       .image = "00 00 00 00"},
+      {.name = "wantsize above the header statement counts the header",
+       .files = {{"main.asm", ".wantsize 72\n.v64header\n.v64header\nhere: .word here\n"}},
+       .out = kRunStart + "\nmain.asm: Multiple header statement ignored in line 3!" +
+              "ok!\nPass3 ok!\nBuilding Header......ok!",
+       .image = header() + " 00 00 00 00 00 00 00 00 00 00 00 08"},
+      {.name = "the rest of an equ line is passed over in both passes",
+       .files = {{"main.asm", "x equ 5 nop\nhere: .word here\n"}},
+       .out = e2e::clean_run(),
+       .image = "00 00 00 00"},
+      {.name = "syntax error names the line of the unknown word",
+       .files = {{"main.asm", "nop\nfoo\nnop\n"}},
+       .out = kRunStart + "ok!\nPass3 \nmain.asm: Syntax Error in line 2: foo!\n",
+       .status = 255,
+       .body_left = true},
+      {.name = "an unknown word with an operand passes pass 2 silently",
+       .files = {{"main.asm", "here: .word here\nadd2 r1\n"}},
+       .out = kRunStart + "ok!\nPass3 \nmain.asm: Syntax Error in line 2: add2!\n",
+       .status = 255,
+       .body_left = true},
+      {.name = "a pass-2 failure deletes the work file and writes no body",
+       .files = {{"main.asm", "a:\na:\n"}},
+       .out = kRunStart + "\nmain.asm: Error in line 2 : Symbol >a< defined more than once!\n",
+       .status = 255},
+  };
+}
+
+class Passes : public testing::TestWithParam<Case> {};
+
+TEST_P(Passes, Assemble) { e2e::check_case(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Passes, testing::ValuesIn(pass_cases()),
+                         [](const auto& info) { return e2e::case_name(info.param); });
+
+}  // namespace
