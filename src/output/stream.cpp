@@ -1,9 +1,147 @@
-// Placeholder until this subsystem is built.
+// Every byte of the body passes through here, in kept order or with the two
+// bytes of each 16-bit unit exchanged. One held byte is shared by the body
+// and the header writer.
 #include "output/stream.h"
 
-Status emit_byte(AsmState&, int32_t, bool) { return ST_FAIL; }
-Status emit_hword(AsmState&, int32_t, bool, int32_t) { return ST_FAIL; }
-Status emit_word(AsmState&, int32_t, bool, int32_t) { return ST_FAIL; }
-Status write_header_byte(AsmState&, int32_t, WriteStream&) { return ST_FAIL; }
-Status check_align(AsmState&, int, bool, int32_t) { return ST_FAIL; }
-Status align_fill(AsmState&, int, bool) { return ST_FAIL; }
+#include <algorithm>
+#include <array>
+
+#include "source/scanner.h"
+
+namespace {
+
+// Counters are 32-bit two's complement and wrap.
+int32_t wrap_add(int32_t a, uint32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + b);
+}
+
+void advance(AsmState& s, uint32_t count) {
+  s.location = wrap_add(s.location, count);
+  s.bytes_written = wrap_add(s.bytes_written, count);
+}
+
+Status write_error(AsmState& s) {
+  s.console.write("\nWrite Error!");
+  return ST_FAIL;
+}
+
+// Puts one byte through the pair building of the order in force; nothing is
+// counted here.
+Status put_ordered(AsmState& s, uint8_t byte, WriteStream& stream) {
+  if (s.keep_byte_order) {
+    return stream.put(byte) ? ST_OK : write_error(s);
+  }
+  if (!s.have_pending_byte) {
+    s.pending_byte = byte;
+    s.have_pending_byte = 1;
+    return ST_OK;
+  }
+  s.have_pending_byte = 0;
+  if (!stream.put(byte) || !stream.put(s.pending_byte)) return write_error(s);
+  return ST_OK;
+}
+
+// Writes the bytes of one aligned unit in the order in force.
+Status put_unit(AsmState& s, const uint8_t* bytes, int size) {
+  for (int i = 0; i < size; i += 2) {
+    uint8_t first = s.keep_byte_order ? bytes[i] : bytes[i + 1];
+    uint8_t second = s.keep_byte_order ? bytes[i + 1] : bytes[i];
+    if (!s.output.put(first) || !s.output.put(second)) return write_error(s);
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+Status emit_byte(AsmState& s, int32_t value, bool emit) {
+  if (emit && put_ordered(s, static_cast<uint8_t>(value), s.output) == ST_FAIL) return ST_FAIL;
+  advance(s, 1);
+  return ST_OK;
+}
+
+Status emit_hword(AsmState& s, int32_t value, bool emit, int32_t line) {
+  if (check_align(s, 2, false, line) == ST_FAIL) return ST_FAIL;
+  if (emit) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    if (put_unit(s, bytes, 2) == ST_FAIL) return ST_FAIL;
+  }
+  advance(s, 2);
+  return ST_OK;
+}
+
+Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
+  if (check_align(s, 4, false, line) == ST_FAIL) return ST_FAIL;
+  if (emit) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    if (put_unit(s, bytes, 4) == ST_FAIL) return ST_FAIL;
+  }
+  advance(s, 4);
+  return ST_OK;
+}
+
+Status write_header_byte(AsmState& s, int32_t value, WriteStream& stream) {
+  return put_ordered(s, static_cast<uint8_t>(value), stream);
+}
+
+Status check_align(AsmState& s, int n, bool quiet, int32_t line) {
+  if ((static_cast<uint32_t>(s.location) & static_cast<uint32_t>(n - 1)) == 0) return ST_DONE;
+  if (!quiet) {
+    print_location_prefix(s);
+    if (n == 2) {
+      s.console.print("Error in line %ld : hword on odd address. Use .align2!",
+                      static_cast<long>(line));
+    } else if (n == 4) {
+      s.console.print("Error in line %ld : Word on word-odd address. Use .align4!",
+                      static_cast<long>(line));
+    }
+  }
+  return ST_FAIL;
+}
+
+Status align_fill(AsmState& s, int n, bool emit) {
+  while (check_align(s, n, true, 0) == ST_FAIL) {
+    if (emit_byte(s, 0, emit) == ST_FAIL) return ST_FAIL;
+  }
+  return ST_OK;
+}
+
+Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit) {
+  if (count == 0) return ST_OK;
+  if (!emit) {
+    advance(s, count);
+    return ST_OK;
+  }
+  uint32_t left = count;
+  // In exchanged order the first byte completes a held pair and an odd
+  // last byte stays held; the pairs between are the same either way round.
+  if (!s.keep_byte_order && s.have_pending_byte) {
+    if (emit_byte(s, value, true) == ST_FAIL) return ST_FAIL;
+    --left;
+  }
+  const bool hold_last = !s.keep_byte_order && (left & 1) != 0;
+  if (hold_last) --left;
+  std::array<uint8_t, 4096> chunk;
+  chunk.fill(value);
+  while (left > 0) {
+    const uint32_t n = std::min<uint32_t>(left, chunk.size());
+    if (!s.output.write(chunk.data(), n)) return write_error(s);
+    advance(s, n);
+    left -= n;
+  }
+  if (hold_last) return emit_byte(s, value, true);
+  return ST_OK;
+}
+
+Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit) {
+  if (!emit || s.keep_byte_order) {
+    if (emit && size > 0 && !s.output.write(data, size)) return write_error(s);
+    advance(s, static_cast<uint32_t>(size));
+    return ST_OK;
+  }
+  for (size_t i = 0; i < size; ++i) {
+    if (emit_byte(s, data[i], true) == ST_FAIL) return ST_FAIL;
+  }
+  return ST_OK;
+}

@@ -1,6 +1,9 @@
 // The output stream: location counter, emitted-byte count and byte order.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "common/asm_state.h"
 
 // Each emit advances s.location and s.bytes_written; with emit false nothing
@@ -15,3 +18,9 @@ Status write_header_byte(AsmState& s, int32_t value, WriteStream& stream);
 Status check_align(AsmState& s, int n, bool quiet, int32_t line);
 // Zero bytes until s.location is a multiple of n.
 Status align_fill(AsmState& s, int n, bool emit);
+
+// The same byte `count` times, exactly as that many emit_byte calls would
+// emit it, without a call per byte.
+Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit);
+// A block of bytes in order, exactly as one emit_byte call per byte.
+Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit);
