@@ -1,9 +1,141 @@
-// Placeholder until this subsystem is built.
+// The cartridge header: its four value directives and the writing of the
+// image file, header first, then the body.
 #include "output/header.h"
 
-Status dir_romname(AsmState&) { return ST_FAIL; }
-Status dir_manufacturer(AsmState&) { return ST_FAIL; }
-Status dir_romcountry(AsmState&) { return ST_FAIL; }
-Status dir_romid(AsmState&) { return ST_FAIL; }
-std::array<uint8_t, HEADER_SIZE> header_bytes(const AsmState&) { return {}; }
-Status finish_image(AsmState&) { return ST_FAIL; }
+#include <cstring>
+
+#include "driver/files.h"
+#include "output/stream.h"
+#include "source/scanner.h"
+
+namespace {
+
+// The texts and the field of one header directive.
+struct HeaderField {
+  const char* warning;
+  const char* invalid;
+  const char* too_long;
+  size_t longest;
+};
+
+const HeaderField kRomName = {
+    "Warning: .romname without header declaration in line %ld! No Header written!",
+    "Invalid RomName in line %ld!", "RomName too long in line %ld!", ROM_NAME_SIZE};
+const HeaderField kManufacturer = {
+    "Warning: .manufacturer without header declaration in line %ld! No Header written!",
+    "Invalid Manufacturer ID in line %ld!", "Manufacturer ID too long in line %ld!", 1};
+const HeaderField kCountry = {
+    "Warning: .romcountry without header declaration in line %ld! No Header written!",
+    "Invalid Country ID in line %ld!", "Country ID too long in line %ld!", 1};
+const HeaderField kRomId = {
+    "Warning: .romid without header declaration in line %ld! No Header written!",
+    "Invalid RomId in line %ld!", "RomId too long in line %ld!", 2};
+
+Status report(AsmState& s, const char* format, int32_t line) {
+  print_location_prefix(s);
+  s.console.print(format, static_cast<long>(line));
+  return ST_FAIL;
+}
+
+// Reads and checks the value of a header directive; the value is left in
+// s.token. ST_OK, or ST_FAIL after a diagnostic.
+Status read_value(AsmState& s, const HeaderField& field) {
+  if (s.header_requested == 0) {
+    print_location_prefix(s);
+    s.console.print(field.warning, static_cast<long>(s.line_number));
+  }
+  Status token = next_token(s, s.token);
+  if (token != TK_WORD && token != TK_STRING) {
+    return report(s, field.invalid, token == TK_EOL ? s.line_number - 1 : s.line_number);
+  }
+  if (std::strlen(s.token) > field.longest) return report(s, field.too_long, s.line_number);
+  return ST_OK;
+}
+
+// The statement ends after its value, or it fails.
+Status end_of_statement(AsmState& s) {
+  char rest[TOKEN_SIZE];
+  Status token = next_token(s, rest);
+  if (token == TK_EOL || token == TK_EOF) return ST_OK;
+  return report(s, "Error in line %ld : Too much parameters!", s.line_number);
+}
+
+// Copies the body file into the image; false when a byte could not be
+// read or written.
+bool copy_body(ReadStream& body, WriteStream& image) {
+  uint8_t block[1 << 14];
+  for (;;) {
+    size_t n = body.read(block, sizeof block);
+    if (n == 0) return !body.failed();
+    if (!image.write(block, n)) return false;
+  }
+}
+
+}  // namespace
+
+Status dir_romname(AsmState& s) {
+  if (read_value(s, kRomName) == ST_FAIL) return ST_FAIL;
+  s.rom_name.fill(0);
+  std::memcpy(s.rom_name.data(), s.token, std::strlen(s.token));
+  return end_of_statement(s);
+}
+
+Status dir_manufacturer(AsmState& s) {
+  if (read_value(s, kManufacturer) == ST_FAIL) return ST_FAIL;
+  s.manufacturer_id = static_cast<uint8_t>(s.token[0]);
+  return end_of_statement(s);
+}
+
+Status dir_romcountry(AsmState& s) {
+  if (read_value(s, kCountry) == ST_FAIL) return ST_FAIL;
+  s.country_id = static_cast<uint8_t>(s.token[0]);
+  return end_of_statement(s);
+}
+
+Status dir_romid(AsmState& s) {
+  if (read_value(s, kRomId) == ST_FAIL) return ST_FAIL;
+  s.rom_id = {static_cast<uint8_t>(s.token[0]), static_cast<uint8_t>(s.token[1])};
+  return end_of_statement(s);
+}
+
+std::array<uint8_t, HEADER_SIZE> header_bytes(const AsmState& s) {
+  std::array<uint8_t, HEADER_SIZE> h = {
+      0x80, 0x37, 0x12, 0x40,  // format word
+      0x00, 0x00, 0x00, 0x0F,  // clock rate
+      0x80, 0x00, 0x04, 0x00,  // boot address
+      0x00, 0x00, 0x14, 0x43,  // release
+      0xFF, 0xFF, 0xFF, 0xFF,  // checksums, not computed
+      0xFF, 0xFF, 0xFF, 0xFF,
+  };
+  std::memcpy(&h[0x20], s.rom_name.data(), ROM_NAME_SIZE);
+  h[0x3B] = s.manufacturer_id;
+  h[0x3C] = s.rom_id[0];
+  h[0x3D] = s.rom_id[1];
+  h[0x3E] = s.country_id;
+  return h;
+}
+
+Status finish_image(AsmState& s) {
+  s.have_pending_byte = 0;
+  ReadStream body;
+  if (!body.open(s.body_path)) return ST_FAIL;
+  WriteStream image;
+  if (!image.open(s.image_path)) return ST_FAIL;
+  if (s.header_requested == HEADER_REQUESTED) {
+    s.console.write("\nBuilding Header...");
+    for (uint8_t byte : header_bytes(s)) {
+      if (write_header_byte(s, byte, image) == ST_FAIL) return ST_FAIL;
+    }
+    s.console.write("...ok!");
+  }
+  const bool copied = copy_body(body, image);
+  body.close();
+  // A failed write may surface only when the buffer is written out.
+  const bool closed = image.close();
+  if (!copied || !closed) {
+    if (!body.failed()) s.console.write("\nWrite Error!");
+    return ST_FAIL;
+  }
+  delete_file(s.body_path);
+  return ST_OK;
+}
