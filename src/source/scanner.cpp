@@ -98,19 +98,23 @@ Status read_comment(AsmState& s, const char* p) {
 }
 
 // Reads a word that begins at p into buf; the separator after it stays.
+// The word is copied while it is scanned; one that outgrows the buffer is
+// scanned on to its end but no longer stored.
 Status read_word(AsmState& s, const char* p, char* buf) {
-  const char* start = p;
-  while (WORD_CLASS[byte_at(p)] == BC_WORD) ++p;
-  size_t length = static_cast<size_t>(p - start);
-  s.cursor = p;
-  if (length >= static_cast<size_t>(TOKEN_SIZE)) {
-    buf[0] = '\0';
-    Status status = token_too_long(s);
-    apply_marker(s, byte_at(p));
-    return status;
+  int length = 0;
+  while (WORD_CLASS[byte_at(p)] == BC_WORD) {
+    if (length == TOKEN_SIZE - 1) {
+      while (WORD_CLASS[byte_at(p)] == BC_WORD) ++p;
+      s.cursor = p;
+      buf[0] = '\0';
+      Status status = token_too_long(s);
+      apply_marker(s, byte_at(p));
+      return status;
+    }
+    buf[length++] = *p++;
   }
-  std::memcpy(buf, start, length);
   buf[length] = '\0';
+  s.cursor = p;
   apply_marker(s, byte_at(p));
   return TK_WORD;
 }
@@ -159,7 +163,8 @@ Status next_token(AsmState& s, char* buf) {
     uint8_t byte = byte_at(p);
     switch (START_CLASS[byte]) {
       case BC_SEP:
-        ++p;
+        do ++p;
+        while (START_CLASS[byte_at(p)] == BC_SEP);
         break;
       case BC_RETURN:
       case BC_INCLUDE:
