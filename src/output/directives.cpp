@@ -1,12 +1,210 @@
-// Placeholder until this subsystem is built.
+// The data directives (.byte, .hword, .word) and the layout directives
+// (.org, .block, .wantsize, .file). Each runs in both passes and advances
+// the counters by the same amount in each.
 #include "output/directives.h"
 
-Status dir_byte(AsmState&, bool) { return ST_FAIL; }
-Status size_hword(AsmState&) { return ST_FAIL; }
-Status size_word(AsmState&) { return ST_FAIL; }
-Status dir_hword(AsmState&) { return ST_FAIL; }
-Status dir_word(AsmState&) { return ST_FAIL; }
-Status dir_org(AsmState&) { return ST_FAIL; }
-Status dir_block(AsmState&, bool) { return ST_FAIL; }
-Status dir_wantsize(AsmState&, bool) { return ST_FAIL; }
-Status dir_file(AsmState&, bool) { return ST_FAIL; }
+#include <cstring>
+
+#include "assemble/operands.h"
+#include "output/stream.h"
+#include "source/scanner.h"
+#include "symbols/expression.h"
+
+namespace {
+
+bool is_end(Status token) { return token == TK_EOL || token == TK_EOF; }
+
+// The statement's line: a line end just read has been counted already.
+int32_t statement_line(const AsmState& s, Status token) {
+  return token == TK_EOL ? s.line_number - 1 : s.line_number;
+}
+
+Status report(AsmState& s, const char* format, int32_t line) {
+  print_location_prefix(s);
+  s.console.print(format, static_cast<long>(line));
+  return ST_FAIL;
+}
+
+Status report_int(AsmState& s, const char* format, int32_t line) {
+  print_location_prefix(s);
+  s.console.print(format, static_cast<int>(line));
+  return ST_FAIL;
+}
+
+int32_t evaluate(AsmState& s, const char* text) {
+  s.operand_error = ST_OK;
+  return evaluate_expression(s, text);
+}
+
+int32_t operand(AsmState& s, const char* text, OperandKind kind) {
+  s.operand_error = ST_OK;
+  return parse_operand(s, text, kind);
+}
+
+// Counts the values of .hword or .word in pass 2 without evaluating them.
+Status size_units(AsmState& s, int width, const char* missing) {
+  char scratch[TOKEN_SIZE];
+  Status token = next_token(s, scratch);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (is_end(token)) return report(s, missing, statement_line(s, token));
+  for (;;) {
+    // A quoted string is no value, in this pass as in the next.
+    if (token == TK_STRING) return report_int(s, "Illegal Parameter in line %d!", s.line_number);
+    Status st = width == 2 ? emit_hword(s, 0, false, s.line_number)
+                           : emit_word(s, 0, false, s.line_number);
+    if (st == ST_FAIL) return ST_FAIL;
+    token = next_token(s, scratch);
+    if (token == ST_FAIL) return ST_FAIL;
+    if (is_end(token)) return ST_DONE;
+  }
+}
+
+// Evaluates and emits the values of .hword or .word in pass 3.
+Status emit_units(AsmState& s, int width) {
+  for (;;) {
+    Status token = next_token(s, s.token);
+    if (token == ST_FAIL) return ST_FAIL;
+    if (is_end(token)) return ST_OK;
+    if (token == TK_STRING) return report_int(s, "Illegal Parameter in line %d!", s.line_number);
+    int32_t v = evaluate(s, s.token);
+    if (s.operand_error == ST_FAIL) {
+      return report_int(s, "Illegal Parameter in line %d!", s.line_number);
+    }
+    Status st;
+    if (width == 2) {
+      if (v < -32768 || v > 65535) {
+        return report_int(s, "Error! Overflow at line %d!", s.line_number);
+      }
+      st = emit_hword(s, v & 0xFFFF, true, s.line_number);
+    } else {
+      st = emit_word(s, v, true, s.line_number);
+    }
+    if (st == ST_FAIL) return ST_FAIL;
+  }
+}
+
+// Emits every byte of an opened file; false when it could not be read.
+Status emit_file(AsmState& s, ReadStream& file, bool emit, bool& read_failed) {
+  uint8_t block[1 << 14];
+  for (;;) {
+    size_t n = file.read(block, sizeof block);
+    if (n == 0) {
+      read_failed = file.failed();
+      return ST_OK;
+    }
+    if (emit_bytes(s, block, n, emit) == ST_FAIL) return ST_FAIL;
+  }
+}
+
+}  // namespace
+
+Status dir_byte(AsmState& s, bool emit) {
+  for (;;) {
+    Status token = next_token(s, s.token);
+    if (token == ST_FAIL) return ST_FAIL;
+    if (is_end(token)) return ST_OK;
+    if (token == TK_STRING) {
+      const size_t length = std::strlen(s.token);
+      if (emit_bytes(s, reinterpret_cast<const uint8_t*>(s.token), length, emit) == ST_FAIL) {
+        return ST_FAIL;
+      }
+      continue;
+    }
+    int32_t v = evaluate(s, s.token);
+    // In pass 2 a value that cannot be evaluated yet still counts one byte.
+    if (emit && s.operand_error == ST_FAIL) {
+      return report_int(s, "Illegal Parameter in line %d!", s.line_number);
+    }
+    if (v < -128 || v > 255) return report_int(s, "Error! Overflow at line %d!", s.line_number);
+    if (emit_byte(s, v & 0xFF, emit) == ST_FAIL) return ST_FAIL;
+  }
+}
+
+Status size_hword(AsmState& s) {
+  return size_units(s, 2, "Error in line %ld :  Missing value(s) after .hword!");
+}
+
+Status size_word(AsmState& s) {
+  return size_units(s, 4, "Error in line %ld :  Missing value(s) after .word!");
+}
+
+Status dir_hword(AsmState& s) { return emit_units(s, 2); }
+
+Status dir_word(AsmState& s) { return emit_units(s, 4); }
+
+Status dir_org(AsmState& s) {
+  Status token = next_token(s, s.token);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (is_end(token)) {
+    return report(s, "Error in line %ld : Parameter missing after .org!", statement_line(s, token));
+  }
+  int32_t v = operand(s, s.token, OP_ADDRESS);
+  if (s.operand_error == ST_FAIL) {
+    return report(s, "Error in line %ld : Invalid parameter!", s.line_number);
+  }
+  token = next_token(s, s.token);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (!is_end(token)) return report(s, "Error in line %ld : Too many parameters!", s.line_number);
+  s.location = v;
+  return ST_DONE;
+}
+
+Status dir_block(AsmState& s, bool emit) {
+  const char* missing = "Error in line %ld :  Missing value(s) after .block!";
+  char scratch[TOKEN_SIZE];
+  Status token = next_token(s, scratch);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (is_end(token)) return report(s, missing, statement_line(s, token));
+  int32_t count = operand(s, scratch, OP_UNSIGNED16);
+  if (s.operand_error == ST_FAIL) {
+    return report_int(s, "Error in line %d : Invalid Parameter1!", s.line_number);
+  }
+  token = next_token(s, scratch);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (is_end(token)) return report(s, missing, statement_line(s, token));
+  int32_t fill = operand(s, scratch, OP_CODE10);
+  if (s.operand_error == ST_FAIL || fill < 0 || fill > 255) {
+    return report_int(s, "Error in line %d : Invalid Parameter2!", s.line_number);
+  }
+  return emit_fill(s, static_cast<uint8_t>(fill), static_cast<uint32_t>(count) & 0xFFFF, emit);
+}
+
+Status dir_wantsize(AsmState& s, bool emit) {
+  Status token = next_token(s, s.token);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (is_end(token)) {
+    return report(s, "Error in line %ld :  Missing value(s) after .wantsize!",
+                  statement_line(s, token));
+  }
+  int32_t target = operand(s, s.token, OP_ADDRESS);
+  if (s.operand_error == ST_FAIL) {
+    return report_int(s, "Error in line %d : Invalid Parameter1!", s.line_number);
+  }
+  // The wanted size is that of the whole image, the header's bytes included.
+  if (s.header_requested == HEADER_REQUESTED) target -= 64;
+  if (s.bytes_written >= target) return ST_OK;
+  const uint32_t missing = static_cast<uint32_t>(target) - static_cast<uint32_t>(s.bytes_written);
+  return emit_fill(s, 0, missing, emit);
+}
+
+Status dir_file(AsmState& s, bool emit) {
+  Status token = next_token(s, s.token);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (is_end(token)) {
+    return report(s, "Error in line %ld :  Missing FILENAME after .file!", statement_line(s, token));
+  }
+  const std::string name = s.token;
+  token = next_token(s, s.token);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (!is_end(token)) return report(s, "Error in line %ld : Too many parameters!", s.line_number);
+
+  ReadStream file;
+  bool read_failed = !file.open(name);
+  if (!read_failed && emit_file(s, file, emit, read_failed) == ST_FAIL) return ST_FAIL;
+  if (read_failed) {
+    print_location_prefix(s);
+    s.console.print("Unable to open file >%s<!", name.c_str());
+    return ST_FAIL;
+  }
+  return ST_DONE;
+}
