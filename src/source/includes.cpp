@@ -1,4 +1,152 @@
-// Placeholder until this subsystem is built.
+// Pass 1: every `.include` is replaced by the text of the file it names,
+// between an include marker and a return marker, in one forward sweep.
+//
+// The sweep keeps the work text in one buffer. What lies before the last
+// point where the text may still be cut is final and goes out to the work
+// file; the part not yet scanned lies at the end of the buffer with free room
+// before it. An included file is placed into that room directly in front of
+// the rest of the text, so the scanner always sees one contiguous text and
+// goes on at the inserted marker: nested includes expand first, and each
+// byte is scanned, copied and written a bounded number of times.
 #include "source/includes.h"
 
-Status expand_includes(AsmState&) { return ST_OK; }
+#include <algorithm>
+#include <cstring>
+
+#include "driver/files.h"
+#include "source/classify.h"
+#include "source/scanner.h"
+
+namespace {
+
+// The work text of pass 1 and the rewritten work file.
+class Sweep {
+ public:
+  // Reads the work file; false after read_whole_file has said why not.
+  bool load(AsmState& s) {
+    if (!read_whole_file(s, s.work_path, store_)) return false;
+    // The scanner ends the text at its first NUL, and so does every rewrite.
+    store_.resize(std::strlen(store_.c_str()));
+    store_.push_back('\0');
+    return true;
+  }
+
+  const char* text() const { return store_.data(); }
+
+  // Replaces the text from p0 to the scanner cursor by a marker, the
+  // included bytes and a return marker, and puts the cursor on the marker.
+  Status splice(AsmState& s, const char* p0, const std::string& included) {
+    size_t cut = static_cast<size_t>(p0 - store_.data());
+    size_t rest = static_cast<size_t>(s.cursor - store_.data());
+    if (!out_.is_open() && !open_for_writing(s, s.work_path, out_)) return ST_FAIL;
+    if (!write_out(s, cut)) return ST_FAIL;
+    size_t need = included.size() + 2;
+    if (rest < need) rest = make_room(rest, need);
+    size_t start = rest - need;
+    store_[start] = static_cast<char>(s.next_include_marker & 0xFF);
+    ++s.next_include_marker;
+    std::memcpy(&store_[start + 1], included.data(), included.size());
+    store_[rest - 1] = static_cast<char>(MARK_RETURN);
+    unwritten_ = start;
+    set_cursor(s, store_.data() + start);
+    return ST_OK;
+  }
+
+  // Ends the sweep: the rest of the text goes out and the work file is
+  // closed. With nothing expanded the work file is left as it was.
+  Status finish(AsmState& s, Status status) {
+    if (!out_.is_open()) return status;
+    bool ok = write_out(s, store_.size() - 1);
+    if (!out_.close() && ok) {
+      s.console.write("\nWrite Error!");
+      ok = false;
+    }
+    return ok ? status : ST_FAIL;
+  }
+
+ private:
+  // Writes the text from the first unwritten byte up to offset end.
+  bool write_out(AsmState& s, size_t end) {
+    if (out_.failed()) return false;
+    if (!out_.write(store_.data() + unwritten_, end - unwritten_)) {
+      s.console.write("\nWrite Error!");
+      return false;
+    }
+    unwritten_ = end;
+    return true;
+  }
+
+  // Moves the rest of the text, from offset rest to the end, into a larger
+  // buffer with at least need bytes of room before it; returns its offset.
+  size_t make_room(size_t rest, size_t need) {
+    size_t tail = store_.size() - rest;
+    size_t capacity = std::max(store_.size() * 2, tail + 2 * need);
+    std::string grown(capacity, '\0');
+    std::memcpy(&grown[capacity - tail], store_.data() + rest, tail);
+    store_.swap(grown);
+    return capacity - tail;
+  }
+
+  std::string store_;     // the text; its last byte is the terminating NUL
+  size_t unwritten_ = 0;  // offset of the first byte not yet written out
+  WriteStream out_;       // the rewritten work file, open after the first expansion
+};
+
+// Reads a whole include file into bytes; false when it cannot be opened or read.
+bool read_include(const char* name, std::string& bytes) {
+  ReadStream in;
+  if (!in.open(name)) return false;
+  int64_t hint = file_size(name);
+  bytes.resize(hint > 0 ? static_cast<size_t>(hint) + 1 : 4096);
+  size_t filled = 0;
+  for (;;) {
+    filled += in.read(&bytes[filled], bytes.size() - filled);
+    if (filled < bytes.size()) break;
+    bytes.resize(bytes.size() * 2);
+  }
+  bytes.resize(filled);
+  return !in.failed();
+}
+
+// Expands the directive whose `.include` word began at p0: reads the quoted
+// name and splices the named file into the text.
+Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& included) {
+  if (next_token(s, s.token) != TK_STRING) return ST_FAIL;
+  if (s.next_include_marker > MARK_INCLUDE_LAST) {
+    print_location_prefix(s);
+    s.console.print("Error in line %ld : Too many include files!", static_cast<long>(s.line_number));
+    return ST_FAIL;
+  }
+  s.console.print("\nInclude File: %s", s.token);
+  if (!read_include(s.token, included)) {
+    s.console.print("\nCould not open include file >%s<!", s.token);
+    return ST_FAIL;
+  }
+  if (std::memchr(included.data(), '\0', included.size())) {
+    s.console.print("\nFile >%s< contains a NUL byte!", s.token);
+    return ST_FAIL;
+  }
+  return sweep.splice(s, p0, included);
+}
+
+}  // namespace
+
+Status expand_includes(AsmState& s) {
+  s.keep_byte_order = 1;
+  s.next_include_marker = MARK_INCLUDE_BASE;
+  s.at_eof = 0;
+  Sweep sweep;
+  if (!sweep.load(s)) return ST_FAIL;
+  set_cursor(s, sweep.text());
+  s.line_number = 1;
+  s.include_index = 0;
+  std::string included;
+  for (;;) {
+    const char* p0 = get_cursor(s);
+    Status token = next_token(s, s.token);
+    if (token == ST_FAIL) return sweep.finish(s, ST_FAIL);
+    if (token == TK_EOF) return sweep.finish(s, ST_OK);
+    if (token != TK_WORD || classify_statement(s, s.token) != SK_INCLUDE) continue;
+    if (expand_directive(s, sweep, p0, included) == ST_FAIL) return sweep.finish(s, ST_FAIL);
+  }
+}
