@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Times pass 1 (include expansion) on a large generated program.
+
+Generates a main source and 56 include files (8 included by the main source,
+each including 6 more) that expand into one text of at least --megabytes MB,
+runs pass 1 alone through the bench driver, and sets its time against the
+time to read and write the same number of bytes once (a cp of the expanded
+text). Prints the best of --repeats runs of each.
+
+    python3 bench/pass1.py                      # builds the driver in build-bench-pass1
+    python3 bench/pass1.py --driver build/quillon_bench_pass1 --megabytes 40
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+OUTER_FILES = 8
+INNER_PER_OUTER = 6  # 8 + 8 * 6 = 56 include files, all the markers there are
+
+# One block of ordinary source lines: labels, instructions, data, comments.
+BLOCK = (
+    "loop{n}:  addiu r8, r8, -1      ; count down\n"
+    "         lw    r9, 4(r29)\n"
+    "         bne   r8, r0, loop{n}\n"
+    "         nop\n"
+    "         .word $1234, 5, 6\n"
+    "         .byte \"text\", 0\n"
+    "; a comment line with .include \"not.inc\" in it\n"
+)
+
+
+def body(tag, size):
+    """Source lines of about size bytes, labels unique by tag."""
+    parts = []
+    total = 0
+    n = 0
+    while total < size:
+        text = BLOCK.format(n=f"{tag}_{n}")
+        parts.append(text)
+        total += len(text)
+        n += 1
+    return "".join(parts)
+
+
+def generate(directory, megabytes):
+    """Writes main.asm and the include files; returns the expected text size."""
+    share = megabytes * 1024 * 1024 // (OUTER_FILES * (INNER_PER_OUTER + 1)) + 1
+    main_lines = []
+    for o in range(OUTER_FILES):
+        outer = []
+        for i in range(INNER_PER_OUTER):
+            name = f"inc{o}_{i}.inc"
+            with open(os.path.join(directory, name), "w") as f:
+                f.write(body(f"i{o}_{i}", share))
+            # Half of the inner files stand mid-text, so the rest after them is large.
+            outer.append(body(f"o{o}_{i}", share // INNER_PER_OUTER))
+            outer.append(f"        .include \"{name}\"\n")
+        with open(os.path.join(directory, f"outer{o}.inc"), "w") as f:
+            f.write("".join(outer))
+        main_lines.append(f"start{o}: .include \"outer{o}.inc\"\n")
+        main_lines.append(body(f"m{o}", 4096))
+    with open(os.path.join(directory, "main.asm"), "w") as f:
+        f.write("".join(main_lines))
+
+
+def build_driver():
+    build = os.path.join(ROOT, "build-bench-pass1")
+    subprocess.run(["cmake", "-S", os.path.join(ROOT, "bench"), "-B", build,
+                    "-DCMAKE_BUILD_TYPE=Release"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(build, "quillon_bench_pass1")
+
+
+def run_pass1(driver, directory):
+    shutil.copyfile(os.path.join(directory, "main.asm"), os.path.join(directory, "~0.tmp"))
+    done = subprocess.run([driver], cwd=directory, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"pass 1 failed: {done.stdout}{done.stderr}")
+    seconds, size = done.stdout.split()
+    return float(seconds), int(size)
+
+
+def time_copy(directory):
+    start = time.perf_counter()
+    subprocess.run(["cp", os.path.join(directory, "~0.tmp"), os.path.join(directory, "copy.tmp")],
+                   check=True)
+    return time.perf_counter() - start
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--driver", help="path of quillon_bench_pass1 (default: build it)")
+    parser.add_argument("--megabytes", type=int, default=20, help="size of the expanded text")
+    parser.add_argument("--repeats", type=int, default=5)
+    args = parser.parse_args()
+
+    driver = os.path.abspath(args.driver) if args.driver else build_driver()
+    with tempfile.TemporaryDirectory(prefix="quillon-bench-") as directory:
+        generate(directory, args.megabytes)
+        pass1 = []
+        size = 0
+        for _ in range(args.repeats):
+            seconds, size = run_pass1(driver, directory)
+            pass1.append(seconds)
+        copies = [time_copy(directory) for _ in range(args.repeats)]
+        if size < args.megabytes * 1024 * 1024:
+            sys.exit(f"expanded text is only {size} bytes")
+        best, base = min(pass1), min(copies)
+        mb = size / (1024 * 1024)
+        print(f"expanded text:       {size} bytes ({mb:.1f} MB) from 56 include files")
+        print(f"pass 1:              {best:.3f} s  ({mb / best:.0f} MB/s)")
+        print(f"read + write (cp):   {base:.3f} s  ({mb / base:.0f} MB/s)")
+        print(f"pass 1 / copy:       {best / base:.1f}x")
+
+
+if __name__ == "__main__":
+    main()
