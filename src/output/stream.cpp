@@ -87,15 +87,15 @@ Status write_header_byte(AsmState& s, int32_t value, WriteStream& stream) {
 
 Status check_align(AsmState& s, int n, bool quiet, int32_t line) {
   if ((static_cast<uint32_t>(s.location) & static_cast<uint32_t>(n - 1)) == 0) return ST_DONE;
-  if (!quiet) {
+  // Eight is only ever tested quietly and has no diagnostic.
+  if (!quiet && n == 2) {
     print_location_prefix(s);
-    if (n == 2) {
-      s.console.print("Error in line %ld : hword on odd address. Use .align2!",
-                      static_cast<long>(line));
-    } else if (n == 4) {
-      s.console.print("Error in line %ld : Word on word-odd address. Use .align4!",
-                      static_cast<long>(line));
-    }
+    s.console.print("Error in line %ld : hword on odd address. Use .align2!",
+                    static_cast<long>(line));
+  } else if (!quiet && n == 4) {
+    print_location_prefix(s);
+    s.console.print("Error in line %ld : Word on word-odd address. Use .align4!",
+                    static_cast<long>(line));
   }
   return ST_FAIL;
 }

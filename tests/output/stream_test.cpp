@@ -165,10 +165,10 @@ TEST_F(Stream, CheckAlign) {
     t.s.location = c.location;
     EXPECT_EQ(check_align(t.s, c.n, true, 1), c.result) << c.n << " at " << c.location;
   }
-  // Eight has no diagnostic of its own, and quiet tests print nothing.
+  // Quiet tests print nothing, and eight has no diagnostic at all.
   t.s.location = 4;
   EXPECT_EQ(check_align(t.s, 8, false, 1), ST_FAIL);
-  EXPECT_EQ(t.out(), "\ntest.asm: ");
+  EXPECT_EQ(t.out(), "");
 }
 
 TEST_F(Stream, AlignFillPadsToTheBoundary) {
