@@ -69,16 +69,19 @@ std::vector<Case> pass_cases() {
        .files = {{"main.asm", "nop\nfoo\nnop\n"}},
        .out = kRunStart + "ok!\nPass3 \nmain.asm: Syntax Error in line 2: foo!\n",
        .status = 255,
+       .image = {},
        .body_left = true},
       {.name = "an unknown word with an operand passes pass 2 silently",
        .files = {{"main.asm", "here: .word here\nadd2 r1\n"}},
        .out = kRunStart + "ok!\nPass3 \nmain.asm: Syntax Error in line 2: add2!\n",
        .status = 255,
+       .image = {},
        .body_left = true},
       {.name = "a pass-2 failure deletes the work file and writes no body",
        .files = {{"main.asm", "a:\na:\n"}},
        .out = kRunStart + "\nmain.asm: Error in line 2 : Symbol >a< defined more than once!\n",
-       .status = 255},
+       .status = 255,
+       .image = {}},
   };
 }
 
