@@ -1,5 +1,51 @@
-// Placeholder until this subsystem is built.
+// Constant definitions: NAME equ EXPR enters NAME with the value of EXPR,
+// once its value has passed the range of a branch displacement.
 #include "symbols/constants.h"
 
-Status add_constant(AsmState&, const char*, const char*) { return ST_FAIL; }
-Status define_constant(AsmState&) { return ST_FAIL; }
+#include "assemble/operands.h"
+#include "source/scanner.h"
+#include "symbols/expression.h"
+#include "symbols/symbol_table.h"
+
+Status add_constant(AsmState& s, const char* name, const char* expression) {
+  if (is_label(s, name) == ST_DONE) return ST_DUPLICATE;
+  if (is_constant(s, name) == ST_DONE) return ST_DUPLICATE;
+  if (s.constants.count >= SYMBOL_CAPACITY) return ST_FAIL;
+  // The row is counted only after its expression is evaluated, so the
+  // expression cannot refer to the constant it defines.
+  int32_t value = evaluate_expression(s, expression);
+  append_symbol(s.constants, name, value);
+  return ST_DONE;
+}
+
+Status define_constant(AsmState& s) {
+  char expression[TOKEN_SIZE];
+  Status token = next_token(s, expression);
+  // A missing expression fails without a message; a scanner failure has
+  // printed its own.
+  if (token != TK_WORD && token != TK_STRING) return ST_FAIL;
+
+  // The value must fit a branch displacement; the displacement a bare label
+  // name gives serves only this test.
+  parse_operand(s, expression, OP_RELATIVE);
+  long line = static_cast<long>(s.line_number);
+  if (s.operand_error == ST_FAIL) {
+    print_location_prefix(s);
+    s.console.print("Error in line %ld : Constant value >%s< not of required size/type!", line,
+                    expression);
+    return ST_FAIL;
+  }
+
+  Status status = add_constant(s, s.token, expression);
+  if (status == ST_FAIL) {
+    print_location_prefix(s);
+    s.console.print("Error in line %ld : Unable to create constant entry!", line);
+    return ST_FAIL;
+  }
+  if (status == ST_DUPLICATE) {
+    print_location_prefix(s);
+    s.console.print("Error in line %ld : Symbol >%s< defined more than once!", line, s.token);
+    return ST_FAIL;
+  }
+  return ST_DONE;
+}

@@ -1,9 +1,317 @@
-// Placeholder until this subsystem is built.
+// The integer expression evaluator. An expression is one token: its names are
+// replaced by their values in hexadecimal, the result is checked against the
+// character-sequence rules, and a text that passes is evaluated by splitting
+// it at its loosest operator. All arithmetic wraps modulo 2^32.
 #include "symbols/expression.h"
 
-int32_t evaluate_expression(AsmState& s, const char*) { s.operand_error = ST_FAIL; return 0; }
-Status substitute_symbols(AsmState&, const char*, std::string&) { return ST_FAIL; }
-ExprStatus check_expression(const char*, int) { return EX_EMPTY; }
-int32_t evaluate_range(AsmState&, const char*, int, int, bool, ExprStatus&) { return 0; }
-int32_t digit_value(char) { return -1; }
-int16_t index_in_set(char, const char*) { return -1; }
+#include <array>
+#include <string_view>
+
+#include "source/scanner.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+// The longest run of name characters that substitution accepts.
+constexpr size_t MAX_NAME_RUN = 255;
+
+// Character classes of the check, one bit each.
+enum CharClass : uint8_t {
+  CC_ALPHABET = 1 << 0,    // may stand in a checked text at all
+  CC_OPERATOR = 1 << 1,    // | & - + * /
+  CC_HEX = 1 << 2,         // 0-9 A-F a-f
+  CC_NOT_FIRST = 1 << 3,   // ) | & + * /
+  CC_NOT_LAST = 1 << 4,    // ( | & + - * / % $
+  CC_NOT_BINARY = 1 << 5,  // 2-9 A-F a-f: a digit radix 2 does not allow
+  CC_LETTER = 1 << 6,      // A-F a-f: a digit radix 10 does not allow
+  CC_NAME = 1 << 7,        // codes 48..122: part of a name run
+};
+
+constexpr std::array<uint8_t, 256> make_classes() {
+  std::array<uint8_t, 256> classes{};
+  auto mark = [&classes](const char* set, uint8_t bit) {
+    for (const char* p = set; *p; ++p) classes[static_cast<uint8_t>(*p)] |= bit;
+  };
+  mark("()|&-+*/0123456789ABCDEFabcdef%$", CC_ALPHABET);
+  mark("|&-+*/", CC_OPERATOR);
+  mark("0123456789ABCDEFabcdef", CC_HEX);
+  mark(")|&+*/", CC_NOT_FIRST);
+  mark("(|&+-*/%$", CC_NOT_LAST);
+  mark("23456789ABCDEFabcdef", CC_NOT_BINARY);
+  mark("ABCDEFabcdef", CC_LETTER);
+  for (int code = 48; code <= 122; ++code) classes[code] |= CC_NAME;
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> CLASSES = make_classes();
+
+inline bool has_class(char c, uint8_t bits) {
+  return (CLASSES[static_cast<uint8_t>(c)] & bits) != 0;
+}
+
+inline bool is_name_char(char c) { return has_class(c, CC_NAME); }
+
+// Appends "$" and the eight upper-case hexadecimal digits of a value.
+void append_hex(std::string& out, int32_t value) {
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  char text[9];
+  uint32_t bits = static_cast<uint32_t>(value);
+  text[0] = '$';
+  for (int i = 8; i >= 1; --i, bits >>= 4) text[i] = DIGITS[bits & 0xF];
+  out.append(text, sizeof text);
+}
+
+// The value of a literal range: "$" hexadecimal, "%" binary, else decimal.
+// Every character adds its digit value, -1 for a non-digit.
+int32_t literal_value(const char* text, int first, int last) {
+  if (first > last) return 0;
+  uint32_t radix = 10;
+  int i = first;
+  if (text[first] == '$') {
+    radix = 16;
+    ++i;
+  } else if (text[first] == '%') {
+    radix = 2;
+    ++i;
+  }
+  uint32_t value = 0;
+  for (; i <= last; ++i) value = value * radix + static_cast<uint32_t>(digit_value(text[i]));
+  return static_cast<int32_t>(value);
+}
+
+// The last character of a range whose first character is "(" when its
+// partner closes the range, so the parentheses enclose it all.
+bool enclosed(const char* text, int first, int last) {
+  if (first >= last || text[first] != '(') return false;
+  int depth = 1;
+  for (int k = first + 1; k <= last; ++k) {
+    if (text[k] == '(') {
+      ++depth;
+    } else if (text[k] == ')' && --depth == 0) {
+      return k == last;
+    }
+  }
+  return false;
+}
+
+// The split point of a range: the first depth-0 occurrence of the loosest
+// operator present, in the order | & + - / *; -1 when there is none.
+int split_point(const char* text, int first, int last) {
+  static constexpr char ORDER[] = "|&+-/*";
+  int found[6] = {-1, -1, -1, -1, -1, -1};
+  int depth = 0;
+  for (int k = first; k <= last; ++k) {
+    char c = text[k];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && has_class(c, CC_OPERATOR)) {
+      int rank = index_in_set(c, ORDER);
+      if (found[rank] < 0) found[rank] = k;
+      if (rank == 0) return k;
+    }
+  }
+  for (int position : found) {
+    if (position >= 0) return position;
+  }
+  return -1;
+}
+
+// The value of a text that is a single name of a symbol, a decimal number or
+// "$" with hexadecimal digits, when its evaluation could print nothing and
+// cannot fail. Any other text is left to the full evaluation.
+bool evaluate_simple(const AsmState& s, const char* text, int32_t& value) {
+  bool hex = text[0] == '$';
+  const char* run = hex ? text + 1 : text;
+  const char* end = run;
+  while (is_name_char(*end)) ++end;
+  size_t length = static_cast<size_t>(end - run);
+  if (*end != '\0' || length == 0 || length > MAX_NAME_RUN) return false;
+  if (find_symbol(s, std::string_view(run, length), value)) return !hex;
+  uint32_t radix = hex ? 16 : 10;
+  uint32_t result = 0;
+  for (const char* p = run; p < end; ++p) {
+    bool digit = hex ? has_class(*p, CC_HEX) : (*p >= '0' && *p <= '9');
+    if (!digit) return false;
+    result = result * radix + static_cast<uint32_t>(digit_value(*p));
+  }
+  value = static_cast<int32_t>(result);
+  return true;
+}
+
+}  // namespace
+
+int32_t evaluate_expression(AsmState& s, const char* text) {
+  s.operand_error = 0;
+  int32_t value = 0;
+  if (evaluate_simple(s, text, value)) return value;
+
+  std::string& sub = s.substituted;
+  if (substitute_symbols(s, text, sub) == ST_FAIL) {
+    s.operand_error = ST_FAIL;
+    return 0;
+  }
+  int length = static_cast<int>(sub.size());
+  ExprStatus status = check_expression(sub.c_str(), length);
+  if (status == EX_OK) value = evaluate_range(s, sub.c_str(), 0, length - 1, false, status);
+
+  long line = static_cast<long>(s.line_number);
+  switch (status) {
+    case EX_OK:
+      return value;
+    case EX_PAREN:
+      print_location_prefix(s);
+      s.console.print("Parathensis Error in line %ld!", line);
+      break;
+    case EX_DIV_ZERO:
+      print_location_prefix(s);
+      s.console.print("Division by zero in line %ld!", line);
+      break;
+    default:
+      break;
+  }
+  s.operand_error = ST_FAIL;
+  return 0;
+}
+
+Status substitute_symbols(AsmState& s, const char* text, std::string& out) {
+  out.clear();
+  const char* p = text;
+  while (*p != '\0') {
+    if (!is_name_char(*p)) {
+      out.push_back(*p++);
+      continue;
+    }
+    const char* run = p;
+    while (is_name_char(*p)) ++p;
+    size_t length = static_cast<size_t>(p - run);
+    if (length > MAX_NAME_RUN) {
+      print_location_prefix(s);
+      s.console.print("Syntax Error in line %ld!", static_cast<long>(s.line_number));
+      return ST_FAIL;
+    }
+    int32_t value;
+    if (find_symbol(s, std::string_view(run, length), value)) {
+      append_hex(out, value);
+    } else {
+      out.append(run, length);
+    }
+  }
+  return ST_OK;
+}
+
+ExprStatus check_expression(const char* text, int length) {
+  if (length <= 0) return EX_EMPTY;
+  int radix = 10;
+  int depth = 0;
+  for (int i = 0; i < length; ++i) {
+    char c = text[i];
+    if (!has_class(c, CC_ALPHABET)) return EX_BAD_CHAR;
+    if (i == 0 && has_class(c, CC_NOT_FIRST)) return EX_BAD_SEQUENCE;
+    if (i == length - 1 && has_class(c, CC_NOT_LAST)) return EX_BAD_SEQUENCE;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (i == length - 1) break;
+
+    char d = text[i + 1];
+    if (c == '(' && has_class(d, CC_NOT_FIRST)) return EX_BAD_SEQUENCE;
+    if (c == ')' && !(has_class(d, CC_OPERATOR) || d == ')')) return EX_BAD_SEQUENCE;
+    if (has_class(c, CC_OPERATOR)) {
+      radix = 10;
+      if (has_class(d, CC_OPERATOR) || d == ')') return EX_BAD_SEQUENCE;
+    }
+    if (c == '%') {
+      radix = 2;
+      if (d != '0' && d != '1') return EX_BAD_SEQUENCE;
+    }
+    if (c == '$') {
+      radix = 16;
+      if (!has_class(d, CC_HEX)) return EX_BAD_SEQUENCE;
+    }
+    if (has_class(c, CC_HEX)) {
+      if (d == '$' || d == '%' || d == '(') return EX_BAD_SEQUENCE;
+      if (radix == 2 && has_class(d, CC_NOT_BINARY)) return EX_BAD_DIGIT;
+      if (radix == 10 && has_class(d, CC_LETTER)) return EX_BAD_DIGIT;
+    }
+  }
+  return depth == 0 ? EX_OK : EX_PAREN;
+}
+
+int32_t evaluate_range(AsmState& s, const char* text, int first, int last, bool is_operand,
+                       ExprStatus& status) {
+  // Parentheses around the whole range are stripped; the inner range is the
+  // same step, operand or not.
+  while (enclosed(text, first, last)) {
+    ++first;
+    --last;
+  }
+
+  if (is_operand && s.div_zero_seen) {
+    print_location_prefix(s);
+    s.console.print("Divison by zero error BEFORE line %ld! ;)", static_cast<long>(s.line_number));
+    return 0;
+  }
+
+  int k = first <= last ? split_point(text, first, last) : -1;
+  if (k < 0) return literal_value(text, first, last);
+
+  auto left = [&] { return static_cast<uint32_t>(evaluate_range(s, text, first, k - 1, true, status)); };
+  auto right = [&] { return static_cast<uint32_t>(evaluate_range(s, text, k + 1, last, true, status)); };
+  uint32_t result = 0;
+  switch (text[k]) {
+    case '|': {
+      uint32_t a = left();
+      result = a | right();
+      break;
+    }
+    case '&': {
+      uint32_t a = left();
+      result = a & right();
+      break;
+    }
+    case '+': {
+      uint32_t a = left();
+      result = a + right();
+      break;
+    }
+    case '-': {
+      uint32_t a = left();
+      result = a - right();
+      break;
+    }
+    case '/': {
+      int32_t divisor = static_cast<int32_t>(right());
+      if (divisor == 0) {
+        s.div_zero_seen = true;
+        status = EX_DIV_ZERO;
+        return 0;
+      }
+      int32_t dividend = static_cast<int32_t>(left());
+      // The one quotient that does not fit wraps: -2147483648 / -1.
+      result = divisor == -1 ? 0u - static_cast<uint32_t>(dividend)
+                             : static_cast<uint32_t>(dividend / divisor);
+      break;
+    }
+    case '*': {
+      uint32_t b = right();
+      result = left() * b;
+      break;
+    }
+  }
+  return static_cast<int32_t>(result);
+}
+
+int32_t digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+int16_t index_in_set(char c, const char* set) {
+  for (int16_t i = 0; set[i] != '\0'; ++i) {
+    if (set[i] == c) return i;
+  }
+  return -1;
+}

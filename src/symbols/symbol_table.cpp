@@ -1,11 +1,91 @@
-// Placeholder until this subsystem is built.
+// The label and constant tables. Rows are kept in the order of definition;
+// each table's hash index maps a name to its row, so a lookup answers what a
+// walk from the first row would answer. Names are stored and compared whole,
+// byte for byte, whatever their length.
 #include "symbols/symbol_table.h"
 
-Status is_label(const AsmState&, std::string_view) { return ST_FAIL; }
-Status is_constant(const AsmState&, std::string_view) { return ST_FAIL; }
-int32_t label_value(const AsmState&, std::string_view) { return 0; }
-int32_t constant_value(const AsmState&, std::string_view) { return 0; }
-void clear_symbols(AsmState&) {}
-Status add_label(AsmState&, char*, int32_t) { return ST_FAIL; }
-Status define_label(AsmState&) { return ST_FAIL; }
-void append_symbol(SymbolTable&, std::string_view, int32_t) {}
+#include <cstring>
+
+#include "source/scanner.h"
+
+namespace {
+
+// The row of a name, or nullptr when the table does not hold it.
+const SymbolEntry* find_row(const SymbolTable& table, std::string_view name) {
+  if (table.count == 0) return nullptr;
+  auto it = table.index.find(name);
+  if (it == table.index.end()) return nullptr;
+  return &table.entries[it->second];
+}
+
+}  // namespace
+
+Status is_label(const AsmState& s, std::string_view name) {
+  return find_row(s.labels, name) ? ST_DONE : ST_FAIL;
+}
+
+Status is_constant(const AsmState& s, std::string_view name) {
+  return find_row(s.constants, name) ? ST_DONE : ST_FAIL;
+}
+
+int32_t label_value(const AsmState& s, std::string_view name) {
+  const SymbolEntry* row = find_row(s.labels, name);
+  return row ? row->value : 0;
+}
+
+int32_t constant_value(const AsmState& s, std::string_view name) {
+  const SymbolEntry* row = find_row(s.constants, name);
+  return row ? row->value : 0;
+}
+
+bool find_symbol(const AsmState& s, std::string_view name, int32_t& value) {
+  const SymbolEntry* row = find_row(s.constants, name);
+  if (!row) row = find_row(s.labels, name);
+  if (!row) return false;
+  value = row->value;
+  return true;
+}
+
+void clear_symbols(AsmState& s) {
+  for (SymbolTable* table : {&s.labels, &s.constants}) {
+    table->count = 0;
+    table->index.clear();
+  }
+}
+
+void append_symbol(SymbolTable& table, std::string_view name, int32_t value) {
+  if (table.count >= SYMBOL_CAPACITY) return;
+  SymbolEntry& row = table.entries[table.count];
+  row.name.assign(name);
+  row.value = value;
+  // A name already indexed keeps its first row, as a walk would find it.
+  table.index.try_emplace(row.name, table.count);
+  ++table.count;
+}
+
+Status add_label(AsmState& s, char* token, int32_t value) {
+  size_t length = std::strlen(token);
+  if (length > 0) token[length - 1] = '\0';
+  std::string_view name(token, length > 0 ? length - 1 : 0);
+  if (is_constant(s, name) == ST_DONE) return ST_DUPLICATE;
+  if (is_label(s, name) == ST_DONE) return ST_DUPLICATE;
+  if (s.labels.count >= SYMBOL_CAPACITY) return ST_FAIL;
+  append_symbol(s.labels, name, value);
+  return ST_DONE;
+}
+
+Status define_label(AsmState& s) {
+  Status status = add_label(s, s.token, s.location);
+  long line = static_cast<long>(s.line_number);
+  if (status == ST_FAIL) {
+    print_location_prefix(s);
+    s.console.print("Error in line %ld : Unable to create label entry!", line);
+    return ST_FAIL;
+  }
+  if (status == ST_DUPLICATE) {
+    print_location_prefix(s);
+    s.console.print("Error in line %ld : Symbol >%s< defined more than once!", line, s.token);
+    return ST_FAIL;
+  }
+  return ST_DONE;
+}

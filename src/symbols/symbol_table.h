@@ -11,6 +11,9 @@ Status is_constant(const AsmState& s, std::string_view name);
 // The value of a name that is present.
 int32_t label_value(const AsmState& s, std::string_view name);
 int32_t constant_value(const AsmState& s, std::string_view name);
+// Finds a name among the constants and then the labels: true with its
+// value when either table holds it.
+bool find_symbol(const AsmState& s, std::string_view name, int32_t& value);
 // Empties both tables (the start of pass 2).
 void clear_symbols(AsmState& s);
 // Removes the final ":" from token in place, then enters the label.

@@ -1,0 +1,192 @@
+#include "symbols/constants.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "source/scanner.h"
+#include "support/test_support.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+// Runs the equ handler for NAME with the scanner standing behind "equ", in
+// front of `rest`.
+Status equ_statement(TestState& t, const std::string& name, const std::string& rest) {
+  t.load(rest);
+  t.s.console.clear_captured();
+  std::strcpy(t.s.token, name.c_str());
+  return define_constant(t.s);
+}
+
+std::string value_error(const std::string& text) {
+  return "\ntest.asm: Error in line 1 : Constant value >" + text + "< not of required size/type!";
+}
+
+// The prefix followed by the number.
+std::string numbered(std::string prefix, int number) { return prefix += std::to_string(number); }
+
+const std::string DUPLICATE_X = "\ntest.asm: Error in line 1 : Symbol >x< defined more than once!";
+
+TEST(Constants, DefinitionLeavesTheRestOfTheLine) {
+  TestState t;
+  ASSERT_EQ(equ_statement(t, "x", " 12 more\n"), ST_DONE);
+  EXPECT_EQ(constant_value(t.s, "x"), 12);
+  EXPECT_EQ(t.out(), "");
+  char buf[TOKEN_SIZE];
+  ASSERT_EQ(next_token(t.s, buf), TK_WORD);
+  EXPECT_STREQ(buf, "more");
+}
+
+struct RangeCase {
+  const char* expression;
+  bool accepted;
+  int32_t value;
+};
+
+class ConstantRange : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(ConstantRange, ChecksTheValue) {
+  const RangeCase& c = GetParam();
+  TestState t;
+  Status status = equ_statement(t, "x", std::string(" ") + c.expression + "\n");
+  if (c.accepted) {
+    EXPECT_EQ(status, ST_DONE);
+    EXPECT_EQ(t.out(), "");
+    EXPECT_EQ(constant_value(t.s, "x"), c.value);
+  } else {
+    EXPECT_EQ(status, ST_FAIL);
+    EXPECT_EQ(t.out(), value_error(c.expression));
+    EXPECT_EQ(t.s.constants.count, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ConstantRange,
+                         testing::Values(RangeCase{"32767", true, 32767},
+                                         RangeCase{"-32768", true, -32768},
+                                         RangeCase{"$7FFF", true, 32767},
+                                         RangeCase{"2*8/4", true, 4},
+                                         RangeCase{"32768", false, 0},
+                                         RangeCase{"-32769", false, 0},
+                                         RangeCase{"$10000", false, 0},
+                                         RangeCase{"later", false, 0},
+                                         RangeCase{"x", false, 0},
+                                         RangeCase{"#5", false, 0}));
+
+TEST(Constants, QuotedExpression) {
+  TestState t;
+  ASSERT_EQ(equ_statement(t, "x", " \"12\"\n"), ST_DONE);
+  EXPECT_EQ(constant_value(t.s, "x"), 12);
+}
+
+// A bare label name is tested as the distance from the instruction that
+// would follow, but the constant keeps the label's full value.
+TEST(Constants, LabelIsTestedAsADistance) {
+  TestState t;
+  int32_t far = static_cast<int32_t>(0x80000100);
+  append_symbol(t.s.labels, "lbl", far);
+  t.s.location = static_cast<int32_t>(0x80000000);
+  ASSERT_EQ(equ_statement(t, "x", " lbl\n"), ST_DONE);
+  EXPECT_EQ(constant_value(t.s, "x"), far);
+
+  EXPECT_EQ(equ_statement(t, "y", " lbl+0\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), value_error("lbl+0"));
+  EXPECT_EQ(is_constant(t.s, "y"), ST_FAIL);
+}
+
+TEST(Constants, ExpressionUsesEarlierSymbols) {
+  TestState t;
+  ASSERT_EQ(equ_statement(t, "a", " 3\n"), ST_DONE);
+  ASSERT_EQ(equ_statement(t, "b", " a*a+1\n"), ST_DONE);
+  EXPECT_EQ(constant_value(t.s, "b"), 10);
+  // A number may be a name, and then stands for its constant.
+  ASSERT_EQ(equ_statement(t, "5", " 7\n"), ST_DONE);
+  ASSERT_EQ(equ_statement(t, "c", " 5\n"), ST_DONE);
+  EXPECT_EQ(constant_value(t.s, "c"), 7);
+}
+
+TEST(Constants, NameTaken) {
+  TestState t;
+  append_symbol(t.s.labels, "loop", 0);
+  EXPECT_EQ(equ_statement(t, "loop", " 1\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Symbol >loop< defined more than once!");
+
+  ASSERT_EQ(equ_statement(t, "x", " 1\n"), ST_DONE);
+  EXPECT_EQ(equ_statement(t, "x", " 2\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), DUPLICATE_X);
+  EXPECT_EQ(constant_value(t.s, "x"), 1);
+  // The range is tested before the name.
+  EXPECT_EQ(equ_statement(t, "x", " 99999\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), value_error("99999"));
+  EXPECT_EQ(t.s.constants.count, 1);
+}
+
+TEST(Constants, TableHoldsTwoHundred) {
+  TestState t;
+  for (int i = 0; i < SYMBOL_CAPACITY; ++i) {
+    ASSERT_EQ(equ_statement(t, numbered("k", i), numbered(" ", i) + "\n"), ST_DONE)
+        << i;
+  }
+  EXPECT_EQ(constant_value(t.s, "k199"), 199);
+  EXPECT_EQ(equ_statement(t, "x", " 1\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Unable to create constant entry!");
+  // Full, but a taken name and a bad value still get their own diagnostics.
+  EXPECT_EQ(equ_statement(t, "k3", " 1\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Symbol >k3< defined more than once!");
+  EXPECT_EQ(equ_statement(t, "k3", " 1/0\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), "\ntest.asm: Division by zero in line 1!" + value_error("1/0"));
+  EXPECT_EQ(t.s.constants.count, 200);
+}
+
+// The expression is evaluated twice, so what its evaluation prints appears
+// twice.
+TEST(Constants, DiagnosticsOfTheExpressionPrintTwice) {
+  TestState t;
+  t.s.div_zero_seen = true;
+  ASSERT_EQ(equ_statement(t, "x", " 1+2\n"), ST_DONE);
+  const std::string sticky = "\ntest.asm: Divison by zero error BEFORE line 1! ;)";
+  EXPECT_EQ(t.out(), sticky + sticky + sticky + sticky);
+  EXPECT_EQ(constant_value(t.s, "x"), 0);
+}
+
+TEST(Constants, MissingExpressionFailsSilently) {
+  for (const char* rest : {"\nnext", "", " ; comment\n", " ; comment"}) {
+    TestState t;
+    EXPECT_EQ(equ_statement(t, "x", rest), ST_FAIL) << rest;
+    EXPECT_EQ(t.out(), "") << rest;
+    EXPECT_EQ(t.s.constants.count, 0);
+  }
+}
+
+TEST(Constants, ScannerFailurePrintsOnlyItsOwnDiagnostic) {
+  TestState t;
+  EXPECT_EQ(equ_statement(t, "x", " \"12\nnext"), ST_FAIL);
+  EXPECT_EQ(t.out(), "\ntest.asm: Newline in constant in line 1!");
+  EXPECT_EQ(equ_statement(t, "x", std::string(" ") + std::string(300, '1') + "\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Token too long!");
+  EXPECT_EQ(t.s.constants.count, 0);
+}
+
+// A name outside the name characters is stored although no expression can
+// refer to it.
+TEST(Constants, NameOutsideTheNameCharacters) {
+  TestState t;
+  ASSERT_EQ(equ_statement(t, ".size", " 4\n"), ST_DONE);
+  EXPECT_EQ(is_constant(t.s, ".size"), ST_DONE);
+  EXPECT_EQ(equ_statement(t, "x", " .size\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), value_error(".size"));
+}
+
+TEST(Constants, AddConstantCountsTheRowAfterEvaluating) {
+  TestState t;
+  EXPECT_EQ(add_constant(t.s, "self", "self"), ST_DONE);
+  EXPECT_EQ(t.s.operand_error, ST_FAIL);
+  EXPECT_EQ(constant_value(t.s, "self"), 0);
+  EXPECT_EQ(add_constant(t.s, "self", "1"), ST_DUPLICATE);
+  append_symbol(t.s.labels, "lbl", 0);
+  EXPECT_EQ(add_constant(t.s, "lbl", "1"), ST_DUPLICATE);
+  EXPECT_EQ(t.s.constants.count, 1);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "symbols/symbol_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+// Runs the label handler on a token at the given location.
+Status label_statement(TestState& t, const std::string& token, int32_t location) {
+  std::strcpy(t.s.token, token.c_str());
+  t.s.location = location;
+  return define_label(t.s);
+}
+
+// The prefix followed by the number.
+std::string numbered(std::string prefix, int number) { return prefix += std::to_string(number); }
+
+std::string duplicate(long line, const std::string& name) {
+  return "\ntest.asm: Error in line " + std::to_string(line) + " : Symbol >" + name +
+         "< defined more than once!";
+}
+
+TEST(Labels, DefineTakesTheLocationAndStripsTheColon) {
+  TestState t;
+  EXPECT_EQ(label_statement(t, "loop:", 0x100), ST_DONE);
+  EXPECT_STREQ(t.s.token, "loop");
+  EXPECT_EQ(is_label(t.s, "loop"), ST_DONE);
+  EXPECT_EQ(is_constant(t.s, "loop"), ST_FAIL);
+  EXPECT_EQ(label_value(t.s, "loop"), 0x100);
+  EXPECT_EQ(t.out(), "");
+}
+
+TEST(Labels, SecondDefinitionIsReported) {
+  TestState t;
+  t.s.line_number = 9;
+  ASSERT_EQ(label_statement(t, "loop:", 4), ST_DONE);
+  EXPECT_EQ(label_statement(t, "loop:", 8), ST_FAIL);
+  EXPECT_EQ(t.out(), duplicate(9, "loop"));
+  EXPECT_EQ(t.s.labels.count, 1);
+  EXPECT_EQ(label_value(t.s, "loop"), 4);
+}
+
+TEST(Labels, NameTakenByAConstant) {
+  TestState t;
+  append_symbol(t.s.constants, "size", 12);
+  EXPECT_EQ(label_statement(t, "size:", 0), ST_FAIL);
+  EXPECT_EQ(t.out(), duplicate(1, "size"));
+  EXPECT_EQ(t.s.labels.count, 0);
+  EXPECT_EQ(constant_value(t.s, "size"), 12);
+}
+
+TEST(Labels, NamesAreWholeAndCaseSensitive) {
+  TestState t;
+  ASSERT_EQ(label_statement(t, "Loop:", 1), ST_DONE);
+  ASSERT_EQ(label_statement(t, "loop:", 2), ST_DONE);
+  EXPECT_EQ(label_value(t.s, "Loop"), 1);
+  EXPECT_EQ(label_value(t.s, "loop"), 2);
+  for (const char* other : {"loop2", "loo", "LOOP", "loop:", ""}) {
+    EXPECT_EQ(is_label(t.s, other), ST_FAIL) << other;
+  }
+}
+
+TEST(Labels, EmptyNameFromALoneColon) {
+  TestState t;
+  EXPECT_EQ(label_statement(t, ":", 0), ST_DONE);
+  EXPECT_EQ(is_label(t.s, ""), ST_DONE);
+  EXPECT_EQ(label_statement(t, ":", 4), ST_FAIL);
+  EXPECT_EQ(t.out(), duplicate(1, ""));
+}
+
+// Names of any length are kept whole: two long names that share a long
+// beginning are different.
+TEST(Labels, LongNamesAreStoredWhole) {
+  TestState t;
+  std::string base(200, 'n');
+  ASSERT_EQ(label_statement(t, base + "a:", 1), ST_DONE);
+  ASSERT_EQ(label_statement(t, base + "b:", 2), ST_DONE);
+  EXPECT_EQ(label_value(t.s, base + "a"), 1);
+  EXPECT_EQ(label_value(t.s, base + "b"), 2);
+  EXPECT_EQ(is_label(t.s, base), ST_FAIL);
+  EXPECT_EQ(label_statement(t, base + "b:", 3), ST_FAIL);
+  EXPECT_EQ(t.out(), duplicate(1, base + "b"));
+}
+
+TEST(Labels, TableHoldsTwoHundred) {
+  TestState t;
+  for (int i = 0; i < SYMBOL_CAPACITY; ++i) {
+    ASSERT_EQ(label_statement(t, numbered("l", i) + ":", i * 4), ST_DONE) << i;
+  }
+  EXPECT_EQ(t.s.labels.count, 200);
+  EXPECT_EQ(label_value(t.s, "l199"), 199 * 4);
+  t.s.line_number = 201;
+  EXPECT_EQ(label_statement(t, "extra:", 0), ST_FAIL);
+  EXPECT_EQ(t.out(), "\ntest.asm: Error in line 201 : Unable to create label entry!");
+  EXPECT_EQ(is_label(t.s, "extra"), ST_FAIL);
+
+  // A name that is taken is reported as such even when the table is full.
+  t.s.console.clear_captured();
+  EXPECT_EQ(label_statement(t, "l7:", 0), ST_FAIL);
+  EXPECT_EQ(t.out(), duplicate(201, "l7"));
+  EXPECT_EQ(t.s.labels.count, 200);
+}
+
+// Emptying the tables forgets every name, and a name entered again has its
+// new value.
+TEST(SymbolTables, ClearForgetsEveryName) {
+  TestState t;
+  for (int i = 0; i < SYMBOL_CAPACITY; ++i) {
+    append_symbol(t.s.labels, numbered("n", i), i);
+    append_symbol(t.s.constants, numbered("c", i), -i);
+  }
+  clear_symbols(t.s);
+  EXPECT_EQ(t.s.labels.count, 0);
+  EXPECT_EQ(t.s.constants.count, 0);
+  EXPECT_EQ(is_label(t.s, "n5"), ST_FAIL);
+  EXPECT_EQ(is_constant(t.s, "c5"), ST_FAIL);
+
+  ASSERT_EQ(label_statement(t, "c5:", 77), ST_DONE);
+  EXPECT_EQ(label_value(t.s, "c5"), 77);
+  EXPECT_EQ(is_constant(t.s, "c5"), ST_FAIL);
+  append_symbol(t.s.constants, "n5", 88);
+  EXPECT_EQ(constant_value(t.s, "n5"), 88);
+  EXPECT_EQ(t.s.labels.entries[0].name, "c5");
+  EXPECT_EQ(t.s.constants.entries[0].name, "n5");
+}
+
+TEST(SymbolTables, EmptyTablesFindNothing) {
+  TestState t;
+  for (const char* name : {"", "a", "0"}) {
+    EXPECT_EQ(is_label(t.s, name), ST_FAIL);
+    EXPECT_EQ(is_constant(t.s, name), ST_FAIL);
+  }
+}
+
+}  // namespace
