@@ -79,8 +79,8 @@ int32_t literal_value(const char* text, int first, int last) {
   return static_cast<int32_t>(value);
 }
 
-// The last character of a range whose first character is "(" when its
-// partner closes the range, so the parentheses enclose it all.
+// True when the range begins with "(" and its partner is the range's last
+// character, so the pair encloses the whole range.
 bool enclosed(const char* text, int first, int last) {
   if (first >= last || text[first] != '(') return false;
   int depth = 1;
