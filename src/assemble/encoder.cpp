@@ -1,7 +1,145 @@
-// Placeholder until this subsystem is built.
+// Instruction statements. Pass 2 counts the operand tokens and reserves a
+// word; pass 3 parses each operand and places its bits where the letters of
+// the row's pattern stand. The layout of every row is worked out once from
+// the table, so encoding is a few shifts and masks per operand.
 #include "assemble/encoder.h"
 
-Status size_instruction(AsmState&) { return ST_FAIL; }
-Status check_operand_count(AsmState&, const char*) { return ST_FAIL; }
-Status encode_instruction(AsmState&) { return ST_FAIL; }
-void fill_field(char*, char, int32_t) {}
+#include <array>
+#include <bit>
+
+#include "assemble/insn_table.h"
+#include "assemble/operands.h"
+#include "output/stream.h"
+#include "source/scanner.h"
+
+namespace {
+
+constexpr int PATTERN_LENGTH = 32;
+
+// The layout of every row of the instruction table, in table order.
+const std::array<PatternLayout, INSN_COUNT>& row_layouts() {
+  static const std::array<PatternLayout, INSN_COUNT> layouts = [] {
+    std::array<PatternLayout, INSN_COUNT> result{};
+    const InsnEntry* rows = insn_rows();
+    for (int row = 0; row < INSN_COUNT; ++row) result[row] = layout_pattern(rows[row].pattern);
+    return result;
+  }();
+  return layouts;
+}
+
+Status report(AsmState& s, int32_t line, const char* message) {
+  print_location_prefix(s);
+  s.console.print("Error in line %ld : %s", static_cast<long>(line), message);
+  return ST_FAIL;
+}
+
+// Reads the operand tokens as check_operand_count does and also tells how
+// the line ended: TK_EOL or TK_EOF in `last` after ST_DONE.
+Status count_operands(AsmState& s, const char* mnemonic, Status& last) {
+  const int count = insn_operand_count(mnemonic);
+  char operand[TOKEN_SIZE];
+  for (int i = 0; i < count; ++i) {
+    Status got = next_token(s, operand);
+    if (got == ST_FAIL) return ST_FAIL;
+    if (got == TK_EOL || got == TK_EOF) return ST_TOO_FEW;
+  }
+  last = next_token(s, operand);
+  if (last == ST_FAIL) return ST_FAIL;
+  if (last == TK_EOL || last == TK_EOF) return ST_DONE;
+  return ST_TOO_MANY;
+}
+
+}  // namespace
+
+Status check_operand_count(AsmState& s, const char* mnemonic) {
+  Status last = TK_EOL;
+  return count_operands(s, mnemonic, last);
+}
+
+Status size_instruction(AsmState& s) {
+  const int32_t line = s.line_number;
+  Status last = TK_EOL;
+  switch (count_operands(s, s.token, last)) {
+    case ST_TOO_MANY:
+      return report(s, line, "Too many parameters!");
+    case ST_TOO_FEW:
+      return report(s, line, "Too few parameters!");
+    case ST_DONE:
+      break;
+    default:
+      return ST_FAIL;
+  }
+  // The end of the line has been read: the line counter has moved past the
+  // statement unless the text ended there.
+  const int32_t word_line = last == TK_EOL ? s.line_number - 1 : s.line_number;
+  return emit_word(s, 0, false, word_line) == ST_FAIL ? ST_FAIL : ST_DONE;
+}
+
+Status encode_instruction(AsmState& s) {
+  const int row = find_insn(s.token);
+  if (row < 0) return ST_FAIL;
+  const InsnEntry& entry = insn_rows()[row];
+  const PatternLayout& layout = row_layouts()[row];
+  uint32_t word = layout.fixed;
+  for (int i = 0; i < entry.operand_count; ++i) {
+    Status got = next_token(s, s.token);
+    if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
+    if (got == TK_EOL) return report(s, s.line_number - 1, "Too few parameters!");
+    const auto kind = static_cast<OperandKind>(entry.operand_kind[i]);
+    const int32_t value = parse_operand(s, s.token, kind);
+    if (s.operand_error == ST_FAIL) {
+      print_location_prefix(s);
+      s.console.print("Error in line %ld : Par%d >%s< not of required size/type",
+                      static_cast<long>(s.line_number), i + 1, s.token);
+      return ST_FAIL;
+    }
+    if (kind == OP_BASE_OFFSET) {
+      word |= place_field(layout.lower[i], s.mem_offset) | place_field(layout.upper[i], s.mem_base);
+    } else {
+      word |= place_field(layout.lower[i], value);
+    }
+  }
+  // The end of the line is still unread, so the counter names the statement.
+  return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL : ST_DONE;
+}
+
+void fill_field(char* text, char letter, int32_t value) {
+  for (int i = PATTERN_LENGTH; i >= 1; --i) {
+    if (text[i] != letter) continue;
+    text[i] = (value & 1) ? '1' : '0';
+    value >>= 1;
+  }
+}
+
+uint32_t read_pattern_word(const char* text) {
+  uint32_t word = 0;
+  for (int i = 1; i <= PATTERN_LENGTH; ++i) word = (word << 1) | (text[i] == '1' ? 1u : 0u);
+  return word;
+}
+
+PatternLayout layout_pattern(const char* pattern) {
+  PatternLayout layout;
+  for (int i = 0; i < PATTERN_LENGTH; ++i) {
+    const uint32_t bit = 1u << (PATTERN_LENGTH - 1 - i);
+    const char c = pattern[i];
+    if (c == '1') layout.fixed |= bit;
+    if (c >= 'a' && c <= 'c') layout.lower[c - 'a'] |= bit;
+    if (c >= 'A' && c <= 'C') layout.upper[c - 'A'] |= bit;
+  }
+  return layout;
+}
+
+uint32_t place_field(uint32_t mask, int32_t value) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const uint32_t run = mask >> shift;
+  if ((run & (run + 1)) == 0) return (static_cast<uint32_t>(value) << shift) & mask;
+  // Letters apart from one another: each takes the next bit of the value,
+  // the rightmost first, the sign beyond the value's width.
+  uint32_t bits = 0;
+  for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
+    if (value & 1) bits |= rest & (~rest + 1);
+    value >>= 1;
+  }
+  return bits;
+}

@@ -1,6 +1,8 @@
 // Instruction statements: sized in pass 2, encoded in pass 3.
 #pragma once
 
+#include <cstdint>
+
 #include "common/asm_state.h"
 
 // Pass 2: checks the operand count of the mnemonic in s.token and reserves
@@ -14,3 +16,19 @@ Status encode_instruction(AsmState& s);
 // Writes the bits of value into the characters of text equal to letter, the
 // rightmost receiving bit 0; text is "%" and 32 pattern characters.
 void fill_field(char* text, char letter, int32_t value);
+
+// The word of a filled text ("%" and 32 characters, bit 31 first), read as
+// a base-2 number: every character other than "1" counts as 0.
+uint32_t read_pattern_word(const char* text);
+
+// Where the bits of a 32-character pattern go: the bits fixed to 1 and the
+// positions of the letters of each operand position.
+struct PatternLayout {
+  uint32_t fixed = 0;
+  uint32_t lower[3] = {};  // letters a, b, c
+  uint32_t upper[3] = {};  // letters A, B, C
+};
+PatternLayout layout_pattern(const char* pattern);
+// The bits that fill_field writes for value into the positions of mask,
+// placed in a word.
+uint32_t place_field(uint32_t mask, int32_t value);

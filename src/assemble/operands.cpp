@@ -1,4 +1,131 @@
-// Placeholder until this subsystem is built.
+// Operand kinds: each kind has an optional prefix character, an accepted
+// range and a transformation of the value. Values come from the expression
+// evaluator, so every operand may be a number, a symbol or an expression.
 #include "assemble/operands.h"
 
-int32_t parse_operand(AsmState& s, const char*, OperandKind) { s.operand_error = ST_FAIL; return 0; }
+#include <cstring>
+#include <string_view>
+
+#include "symbols/expression.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+// The longest offset or base text of a memory operand.
+constexpr size_t MEM_PART_SIZE = 33;
+
+struct KindRule {
+  char prefix;  // '\0' for a kind without a prefix
+  int32_t low;
+  int32_t high;
+};
+
+// Prefix and accepted range by kind code. Relative, target and memory
+// operands have rules of their own below.
+constexpr KindRule KIND_RULES[] = {
+    {'\0', 0, 0},                  // OP_NONE
+    {'r', 0, 31},                  // OP_REGISTER
+    {'\0', -32768, 32767},         // OP_RELATIVE
+    {'#', -32768, 65535},          // OP_IMMEDIATE
+    {'#', 0, 0xFFFFF},             // OP_CODE20
+    {'#', 0, 65535},               // OP_UNSIGNED16
+    {'#', 0, 31},                  // OP_SHIFT
+    {'\0', INT32_MIN, INT32_MAX},  // OP_TARGET
+    {'\0', 0, 0},                  // OP_BASE_OFFSET
+    {'#', 0, 1023},                // OP_CODE10
+    {'#', 0, 0x1FFFFFF},           // OP_CODE25
+    {'#', 0, 0x7FFFFFFF},          // OP_ADDRESS
+};
+
+bool is_symbol(const AsmState& s, std::string_view text) {
+  return is_label(s, text) == ST_DONE || is_constant(s, text) == ST_DONE;
+}
+
+// Skips the one prefix character unless the whole text names a symbol.
+const char* skip_prefix(const AsmState& s, const char* text, char prefix) {
+  if (prefix != '\0' && text[0] == prefix && !is_symbol(s, text)) return text + 1;
+  return text;
+}
+
+bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+int32_t fail(AsmState& s) {
+  s.operand_error = ST_FAIL;
+  return 0;
+}
+
+// A branch displacement: a label becomes its distance from the instruction
+// after the branch; the byte distance is checked, then divided by four.
+int32_t parse_relative(AsmState& s, const char* text) {
+  int32_t value = evaluate_expression(s, text);
+  if (s.operand_error == ST_FAIL) return 0;
+  if (is_label(s, text) == ST_DONE) {
+    uint32_t next = static_cast<uint32_t>(s.location) + 4u;
+    value = static_cast<int32_t>(static_cast<uint32_t>(value) - next);
+  }
+  if (!in_range(value, -32768, 32767)) return fail(s);
+  return value >> 2;
+}
+
+// A jump target: bits 27..0 of the address, in words.
+int32_t parse_target(AsmState& s, const char* text) {
+  int32_t value = evaluate_expression(s, text);
+  if (s.operand_error == ST_FAIL) return 0;
+  return static_cast<int32_t>((static_cast<uint32_t>(value) & 0x0FFFFFFFu) >> 2);
+}
+
+// Copies characters [begin, end) into part; false when they do not fit.
+bool copy_part(const char* begin, const char* end, char (&part)[MEM_PART_SIZE + 1]) {
+  size_t length = static_cast<size_t>(end - begin);
+  if (length > MEM_PART_SIZE) return false;
+  std::memcpy(part, begin, length);
+  part[length] = '\0';
+  return true;
+}
+
+// A memory operand offset(base); the parts go to mem_offset and mem_base.
+int32_t parse_base_offset(AsmState& s, const char* text) {
+  const char* open = std::strchr(text, '(');
+  if (open == nullptr) return fail(s);
+  char part[MEM_PART_SIZE + 1];
+  if (!copy_part(text, open, part)) return fail(s);
+  int32_t offset = 0;
+  if (part[0] != '\0') {
+    offset = evaluate_expression(s, part);
+    if (s.operand_error == ST_FAIL) return 0;
+    if (!in_range(offset, -32768, 32767)) return fail(s);
+  }
+  s.mem_offset = offset;
+
+  const char* base_text = open + 1;
+  const char* close = std::strchr(base_text, ')');
+  if (close == nullptr) return fail(s);
+  if (!copy_part(base_text, close, part)) return fail(s);
+  int32_t base = evaluate_expression(s, skip_prefix(s, part, 'r'));
+  if (s.operand_error == ST_FAIL) return 0;
+  if (!in_range(base, 0, 31)) return fail(s);
+  s.mem_base = static_cast<int16_t>(base);
+  return 0;
+}
+
+}  // namespace
+
+int32_t parse_operand(AsmState& s, const char* text, OperandKind kind) {
+  s.operand_error = ST_OK;
+  switch (kind) {
+    case OP_RELATIVE:
+      return parse_relative(s, text);
+    case OP_TARGET:
+      return parse_target(s, text);
+    case OP_BASE_OFFSET:
+      return parse_base_offset(s, text);
+    default:
+      break;
+  }
+  if (kind == OP_NONE || kind > OP_ADDRESS) return fail(s);
+  const KindRule& rule = KIND_RULES[kind];
+  int32_t value = evaluate_expression(s, skip_prefix(s, text, rule.prefix));
+  if (s.operand_error == ST_FAIL) return 0;
+  if (!in_range(value, rule.low, rule.high)) return fail(s);
+  return value;
+}

@@ -1,0 +1,376 @@
+#include "assemble/encoder.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assemble/insn_table.h"
+#include "source/scanner.h"
+#include "support/test_support.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Statements stand on this line at this address unless a case says otherwise.
+constexpr int32_t LINE = 7;
+constexpr int32_t AT = 0x100;
+
+std::string pad(const std::string& head, size_t length, const std::string& tail) {
+  std::string text = head;
+  text.append(length - head.size() - tail.size(), '0');
+  return text.append(tail);
+}
+
+Bytes word_bytes(uint32_t word) {
+  return {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+          static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+}
+
+// Runs the instruction handlers of either pass over a one-statement text.
+class Instruction : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = testing::TempDir() + "encoder_" + std::to_string(::getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name();
+    append_symbol(t.s.labels, "L", AT + 8);
+    append_symbol(t.s.labels, "self", AT);
+    append_symbol(t.s.labels, "far", AT + 4 + 32768);
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+
+  // Puts the text under the scanner and reads its mnemonic into the token,
+  // as the pass loop does before it calls a handler.
+  void start(const std::string& text, int32_t location = AT) {
+    t.load(text);
+    t.s.line_number = LINE;
+    t.s.location = location;
+    t.s.console.clear_captured();
+    ASSERT_EQ(next_token(t.s, t.s.token), TK_WORD);
+  }
+
+  Status size(const std::string& text, int32_t location = AT) {
+    start(text, location);
+    return size_instruction(t.s);
+  }
+
+  // Encodes the statement into a fresh body file; `body` holds what reached it.
+  Status encode(const std::string& text, int32_t location = AT) {
+    start(text, location);
+    EXPECT_TRUE(t.s.output.open(path_));
+    Status status = encode_instruction(t.s);
+    EXPECT_TRUE(t.s.output.close());
+    std::ifstream in(path_, std::ios::binary);
+    body = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return status;
+  }
+
+  TestState t;
+  Bytes body;
+  std::string path_;
+};
+
+struct WordCase {
+  const char* name;
+  std::string text;
+  uint32_t word;
+};
+
+const WordCase kWordCases[] = {
+    {"add", "add r1,r2,r3\n", 0x00430820},
+    {"add with blanks", "add r1 r2 r3\n", 0x00430820},
+    {"add with quoted operand", "add \"r1\",r2,r3\n", 0x00430820},
+    {"addi negative", "addi r1,r2,-1\n", 0x2041FFFF},
+    {"beq forward label", "beq r1,r2,L\n", 0x10220001},
+    {"bne to itself", "bne r0,r0,self\n", 0x1400FFFF},
+    {"bgez displacement", "bgez r3,-32768\n", 0x0461E000},
+    {"j", "j $400\n", 0x08000100},
+    {"jal drops the high bits", "jal $80000400\n", 0x0C000100},
+    {"sll", "sll r1,r2,4\n", 0x00020900},
+    {"jalr31", "jalr31 r5\n", 0x00A0F809},
+    {"jalr", "jalr r31,r5\n", 0x00A0F809},
+    {"lw", "lw r1,-4(r29)\n", 0x8FA1FFFC},
+    {"sw", "sw r1,8(r29)\n", 0xAFA10008},
+    {"cache", "cache 1,8(r29)\n", 0xBFA10008},
+    {"cache drops operation bits", "cache 32,8(r29)\n", 0xBFA00008},
+    {"cache keeps low five bits", "cache 65535,(r0)\n", 0xBC1F0000},
+    {"break 0", "break 0\n", 0x0000000D},
+    {"break widest", "break 1048575\n", 0x03FFFFCD},
+    {"teq code", "teq r1,r2,1023\n", 0x0022FFF4},
+    {"nop", "nop\n", 0x00000000},
+    {"sync", "sync\n", 0x0000000F},
+    {"eret", "eret\n", 0x42000018},
+    {"cop1 0", "cop1 0\n", 0x46000000},
+    {"cop1 1", "cop1 1\n", 0x46000001},
+    {"cop0 0", "cop0 0\n", 0x42000000},
+    {"cop2 widest", "cop2 33554431\n", 0x4BFFFFFF},
+    {"lui", "lui r4,$FFFF\n", 0x3C04FFFF},
+    {"comment after the operands", "nop ; comment\n", 0x00000000},
+    {"last line nop", "nop", 0x00000000},
+    {"last line add", "add r1,r2,r3", 0x00430820},
+    {"last line with comment", "nop ; comment", 0x00000000},
+    {"operand of 255 characters", "add " + pad("r", 255, "5") + ",r2,r3\n", 0x00432820},
+};
+
+TEST_F(Instruction, SizesAndEncodes) {
+  for (const auto& c : kWordCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(size(c.text), ST_DONE);
+    EXPECT_EQ(t.s.location, AT + 4);
+    EXPECT_EQ(t.out(), "");
+
+    ASSERT_EQ(encode(c.text), ST_DONE);
+    EXPECT_EQ(body, word_bytes(c.word));
+    EXPECT_EQ(t.s.location, AT + 4);
+    EXPECT_EQ(t.out(), "");
+    // Exactly the operands are read: the end of the line is left for the loop.
+    char rest[TOKEN_SIZE];
+    Status after = next_token(t.s, rest);
+    EXPECT_TRUE(after == TK_EOL || after == TK_EOF) << after;
+  }
+}
+
+struct FailCase {
+  const char* name;
+  std::string text;
+  int32_t location;
+  const char* out;
+};
+
+const std::string kPrefix = "\ntest.asm: ";
+const char* const kTooFew = "\ntest.asm: Error in line 7 : Too few parameters!";
+const char* const kTooMany = "\ntest.asm: Error in line 7 : Too many parameters!";
+const char* const kOdd = "\ntest.asm: Error in line 7 : Word on word-odd address. Use .align4!";
+
+const FailCase kSizeFailures[] = {
+    {"too few", "add r1,r2\n", AT, kTooFew},
+    {"too few with comment", "add r1,r2 ; comment\n", AT, kTooFew},
+    {"too few at the end of the text", "add r1,r2", AT, kTooFew},
+    {"break without code", "break\n", AT, kTooFew},
+    {"too many", "add r1,r2,r3,r4\n", AT, kTooMany},
+    {"nop with operand", "nop r1\n", AT, kTooMany},
+    {"a string counts as an operand", "nop \"x\"\n", AT, kTooMany},
+    {"scanner failure only", "add r1,r2,\"r3\n", AT, "\ntest.asm: Newline in constant in line 7!"},
+    {"operand of 256 characters", "add r1,r2," + pad("", 256, "3") + "\n", AT,
+     "\ntest.asm: Error in line 7 : Token too long!"},
+    {"odd location", "nop\n", AT + 1, kOdd},
+    {"half-word location with comment", "add r1,r2,r3 ; c\n", AT + 2, kOdd},
+    {"odd location at the end of the text", "nop", AT + 3, kOdd},
+    {"odd location, comment ends the text", "nop ; c", AT + 3, kOdd},
+};
+
+TEST_F(Instruction, SizeFailures) {
+  for (const auto& c : kSizeFailures) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(size(c.text, c.location), ST_FAIL);
+    EXPECT_EQ(t.out(), c.out);
+    EXPECT_EQ(t.s.location, c.location);
+  }
+}
+
+struct EncodeFailCase {
+  const char* name;
+  std::string text;
+  int32_t location;
+  std::string out;
+  const char* next;  // the token the scanner gives after the failure
+};
+
+const EncodeFailCase kEncodeFailures[] = {
+    {"third register", "add r1,r2,r99\n", AT,
+     kPrefix + "Error in line 7 : Par3 >r99< not of required size/type", "\n"},
+    {"first register, later ones unread", "add r32,r2,r3\n", AT,
+     kPrefix + "Error in line 7 : Par1 >r32< not of required size/type", "r2"},
+    {"quoted text shown without quotes", "add r1,r2,\"r99\"\n", AT,
+     kPrefix + "Error in line 7 : Par3 >r99< not of required size/type", "\n"},
+    {"prefix shown as written", "addi r1,r2,#70000\n", AT,
+     kPrefix + "Error in line 7 : Par3 >#70000< not of required size/type", "\n"},
+    {"memory operand", "lw r1,8(r32)\n", AT,
+     kPrefix + "Error in line 7 : Par2 >8(r32)< not of required size/type", "\n"},
+    {"branch out of reach", "beq r1,r2,far\n", AT,
+     kPrefix + "Error in line 7 : Par3 >far< not of required size/type", "\n"},
+    {"evaluator speaks first", "add r1,r2,(1+2\n", AT,
+     kPrefix + "Parathensis Error in line 7!" + kPrefix +
+         "Error in line 7 : Par3 >(1+2< not of required size/type", "\n"},
+    {"line ends early", "add r1,r2\n", AT, kTooFew, ""},
+    {"text ends early", "add r1,r2", AT, "", ""},
+    {"odd location", "nop\n", AT + 2, kOdd, "\n"},
+};
+
+TEST_F(Instruction, EncodeFailures) {
+  for (const auto& c : kEncodeFailures) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(encode(c.text, c.location), ST_FAIL);
+    EXPECT_EQ(t.out(), c.out);
+    EXPECT_EQ(t.s.location, c.location);
+    EXPECT_EQ(body, Bytes{});
+    char rest[TOKEN_SIZE];
+    Status after = next_token(t.s, rest);
+    if (std::strcmp(c.next, "\n") == 0) {
+      EXPECT_EQ(after, TK_EOL);
+    } else if (*c.next != '\0') {
+      ASSERT_EQ(after, TK_WORD);
+      EXPECT_STREQ(rest, c.next);
+    }
+  }
+}
+
+TEST_F(Instruction, WordNeverComesFromSymbols) {
+  // The filled pattern of each statement, as a name: a constant so named
+  // must not change the word.
+  append_symbol(t.s.constants, "00000000000000000000000000000000", 5);
+  append_symbol(t.s.constants, "00000000010000110000100000100000", 0);
+  ASSERT_EQ(encode("nop\n"), ST_DONE);
+  EXPECT_EQ(body, word_bytes(0));
+  ASSERT_EQ(encode("add r1,r2,r3\n"), ST_DONE);
+  EXPECT_EQ(body, word_bytes(0x00430820));
+}
+
+struct FillCase {
+  const char* name;
+  const char* text;
+  char letter;
+  int32_t value;
+  const char* result;
+};
+
+const FillCase kFillCases[] = {
+    {"minus one fills the field with ones", "%0000000000000000aaaaaaaaaaaaaaaa", 'a', -1,
+     "%00000000000000001111111111111111"},
+    {"bits beyond the field are dropped", "%0000000000000000aaaaaaaaaaaaaaaa", 'a', 0x12345,
+     "%00000000000000000010001101000101"},
+    {"a sign beyond the value's width", "%aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 'a', -2,
+     "%11111111111111111111111111111110"},
+    {"other letters stay", "%101111BBBBBaaaaabbbbbbbbbbbbbbbb", 'a', 32,
+     "%101111BBBBB00000bbbbbbbbbbbbbbbb"},
+    {"letters apart from one another", "%a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1", 'a', -2,
+     "%11111111111111111111111111111101"},
+    {"letters around others", "%bbaabbaa000000000000000000000000", 'a', 6,
+     "%bb01bb10000000000000000000000000"},
+    {"an absent letter changes nothing", "%00000000000000000000000000000000", 'c', -1,
+     "%00000000000000000000000000000000"},
+};
+
+TEST(FillField, WritesTheValueIntoItsLetters) {
+  for (const auto& c : kFillCases) {
+    SCOPED_TRACE(c.name);
+    char text[34];
+    std::strcpy(text, c.text);
+    fill_field(text, c.letter, c.value);
+    EXPECT_STREQ(text, c.result);
+  }
+}
+
+TEST(FillField, FilledTextReadsAsBinary) {
+  EXPECT_EQ(read_pattern_word("%10000000000000000000000000000001"), 0x80000001u);
+  EXPECT_EQ(read_pattern_word("%00000000010000110000100000100000"), 0x00430820u);
+}
+
+const int32_t kFieldValues[] = {0,          1,          -1,         5,          31,
+                                32,         -32768,     0xFFFF,     0x12345678, INT32_MIN,
+                                INT32_MAX,  0x3FFFFFF,  0x55555555, -0x2AAAAAAB};
+
+// The word of a pattern through fill_field, each letter given its value.
+uint32_t filled_word(const char* pattern, const int32_t (&lower)[3], const int32_t (&upper)[3]) {
+  char text[34] = "%";
+  std::strcpy(text + 1, pattern);
+  for (int i = 0; i < 3; ++i) {
+    fill_field(text, static_cast<char>('a' + i), lower[i]);
+    fill_field(text, static_cast<char>('A' + i), upper[i]);
+  }
+  return read_pattern_word(text);
+}
+
+uint32_t layout_word(const char* pattern, const int32_t (&lower)[3], const int32_t (&upper)[3]) {
+  PatternLayout layout = layout_pattern(pattern);
+  uint32_t word = layout.fixed;
+  for (int i = 0; i < 3; ++i) {
+    word |= place_field(layout.lower[i], lower[i]) | place_field(layout.upper[i], upper[i]);
+  }
+  return word;
+}
+
+TEST(PatternLayout, AgreesWithFillFieldOnEveryRow) {
+  const int n = static_cast<int>(std::size(kFieldValues));
+  for (int row = 0; row < INSN_COUNT; ++row) {
+    const char* pattern = insn_rows()[row].pattern;
+    SCOPED_TRACE(insn_rows()[row].mnemonic);
+    for (int k = 0; k < n; ++k) {
+      const int32_t lower[3] = {kFieldValues[k], kFieldValues[(k + 1) % n], kFieldValues[(k + 2) % n]};
+      const int32_t upper[3] = {kFieldValues[(k + 3) % n], kFieldValues[(k + 4) % n],
+                                kFieldValues[(k + 5) % n]};
+      ASSERT_EQ(layout_word(pattern, lower, upper), filled_word(pattern, lower, upper)) << k;
+    }
+  }
+}
+
+TEST(PatternLayout, AgreesWithFillFieldOnScatteredLetters) {
+  const char* const patterns[] = {
+      "a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1",
+      "abcabcabcabcabcabcabcabcabcabcab",
+      "BbAa0011CcbaBACcaaaa1111bbbb0000",
+      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+      "c0000000000000000000000000000000",
+  };
+  for (const char* pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    for (int32_t v : kFieldValues) {
+      const int32_t lower[3] = {v, ~v, v ^ 0x0F0F};
+      const int32_t upper[3] = {static_cast<int32_t>(0u - static_cast<uint32_t>(v)), v >> 3, v << 2};
+      ASSERT_EQ(layout_word(pattern, lower, upper), filled_word(pattern, lower, upper)) << v;
+    }
+  }
+}
+
+// Operand texts of each kind with the values they stand for in the word.
+struct Sample {
+  const char* text;
+  int32_t value;  // for a memory operand: the offset
+  int32_t base;
+};
+
+std::vector<Sample> samples_of(int kind) {
+  switch (kind) {
+    case OP_REGISTER: return {{"r0", 0, 0}, {"r31", 31, 0}, {"17", 17, 0}};
+    case OP_RELATIVE: return {{"-32768", -8192, 0}, {"32767", 8191, 0}, {"-4", -1, 0}};
+    case OP_IMMEDIATE: return {{"-32768", -32768, 0}, {"65535", 65535, 0}, {"#-1", -1, 0}};
+    case OP_CODE20: return {{"0", 0, 0}, {"1048575", 1048575, 0}, {"#699050", 699050, 0}};
+    case OP_UNSIGNED16: return {{"65535", 65535, 0}, {"32", 32, 0}, {"#21", 21, 0}};
+    case OP_SHIFT: return {{"0", 0, 0}, {"31", 31, 0}, {"#17", 17, 0}};
+    case OP_TARGET: return {{"$FFFFFFFF", 0x3FFFFFF, 0}, {"$80000400", 0x100, 0}, {"0", 0, 0}};
+    case OP_BASE_OFFSET: return {{"-32768(r31)", -32768, 31}, {"32767(0)", 32767, 0}, {"(r17)", 0, 17}};
+    case OP_CODE10: return {{"0", 0, 0}, {"1023", 1023, 0}, {"#341", 341, 0}};
+    case OP_CODE25: return {{"0", 0, 0}, {"33554431", 33554431, 0}, {"#11184810", 11184810, 0}};
+    default: return {};
+  }
+}
+
+TEST_F(Instruction, EveryRowEncodesAsFillFieldFills) {
+  for (int row = 0; row < INSN_COUNT; ++row) {
+    const InsnEntry& entry = insn_rows()[row];
+    for (int k = 0; k < 3; ++k) {
+      std::string text = entry.mnemonic;
+      int32_t lower[3] = {}, upper[3] = {};
+      for (int i = 0; i < entry.operand_count; ++i) {
+        const Sample sample = samples_of(entry.operand_kind[i])[(k + i) % 3];
+        text += i == 0 ? ' ' : ',';
+        text += sample.text;
+        lower[i] = sample.value;
+        upper[i] = sample.base;
+      }
+      SCOPED_TRACE(text);
+      ASSERT_EQ(encode(text + "\n"), ST_DONE) << t.out();
+      EXPECT_EQ(body, word_bytes(filled_word(entry.pattern, lower, upper)));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Every mnemonic, with several operand samples, assembled by quillon and by
+// the GNU assembler for MIPS; the two streams of instruction words must be
+// equal word for word. The expected words come from the GNU tools at test
+// time.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+// An operand as each side writes it.
+struct Arg {
+  Arg(const char* both) : ours(both), gnu(both) {}  // NOLINT: a table reads better without wrappers
+  Arg(int number) : ours(std::to_string(number)), gnu(ours) {}  // NOLINT
+  Arg(const char* ours_text, const char* gnu_text) : ours(ours_text), gnu(gnu_text) {}
+  std::string ours;
+  std::string gnu;
+};
+
+// Stands for a label placed on the sample's own line.
+constexpr const char* HERE = "HERE";
+
+// Mnemonics that share a form. A mnemonic written "ours=gnu" is spelt
+// otherwise by GNU; `why` says what differs in the GNU form.
+struct Family {
+  const char* mnemonics;
+  const char* ours;  // {m} is the mnemonic, {0}..{2} the operands
+  const char* gnu;
+  std::vector<std::vector<Arg>> samples;
+  const char* why = "";
+};
+
+// Operand values lie inside what both assemblers accept. Where a 16-bit
+// immediate is given above 32767 here, GNU is given the same bits as the
+// negative number its sign-extending instructions take (and the reverse for
+// the zero-extending ones).
+const std::vector<Family>& families() {
+  static const std::vector<Family> table = {
+      {"add addu and dadd daddu dsub dsubu nor or slt sltu sub subu xor", "{m} r{0},r{1},r{2}",
+       "{m} ${0},${1},${2}", {{1, 2, 3}, {31, 0, 17}, {0, 30, 31}}},
+      {"sllv srlv srav dsllv dsrlv dsrav", "{m} r{0},r{1},r{2}", "{m} ${0},${1},${2}",
+       {{1, 2, 3}, {31, 30, 0}, {17, 0, 31}}},
+      {"addi addiu slti sltiu daddi daddiu", "{m} r{0},r{1},{2}", "{m} ${0},${1},{2}",
+       {{1, 2, "-32768"}, {31, 0, "32767"}, {5, 6, {"65535", "-1"}}, {7, 8, {"#$8000", "-32768"}}}},
+      {"andi ori xori", "{m} r{0},r{1},{2}", "{m} ${0},${1},{2}",
+       {{1, 2, "0"}, {31, 0, "65535"}, {5, 6, {"-1", "65535"}}, {7, 8, {"#$1234", "0x1234"}}}},
+      {"lui", "{m} r{0},{1}", "{m} ${0},{1}", {{1, "0"}, {31, "65535"}, {5, {"-32768", "0x8000"}}}},
+      {"sll srl sra dsll dsrl dsra dsll32 dsrl32 dsra32", "{m} r{0},r{1},{2}", "{m} ${0},${1},{2}",
+       {{1, 2, "0"}, {31, 30, "31"}, {5, 6, {"#17", "17"}}}},
+      {"beq beql bne bnel", "{m} r{0},r{1},{2}", "{m} ${0},${1},{2}",
+       {{1, 2, "first"}, {31, 0, "last"}, {3, 4, HERE}}},
+      {"bgez bgezal bgezall bgezl bgtz bgtzl blez blezl bltz bltzal bltzall bltzl", "{m} r{0},{1}",
+       "{m} ${0},{1}", {{1, "first"}, {30, "last"}, {0, HERE}}},
+      {"bc0f bc0t bc0fl bc0tl bc1f bc1t bc1fl bc1tl bc2f bc2t bc2fl bc2tl", "{m} {0}", "{m} {0}",
+       {{"first"}, {"last"}, {HERE}}},
+      {"teq tge tgeu tlt tltu tne", "{m} r{0},r{1},{2}", "{m} ${0},${1},{2}",
+       {{1, 2, "0"}, {31, 30, "1023"}, {5, 6, {"#341", "341"}}}},
+      {"teqi tgei tgeiu tlti tltiu tnei", "{m} r{0},{1}", "{m} ${0},{1}",
+       {{1, "-32768"}, {31, "32767"}, {5, {"65535", "-1"}}}},
+      {"mult multu dmult dmultu", "{m} r{0},r{1}", "{m} ${0},${1}", {{1, 2}, {31, 0}, {17, 30}}},
+      {"div divu ddiv ddivu", "{m} r{0},r{1}", "{m} $0,${0},${1}", {{1, 2}, {31, 0}, {17, 30}},
+       "GNU writes the two-register divide with $0 as an extra first operand"},
+      {"lb lbu ld ldl ldr lh lhu ll lld lw lwl lwr lwu sb sc scd sd sdl sdr sh sw swl swr",
+       "{m} r{0},{1}(r{2})", "{m} ${0},{1}(${2})",
+       {{1, "-32768", 29}, {31, "32767", 0}, {5, "", 31}, {7, {"$7FF0", "0x7ff0"}, 3}}},
+      {"lwc1 ldc1 swc1 scd1=sdc1", "{m} r{0},{1}(r{2})", "{m} $f{0},{1}(${2})",
+       {{1, "-32768", 29}, {31, "32767", 0}, {5, "", 31}, {7, {"$7FF0", "0x7ff0"}, 3}},
+       "GNU names the coprocessor-1 store doubleword sdc1 and its registers $f"},
+      {"lwc2 ldc2 swc2 scd2=sdc2", "{m} r{0},{1}(r{2})", "{m} ${0},{1}(${2})",
+       {{1, "-32768", 29}, {31, "32767", 0}, {5, "", 31}, {7, {"$7FF0", "0x7ff0"}, 3}},
+       "GNU names the coprocessor-2 store doubleword sdc2"},
+      {"cache", "{m} {0},{1}(r{2})", "{m} {0},{1}(${2})",
+       {{0, "-32768", 29}, {31, "32767", 0}, {{"#21", "21"}, "", 5}}},
+      {"mfc0 mtc0 dmfc0 dmtc0 cfc0 ctc0 cfc1 ctc1 mfc2 mtc2 cfc2 ctc2", "{m} r{0},r{1}",
+       "{m} ${0},${1}", {{1, 2}, {31, 0}, {17, 30}}},
+      {"mfc1 mtc1", "{m} r{0},r{1}", "{m} ${0},$f{1}", {{1, 2}, {31, 0}, {17, 30}},
+       "GNU writes a floating-point register as $f"},
+      {"jr mfhi mflo mthi mtlo", "{m} r{0}", "{m} ${0}", {{1}, {31}, {0}}},
+      {"jalr31=jalr", "{m} r{0}", "{m} ${0}", {{5}, {1}, {30}},
+       "GNU's one-register jalr links through register 31"},
+      {"jalr", "{m} r{0},r{1}", "{m} ${0},${1}", {{31, 5}, {1, 2}, {30, 0}}},
+      {"j jal", "{m} {0}", "{m} {0}",
+       {{{"$400", "0x400"}}, {{"$0FFFFFFC", "0x0ffffffc"}}, {{"$80000400", "0x80000400"}}}},
+      {"break", "{m} {0}", "{m} {0}", {{"0"}, {{"1", "0,1"}}, {{"1024", "1,0"}}, {{"1048575", "1023,1023"}}},
+       "GNU writes the 20-bit code as its upper and lower ten bits"},
+      {"syscall", "{m} {0}", "{m} {0}", {{"0"}, {"1048575"}, {{"#12345", "12345"}}}},
+      {"cop0=c0 cop1=c1 cop2=c2", "{m} {0}", "{m} {0}", {{"0"}, {{"33554431", "0x1ffffff"}}, {"1"}},
+       "GNU names the coprocessor operation c0, c1 and c2"},
+      {"eret sync tlbp tlbr tlbwi tlbwr nop", "{m}", "{m}", {{}}},
+  };
+  return table;
+}
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::string fill(const std::string& form, const std::string& mnemonic,
+                 const std::vector<std::string>& operands) {
+  std::string text;
+  for (size_t i = 0; i < form.size(); ++i) {
+    if (form[i] == '{' && i + 2 < form.size() && form[i + 2] == '}') {
+      char key = form[i + 1];
+      text += key == 'm' ? mnemonic : operands.at(static_cast<size_t>(key - '0'));
+      i += 2;
+    } else {
+      text += form[i];
+    }
+  }
+  return text;
+}
+
+// One instruction line as each side writes it.
+struct Line {
+  std::string ours;
+  std::string gnu;
+  std::string why;
+};
+
+// The lines of the program between its first and last labels, and the
+// mnemonics they use.
+std::vector<Line> sample_lines(std::vector<std::string>& mnemonics) {
+  std::vector<Line> lines;
+  int labels = 0;
+  for (const Family& family : families()) {
+    for (const std::string& spelling : split(family.mnemonics)) {
+      size_t eq = spelling.find('=');
+      std::string ours = spelling.substr(0, eq);
+      std::string gnu = eq == std::string::npos ? ours : spelling.substr(eq + 1);
+      mnemonics.push_back(ours);
+      for (const auto& sample : family.samples) {
+        std::string label;
+        std::vector<std::string> ours_args, gnu_args;
+        for (const Arg& arg : sample) {
+          if (arg.ours == HERE) {
+            label = "here" + std::to_string(labels++);
+            ours_args.push_back(label);
+            gnu_args.push_back(label);
+          } else {
+            ours_args.push_back(arg.ours);
+            gnu_args.push_back(arg.gnu);
+          }
+        }
+        std::string head = label.empty() ? "" : label + ": ";
+        lines.push_back({head + fill(family.ours, ours, ours_args),
+                         head + fill(family.gnu, gnu, gnu_args), family.why});
+      }
+    }
+  }
+  return lines;
+}
+
+bool gnu_tools_present() {
+  return std::system("command -v mips-linux-gnu-as >/dev/null 2>&1 && "
+                     "command -v mips-linux-gnu-objcopy >/dev/null 2>&1") == 0;
+}
+
+uint32_t word_at(const std::string& bytes, size_t index) {
+  uint32_t word = 0;
+  for (size_t i = 0; i < 4; ++i) word = (word << 8) | static_cast<uint8_t>(bytes[index * 4 + i]);
+  return word;
+}
+
+std::string hex_word(uint32_t word) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", word);
+  return text;
+}
+
+TEST(GnuOracle, EveryMnemonicEncodesAsTheGnuAssemblerDoes) {
+  if (!gnu_tools_present()) {
+    GTEST_SKIP() << "mips-linux-gnu-as and mips-linux-gnu-objcopy are not installed "
+                    "(Debian package binutils-mips-linux-gnu); the GNU comparison was not run";
+  }
+  std::vector<std::string> mnemonics;
+  std::vector<Line> lines = sample_lines(mnemonics);
+  // The families together name every row of the instruction table once; a
+  // name that is no mnemonic would fail quillon's pass 3 below.
+  EXPECT_EQ(std::set<std::string>(mnemonics.begin(), mnemonics.end()).size(), mnemonics.size());
+  EXPECT_EQ(mnemonics.size(), 154u);
+  lines.insert(lines.begin(), Line{"first: nop", "first: nop", ""});
+  lines.push_back(Line{"last: nop", "last: nop", ""});
+
+  std::string ours_source;
+  std::string gnu_source = ".set noreorder\n.set noat\n.set nomacro\n.text\n";
+  for (const Line& line : lines) {
+    ours_source += line.ours + "\n";
+    gnu_source += line.gnu + "\n";
+  }
+
+  e2e::TempDir dir;
+  dir.write("main.asm", ours_source);
+  dir.write("gnu.s", gnu_source);
+  e2e::RunResult run = e2e::run_quillon(dir, {"main.asm"});
+  ASSERT_EQ(run.status, 0) << run.out;
+  ASSERT_EQ(run.out, e2e::clean_run());
+
+  const std::string command = "cd '" + dir.path() +
+                              "' && mips-linux-gnu-as -march=vr4300 -mabi=o64 -EB -o gnu.o gnu.s "
+                              "2>gnu.err && mips-linux-gnu-objcopy -O binary -j .text gnu.o gnu.bin "
+                              "2>>gnu.err";
+  ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("gnu.err");
+
+  const std::string ours = dir.read("rom.v64");
+  const std::string gnu = dir.read("gnu.bin");
+  ASSERT_EQ(ours.size(), lines.size() * 4);
+  // GNU pads its section to its alignment with zero bytes.
+  ASSERT_GE(gnu.size(), ours.size());
+  EXPECT_EQ(gnu.substr(ours.size()), std::string(gnu.size() - ours.size(), '\0'));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const uint32_t ours_word = word_at(ours, i);
+    const uint32_t gnu_word = word_at(gnu, i);
+    EXPECT_EQ(hex_word(ours_word), hex_word(gnu_word))
+        << "quillon: " << lines[i].ours << "\nGNU:     " << lines[i].gnu
+        << (lines[i].why.empty() ? "" : "\n(" + lines[i].why + ")");
+  }
+}
+
+}  // namespace
