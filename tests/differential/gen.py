@@ -1,0 +1,683 @@
+#!/usr/bin/env python3
+"""Random programs for comparing quillon with GNU as for MIPS.
+
+    gen.py gen SEED COUNT DIR
+        writes DIR/quillon.asm (quillon's language), DIR/gnu.s (GNU syntax)
+        and DIR/map.tsv: one row per statement that emits bytes, giving its
+        body offset, its size, its quillon line and both texts.
+
+    gen.py compare DIR QUILLON_IMAGE GNU_BINARY SEED
+        compares the two images word by word and prints each difference with
+        the statement it belongs to; exit status 1 when they differ.
+
+Both programs emit the same bytes in the same order. The GNU text is meant
+for `as -march=vr4300 -mabi=o64 -EB --fatal-warnings` with the .text section
+taken out by `objcopy -O binary -j .text`, which leaves the unlinked section
+with its in-place addends, so a jump or a .word naming a label holds the
+label's offset in the section.
+
+Spellings that differ:
+  jalr31 r            jalr $31,$r
+  two-operand div, divu, ddiv, ddivu rs,rt
+                      div $0,$rs,$rt (GNU's two-operand form is a macro)
+  scd1, scd2          sdc1, sdc2
+  cop0, cop1, cop2    c0, c1, c2
+  break n (one 20-bit code in bits 25..6)
+                      break n>>10, n&1023 (two 10-bit codes)
+  $hex, %binary       0xhex, 0bbinary
+  register r5, 5, $5  $5 (and $f5 where GNU wants a floating-point register)
+  branch to a number d (a byte displacement from the next instruction)
+                      .+4+d (GNU reads a number as an address)
+  NAME equ EXPR       NAME = EXPR
+  .byte "text"        .ascii "text"
+  .block n,fill       .fill n,1,fill
+  .align2/4/8         .balign 2/4/8
+
+Where the two languages differ by design, only what both accept, with the
+same meaning, is generated:
+  - andi, ori, xori and lui take -32768..65535 in quillon (a negative value
+    fills the field in two's complement); GNU takes 0..65535 only.
+  - The operation of cache takes 0..65535 in quillon, of which the low five
+    bits reach the word; GNU takes 0..31 only.
+  - An immediate written as a 32-bit number ($FFFFFFFF is -1 in quillon's
+    32-bit arithmetic) is out of range for GNU's wider arithmetic.
+  - jalr (and jalr31 with r31) with the same link and jump register is
+    refused by GNU, and so is r31 as the register tested by the linking
+    branches bgezal, bgezall, bltzal and bltzall.
+  - quillon drops the two low bits of a jump target or branch displacement;
+    GNU refuses a misaligned target. Only multiples of four are generated.
+  - quillon's branch reaches -32768..32767 bytes; GNU's reaches four times
+    as far.
+  - .org in quillon renames the addresses of what follows and writes
+    nothing; GNU's pads the section. The GNU text has no .org: a label after
+    one is named as label + (quillon address - section offset), and each
+    .org keeps that difference a multiple of 8, so alignment agrees.
+  - A memory offset cannot hold parentheses in quillon (the first "(" starts
+    the base), so offsets are written without them, and an offset text
+    holds at most 33 characters.
+  - quillon's operators group differently (| loosest, then &, +, -, /, *,
+    and - and / group to the right); the quillon text of an expression
+    carries the parentheses its grouping needs, the GNU text is fully
+    parenthesised.
+"""
+
+import random
+import sys
+
+# Operand letters: g general register, f floating-point register (GNU "$f"),
+# i immediate -32768..65535, u unsigned immediate 0..65535, s shift 0..31,
+# b branch target, t jump target, m offset(base), c10/c20/c25 codes,
+# op cache operation.
+TABLE = [
+    ("add", "add", "g g g"), ("addi", "addi", "g g i"), ("addiu", "addiu", "g g i"),
+    ("addu", "addu", "g g g"), ("and", "and", "g g g"), ("andi", "andi", "g g u"),
+    ("beq", "beq", "g g b"), ("beql", "beql", "g g b"), ("bgez", "bgez", "g b"),
+    ("bgezal", "bgezal", "g b"), ("bgezall", "bgezall", "g b"), ("bgezl", "bgezl", "g b"),
+    ("bgtz", "bgtz", "g b"), ("bgtzl", "bgtzl", "g b"), ("blez", "blez", "g b"),
+    ("blezl", "blezl", "g b"), ("bltz", "bltz", "g b"), ("bltzal", "bltzal", "g b"),
+    ("bltzall", "bltzall", "g b"), ("bltzl", "bltzl", "g b"), ("bne", "bne", "g g b"),
+    ("bnel", "bnel", "g g b"), ("break", "break", "c20"), ("cache", "cache", "op m"),
+    ("bc1f", "bc1f", "b"), ("bc2f", "bc2f", "b"), ("dadd", "dadd", "g g g"),
+    ("daddi", "daddi", "g g i"), ("daddiu", "daddiu", "g g i"), ("daddu", "daddu", "g g g"),
+    ("ddiv", "ddiv", "g g"), ("ddivu", "ddivu", "g g"), ("div", "div", "g g"),
+    ("divu", "divu", "g g"), ("dmult", "dmult", "g g"), ("dmultu", "dmultu", "g g"),
+    ("dsll", "dsll", "g g s"), ("dsllv", "dsllv", "g g g"), ("dsll32", "dsll32", "g g s"),
+    ("dsra", "dsra", "g g s"), ("dsrav", "dsrav", "g g g"), ("dsra32", "dsra32", "g g s"),
+    ("dsrl", "dsrl", "g g s"), ("dsrlv", "dsrlv", "g g g"), ("dsrl32", "dsrl32", "g g s"),
+    ("dsub", "dsub", "g g g"), ("dsubu", "dsubu", "g g g"), ("eret", "eret", ""),
+    ("j", "j", "t"), ("jal", "jal", "t"), ("jalr31", "jalr", "g"), ("jalr", "jalr", "g g"),
+    ("jr", "jr", "g"), ("lb", "lb", "g m"), ("lbu", "lbu", "g m"), ("ld", "ld", "g m"),
+    ("ldl", "ldl", "g m"), ("ldr", "ldr", "g m"), ("lh", "lh", "g m"), ("lhu", "lhu", "g m"),
+    ("ll", "ll", "g m"), ("lld", "lld", "g m"), ("lui", "lui", "g u"), ("lw", "lw", "g m"),
+    ("lwl", "lwl", "g m"), ("lwr", "lwr", "g m"), ("lwu", "lwu", "g m"),
+    ("mfhi", "mfhi", "g"), ("mflo", "mflo", "g"), ("mthi", "mthi", "g"), ("mtlo", "mtlo", "g"),
+    ("mult", "mult", "g g"), ("multu", "multu", "g g"), ("nor", "nor", "g g g"),
+    ("or", "or", "g g g"), ("ori", "ori", "g g u"), ("sb", "sb", "g m"), ("sc", "sc", "g m"),
+    ("scd", "scd", "g m"), ("sd", "sd", "g m"), ("sdl", "sdl", "g m"), ("sdr", "sdr", "g m"),
+    ("sh", "sh", "g m"), ("sll", "sll", "g g s"), ("sllv", "sllv", "g g g"),
+    ("slt", "slt", "g g g"), ("slti", "slti", "g g i"), ("sltiu", "sltiu", "g g i"),
+    ("sltu", "sltu", "g g g"), ("sra", "sra", "g g s"), ("srav", "srav", "g g g"),
+    ("srl", "srl", "g g s"), ("srlv", "srlv", "g g g"), ("sub", "sub", "g g g"),
+    ("subu", "subu", "g g g"), ("sw", "sw", "g m"), ("swl", "swl", "g m"),
+    ("swr", "swr", "g m"), ("sync", "sync", ""), ("bc0f", "bc0f", "b"),
+    ("syscall", "syscall", "c20"), ("bc0fl", "bc0fl", "b"), ("teq", "teq", "g g c10"),
+    ("teqi", "teqi", "g i"), ("bc1fl", "bc1fl", "b"), ("tge", "tge", "g g c10"),
+    ("tgei", "tgei", "g i"), ("tgeiu", "tgeiu", "g i"), ("bc2fl", "bc2fl", "b"),
+    ("tgeu", "tgeu", "g g c10"), ("tlbp", "tlbp", ""), ("tlbr", "tlbr", ""),
+    ("tlbwi", "tlbwi", ""), ("tlbwr", "tlbwr", ""), ("bc0t", "bc0t", "b"),
+    ("tlt", "tlt", "g g c10"), ("tlti", "tlti", "g i"), ("tltiu", "tltiu", "g i"),
+    ("bc1t", "bc1t", "b"), ("tltu", "tltu", "g g c10"), ("bc2t", "bc2t", "b"),
+    ("tne", "tne", "g g c10"), ("tnei", "tnei", "g i"), ("xor", "xor", "g g g"),
+    ("xori", "xori", "g g u"), ("bc0tl", "bc0tl", "b"), ("bc1tl", "bc1tl", "b"),
+    ("bc2tl", "bc2tl", "b"), ("cfc0", "cfc0", "g g"), ("cfc1", "cfc1", "g g"),
+    ("cfc2", "cfc2", "g g"), ("cop0", "c0", "c25"), ("cop1", "c1", "c25"),
+    ("cop2", "c2", "c25"), ("ctc0", "ctc0", "g g"), ("ctc1", "ctc1", "g g"),
+    ("ctc2", "ctc2", "g g"), ("dmfc0", "dmfc0", "g g"), ("dmtc0", "dmtc0", "g g"),
+    ("ldc1", "ldc1", "f m"), ("ldc2", "ldc2", "g m"), ("lwc1", "lwc1", "f m"),
+    ("lwc2", "lwc2", "g m"), ("mfc0", "mfc0", "g g"), ("mfc1", "mfc1", "g f"),
+    ("mfc2", "mfc2", "g g"), ("mtc0", "mtc0", "g g"), ("mtc1", "mtc1", "g f"),
+    ("mtc2", "mtc2", "g g"), ("scd1", "sdc1", "f m"), ("scd2", "sdc2", "g m"),
+    ("swc1", "swc1", "f m"), ("swc2", "swc2", "g m"), ("nop", "nop", ""),
+]
+assert len(TABLE) == 154 and len({row[0] for row in TABLE}) == 154
+
+RANGES = {
+    "i": (-32768, 65535), "u": (0, 65535), "s": (0, 31), "c10": (0, 1023),
+    "c20": (0, 1048575), "c25": (0, 33554431), "op": (0, 31),
+}
+DIVIDES = {"div", "divu", "ddiv", "ddivu"}
+LINKING = {"bgezal", "bgezall", "bltzal", "bltzall"}
+
+# quillon splits an expression at the first operator it finds in this order,
+# so the first binds loosest.
+ORDER = {"|": 0, "&": 1, "+": 2, "-": 3, "/": 4, "*": 5}
+SMALL = 1 << 20
+
+
+def trunc_div(a, b):
+    q = abs(a) // abs(b)
+    return q if (a < 0) == (b < 0) else -q
+
+
+class Gen:
+    def __init__(self, seed, count):
+        self.r = random.Random(seed)
+        self.count = count
+        self.stmts = []          # dicts, in source order
+        self.qloc = 0            # quillon's location counter
+        self.goff = 0            # offset in the GNU section (= bytes emitted)
+        self.region = 0          # number of .org statements met so far
+        self.delta = 0           # qloc - goff in this region
+        self.constants = []      # (name, value), defined so far
+        self.boundaries = []     # (region, qloc, goff, statement index)
+        self.refs = []           # statements waiting for a label
+        self.big_blocks = 0
+
+    # ---- numbers ------------------------------------------------------
+
+    def pick_value(self, lo, hi):
+        r = self.r.random()
+        if r < 0.3:
+            edges = [lo, hi, lo + 1, hi - 1, 0, 1, -1, 0x7FFF, 0x8000, 0xFF, 0x100, -0x80]
+            edges = [v for v in edges if lo <= v <= hi]
+            return self.r.choice(edges)
+        if r < 0.6:
+            return max(lo, min(hi, self.r.randint(-300, 300)))
+        return self.r.randint(lo, hi)
+
+    def literal(self, v, prefix=""):
+        """A number in quillon and GNU spelling, v being its value."""
+        mag = abs(v)
+        form = self.r.random()
+        if form < 0.5:
+            q, g = str(mag), str(mag)
+        elif form < 0.8:
+            digits = "%X" % mag if self.r.random() < 0.5 else "%x" % mag
+            q, g = "$" + digits, "0x" + digits
+        else:
+            q, g = "%" + bin(mag)[2:], "0b" + bin(mag)[2:]
+        if v < 0:
+            q, g = "-" + q, "-" + g
+        if prefix and self.r.random() < 0.4:
+            q = prefix + q
+        return q, g
+
+    def expr_tree(self, depth):
+        """A random tree whose every partial value stays small."""
+        while True:
+            t = self._tree(depth)
+            if t is not None:
+                return t
+
+    def _tree(self, depth):
+        if depth == 0 or self.r.random() < 0.3:
+            if self.constants and self.r.random() < 0.25:
+                name, value = self.r.choice(self.constants)
+                return ("name", name, value)
+            v = self.r.randint(0, 255)
+            if self.r.random() < 0.15:
+                return ("lit", -v, -v)
+            return ("lit", v, v)
+        if self.r.random() < 0.1:
+            inner = self._tree(depth - 1)
+            return None if inner is None else ("neg", inner, -inner[-1])
+        op = self.r.choice("|&+-/*")
+        a = self._tree(depth - 1)
+        b = self._tree(depth - 1)
+        if a is None or b is None:
+            return None
+        x, y = a[-1], b[-1]
+        if op == "|":
+            v = x | y
+        elif op == "&":
+            v = x & y
+        elif op == "+":
+            v = x + y
+        elif op == "-":
+            v = x - y
+        elif op == "*":
+            v = x * y
+        else:
+            if y == 0:
+                return None
+            v = trunc_div(x, y)
+        if abs(v) > SMALL:
+            return None
+        return ("bin", op, a, b, v)
+
+    def render(self, t):
+        """quillon text (parenthesised for its grouping) and GNU text."""
+        kind = t[0]
+        if kind == "name":
+            return t[1], t[1]
+        if kind == "lit":
+            return self.literal(t[1])
+        if kind == "neg":
+            q, g = self.render(t[1])
+            if t[1][0] == "bin" or t[1][0] == "neg" or (t[1][0] == "lit" and t[1][1] < 0):
+                q = "(" + q + ")"
+            return "-" + q, "-(" + g + ")"
+        _, op, a, b, _ = t
+        qa, ga = self.render(a)
+        qb, gb = self.render(b)
+        if self.needs_paren(a, op, left=True):
+            qa = "(" + qa + ")"
+        if self.needs_paren(b, op, left=False):
+            qb = "(" + qb + ")"
+        return qa + op + qb, "(" + ga + op + gb + ")"
+
+    @staticmethod
+    def needs_paren(t, op, left):
+        if t[0] == "neg" or (t[0] == "lit" and t[1] < 0):
+            return True
+        if t[0] != "bin":
+            return False
+        if left:
+            return ORDER[t[1]] <= ORDER[op]
+        return ORDER[t[1]] < ORDER[op]
+
+    def expression(self, v, parens=True):
+        """An expression of value v; without parens its quillon text holds
+        none (for a memory offset)."""
+        for _ in range(50):
+            t = self.expr_tree(self.r.randint(1, 3))
+            c = v - t[-1]
+            fix = ("lit", abs(c), abs(c))
+            t = ("bin", "+" if c >= 0 else "-", t, fix, v)
+            q, g = self.render(t)
+            if not parens and "(" in q:
+                continue
+            if len(q) < 120:
+                return q, g
+        return self.literal(v)
+
+    def value_text(self, v, prefix="", parens=True, names=True):
+        r = self.r.random()
+        if r < 0.12 and names:
+            fits = [c for c in self.constants if c[1] == v]
+            if fits:
+                name = self.r.choice(fits)[0]
+                return (prefix + name if prefix and self.r.random() < 0.3 else name), name
+        if r < 0.22:
+            q, g = self.expression(v, parens)
+            if prefix and self.r.random() < 0.3:
+                q = prefix + q
+            return q, g
+        return self.literal(v, prefix)
+
+    def operand_value(self, lo, hi, prefix="", parens=True):
+        if self.constants and self.r.random() < 0.1:
+            fits = [c for c in self.constants if lo <= c[1] <= hi]
+            if fits:
+                name, _ = self.r.choice(fits)
+                q = prefix + name if prefix and self.r.random() < 0.3 else name
+                return q, name, None
+        v = self.pick_value(lo, hi)
+        q, g = self.value_text(v, prefix, parens)
+        return q, g, v
+
+    # ---- operands ------------------------------------------------------
+
+    def register(self, n, fpr=False):
+        r = self.r.random()
+        if r < 0.55:
+            q = "r%d" % n
+        elif r < 0.75:
+            q = str(n)
+        elif r < 0.85:
+            q = ("r$%X" if self.r.random() < 0.5 else "$%x") % n
+        elif r < 0.92:
+            q = ("r%%%s" if self.r.random() < 0.5 else "%%%s") % bin(n)[2:]
+        else:
+            q = "r%02d" % n
+        return q, ("$f%d" if fpr else "$%d") % n
+
+    def reg_number(self):
+        if self.r.random() < 0.3:
+            return self.r.choice([0, 1, 31, 30, 29])
+        return self.r.randint(0, 31)
+
+    def memory(self):
+        base = self.reg_number()
+        qb, gb = self.register(base)
+        r = self.r.random()
+        if r < 0.1:
+            return "(" + qb + ")", "(" + gb + ")"
+        while True:
+            q, g, _ = self.operand_value(-32768, 32767, parens=False)
+            if len(q) <= 33:
+                return q + "(" + qb + ")", g + "(" + gb + ")"
+
+    # ---- statements ----------------------------------------------------
+
+    def add(self, kind, q, g, size=0, **extra):
+        st = {"kind": kind, "q": q, "g": g, "size": size, "goff": self.goff}
+        st.update(extra)
+        self.stmts.append(st)
+        self.qloc += size
+        self.goff += size
+        return st
+
+    def align_to(self, n):
+        pad = (-self.qloc) % n
+        if pad:
+            if self.r.random() < 0.7:
+                self.add("data", ".align%d" % n, ".balign %d" % n, pad)
+            else:
+                fill = self.r.randint(0, 255)
+                self.add("data", ".block %d,%d" % (pad, fill), ".fill %d,1,%d" % (pad, fill), pad)
+
+    def instruction(self, row):
+        q_name, g_name, spec = row
+        self.align_to(4)
+        self.boundaries.append((self.region, self.qloc, self.goff, len(self.stmts)))
+        kinds = spec.split()
+        qs, gs = [], []
+        regs = []
+        pending = None
+        for k in kinds:
+            if k in ("g", "f"):
+                n = self.reg_number()
+                regs.append(n)
+                q, g = self.register(n, fpr=(k == "f"))
+            elif k == "m":
+                q, g = self.memory()
+            elif k == "b":
+                q, g = None, None
+                pending = ("branch", len(qs))
+            elif k == "t":
+                q, g = None, None
+                pending = ("jump", len(qs))
+            else:
+                lo, hi = RANGES[k]
+                q, g, v = self.operand_value(lo, hi, "#")
+                if k == "c20" and q_name == "break":
+                    if v is None:
+                        v = dict(self.constants)[g]
+                    g = "%d,%d" % (v >> 10, v & 1023)
+            qs.append(q)
+            gs.append(g)
+        if q_name == "jalr31" and regs[0] == 31:
+            regs[0] = self.r.randint(0, 30)
+            qs[0], gs[0] = self.register(regs[0])
+        if q_name == "jalr" and regs[0] == regs[1]:
+            regs[1] = (regs[0] + self.r.randint(1, 31)) % 32
+            qs[1], gs[1] = self.register(regs[1])
+        if q_name in LINKING and regs[0] == 31:
+            regs[0] = self.r.randint(0, 30)
+            qs[0], gs[0] = self.register(regs[0])
+        if q_name == "jalr31":
+            gs = ["$31"] + gs
+        if q_name in DIVIDES:
+            gs = ["$0"] + gs
+        st = self.add("insn", None, None, 4, qname=q_name, gname=g_name,
+                      qops=qs, gops=gs, region=self.region, qloc=self.qloc)
+        if pending:
+            st["pending"] = pending
+            self.refs.append(st)
+
+    def constant(self):
+        if len(self.constants) >= 190:
+            return
+        name = "k%d" % len(self.constants)
+        v = self.pick_value(-32768, 32767)
+        q, g = self.value_text(v, names=False)
+        self.add("equ", "%s equ %s" % (name, q), "%s = %s" % (name, g))
+        self.constants.append((name, v))
+
+    def data_byte(self):
+        qs, gs, size = [], [], 0
+        for _ in range(self.r.randint(0, 6)):
+            if self.r.random() < 0.3:
+                n = self.r.randint(1, 12)
+                text = "".join(self.r.choice(STRING_CHARS) for _ in range(n))
+                qs.append('"%s"' % text)
+                gs.append('.ascii "%s"' % text)
+                size += n
+            else:
+                q, g, _ = self.operand_value(-128, 255)
+                qs.append(q)
+                gs.append(".byte " + g)
+                size += 1
+        if not qs:
+            self.add("data", ".byte", "", 0)
+            return
+        self.add("data", ".byte " + self.sep().join(qs), "\n\t".join(gs), size)
+
+    def data_half(self):
+        self.align_to(2)
+        n = self.r.randint(1, 5)
+        vals = [self.operand_value(-32768, 65535) for _ in range(n)]
+        self.add("data", ".hword " + self.sep().join(v[0] for v in vals),
+                 ".hword " + ",".join(v[1] for v in vals), 2 * n)
+
+    def data_word(self):
+        self.align_to(4)
+        n = self.r.randint(1, 4)
+        qs, gs, refs = [], [], []
+        for i in range(n):
+            if self.r.random() < 0.25:
+                qs.append(None)
+                gs.append(None)
+                refs.append(i)
+            else:
+                v = self.pick_value(-2**31, 2**32 - 1)
+                if self.r.random() < 0.5:
+                    v = self.pick_value(-2**31, 2**31 - 1)
+                if -SMALL <= v <= SMALL:
+                    q, g = self.value_text(v)
+                elif v < 0:
+                    q, g = "-" + str(-v), "-" + str(-v)
+                else:
+                    q, g = self.literal(v)
+                qs.append(q)
+                gs.append(g)
+        st = self.add("word", None, None, 4 * n, qops=qs, gops=gs, region=self.region)
+        if refs:
+            st["pending"] = ("words", refs)
+            self.refs.append(st)
+
+    def block(self, big=False):
+        count = self.r.randint(4000, 12000) if big else self.pick_value(0, 40)
+        fill = self.pick_value(0, 255)
+        qc, gc = self.literal(count, "#")
+        qf, gf = self.literal(fill, "#")
+        self.add("data", ".block %s%s%s" % (qc, self.sep(), qf), ".fill %s,1,%s" % (gc, gf), count)
+
+    def org(self):
+        # The new address keeps quillon's address and the section offset
+        # congruent modulo 8.
+        target = self.r.choice([self.r.randint(0, 0x10000), self.r.randint(0, 0x7F000000)])
+        target += (self.goff - target) % 8
+        q, _ = self.literal(target, "#")
+        self.add("org", ".org " + q, "")
+        self.qloc = target
+        self.region += 1
+        self.delta = self.qloc - self.goff
+
+    def sep(self):
+        return self.r.choice([",", ", ", " ", "\t", " , "])
+
+    def run(self):
+        rows = TABLE[:]
+        self.r.shuffle(rows)
+        if self.r.random() < 0.5:
+            self.org()
+        for i in range(self.count):
+            row = rows[i] if i < len(rows) else self.r.choice(TABLE)
+            r = self.r.random()
+            if r < 0.02:
+                self.constant()
+            elif r < 0.04:
+                self.data_byte()
+            elif r < 0.05:
+                self.data_half()
+            elif r < 0.06:
+                self.data_word()
+            elif r < 0.067:
+                self.block()
+            elif r < 0.072:
+                n = self.r.choice([2, 4, 8])
+                pad = (-self.qloc) % n
+                self.add("data", ".align%d" % n, ".balign %d" % n, pad)
+            elif r < 0.0735 and self.big_blocks < 5:
+                self.big_blocks += 1
+                self.block(big=True)
+            elif r < 0.075:
+                self.org()
+            self.instruction(row)
+        self.resolve()
+
+    # ---- labels ---------------------------------------------------------
+
+    def label_at(self, b):
+        region, qloc, goff, index = b
+        st = self.stmts[index]
+        if "label" not in st:
+            if self.label_count >= 190:
+                return None
+            st["label"] = "L%d" % self.label_count
+            st["label_delta"] = qloc - goff
+            self.label_count += 1
+        return st["label"], qloc, qloc - goff
+
+    def resolve(self):
+        self.label_count = 0
+        by_region = {}
+        for b in self.boundaries:
+            by_region.setdefault(b[0], []).append(b)
+        labelled = lambda bs: [b for b in bs if "label" in self.stmts[b[3]]]
+        for st in self.refs:
+            what = st["pending"]
+            if what[0] == "branch":
+                pos = what[1]
+                next_pc = st["qloc"] + 4
+                cands = [b for b in by_region[st["region"]] if -32768 <= b[1] - next_pc <= 32767]
+                pick = self.choose_target(cands, next_pc)
+                got = self.label_at(pick) if pick else None
+                if got is None:
+                    old = labelled(cands)
+                    got = self.label_at(self.r.choice(old)) if old else None
+                if got is None or self.r.random() < 0.05:
+                    d = 4 * self.r.randint(-8192, 8191) if self.r.random() < 0.3 else \
+                        4 * self.r.randint(-20, 20)
+                    q, g = self.literal(d)
+                    st["qops"][pos] = q
+                    st["gops"][pos] = ".+4" + ("+" if d >= 0 else "") + g
+                else:
+                    st["qops"][pos] = got[0]
+                    st["gops"][pos] = got[0]
+            elif what[0] == "jump":
+                pos = what[1]
+                got = None
+                if self.r.random() < 0.7:
+                    got = self.label_at(self.r.choice(self.boundaries))
+                if got is None:
+                    v = 4 * self.r.randint(0, 2**30 - 1)
+                    q, g = self.literal(v)
+                else:
+                    name, _, delta = got
+                    q, g = name, name + "%+d" % delta
+                    if self.r.random() < 0.2:
+                        extra = 4 * self.r.randint(-16, 16)
+                        q += "%+d" % extra
+                        g += "%+d" % extra
+                st["qops"][pos] = q
+                st["gops"][pos] = g
+            else:
+                for pos in what[1]:
+                    got = self.label_at(self.r.choice(self.boundaries))
+                    if got is None:
+                        old = [b for b in self.boundaries if "label" in self.stmts[b[3]]]
+                        got = self.label_at(self.r.choice(old)) if old else ("0", 0, 0)
+                    name, _, delta = got
+                    st["qops"][pos] = name
+                    st["gops"][pos] = name + "%+d" % delta if name != "0" else "0"
+
+    def choose_target(self, cands, next_pc):
+        if not cands:
+            return None
+        r = self.r.random()
+        if r < 0.4:
+            near = [b for b in cands if abs(b[1] - next_pc) <= 64]
+            if near:
+                return self.r.choice(near)
+        if r < 0.5:
+            return min(cands, key=lambda b: b[1])    # farthest back
+        if r < 0.6:
+            return max(cands, key=lambda b: b[1])    # farthest forward
+        return self.r.choice(cands)
+
+    # ---- output ---------------------------------------------------------
+
+    def write(self, directory):
+        qlines, glines, rows = [], [], []
+        crlf = self.r.random() < 0.2
+        for st in self.stmts:
+            if "label" in st:
+                if self.r.random() < 0.5:
+                    qlines.append(st["label"] + ":")
+                    label_prefix = ""
+                else:
+                    label_prefix = st["label"] + ": "
+                glines.append(st["label"] + ":")
+            else:
+                label_prefix = ""
+            if st["kind"] == "insn":
+                sep = self.sep()
+                q = st["qname"] + (" " + sep.join(st["qops"]) if st["qops"] else "")
+                g = st["gname"] + (" " + ",".join(st["gops"]) if st["gops"] else "")
+            elif st["kind"] == "word":
+                q = ".word " + self.sep().join(st["qops"])
+                g = ".word " + ",".join(st["gops"])
+            else:
+                q, g = st["q"], st["g"]
+            indent = self.r.choice(["\t", "  ", " ", ""]) if not label_prefix else ""
+            tail = ""
+            if self.r.random() < 0.05:
+                tail = self.r.choice(["\t; note", " ;", " ; r1, $ff, \"x"])
+            qlines.append(label_prefix + indent + q + tail)
+            if st["size"]:
+                rows.append("%d\t%d\t%d\t%s\t%s" % (st["goff"], st["size"], len(qlines),
+                                                    q.replace("\t", " "),
+                                                    g.replace("\n\t", " | ")))
+            if g:
+                glines.append("\t" + g)
+        end = "\r\n" if crlf else "\n"
+        with open(directory + "/quillon.asm", "w", newline="") as f:
+            f.write(end.join(qlines) + end)
+        with open(directory + "/gnu.s", "w") as f:
+            f.write("\t.set noreorder\n\t.set noat\n\t.set nomacro\n\t.text\n")
+            f.write("\n".join(glines) + "\n")
+        with open(directory + "/map.tsv", "w") as f:
+            f.write("\n".join(rows) + "\n")
+
+
+STRING_CHARS = [chr(c) for c in range(32, 127) if chr(c) not in '"\\']
+
+
+def compare(directory, quillon_image, gnu_binary, seed):
+    with open(quillon_image, "rb") as f:
+        qb = f.read()
+    with open(gnu_binary, "rb") as f:
+        gb = f.read()
+    rows = []
+    with open(directory + "/map.tsv") as f:
+        for line in f:
+            if line.strip():
+                off, size, qline, qtext, gtext = line.rstrip("\n").split("\t")
+                rows.append((int(off), int(size), int(qline), qtext, gtext))
+    differences = 0
+    shown = set()
+    for off in range(0, max(len(qb), len(gb)), 4):
+        qw, gw = qb[off:off + 4], gb[off:off + 4]
+        if off >= len(qb) and gw.strip(b"\0") == b"":
+            continue                    # GNU pads its section
+        if qw == gw:
+            continue
+        differences += 1
+        owner = [r for r in rows if r[0] < off + 4 and off < r[0] + r[1]]
+        where = "; ".join("line %d: %s  [GNU: %s]" % (r[2], r[3], r[4]) for r in owner
+                          if r[2] not in shown) or "(no statement)"
+        shown.update(r[2] for r in owner)
+        print("seed %s offset 0x%X: quillon %s GNU %s  %s" %
+              (seed, off, qw.hex() or "-", gw.hex() or "-", where))
+    if differences:
+        print("%d differing words (seed %s)" % (differences, seed))
+    return 1 if differences else 0
+
+
+def main(argv):
+    if len(argv) == 5 and argv[1] == "gen":
+        g = Gen(int(argv[2]), int(argv[3]))
+        g.run()
+        g.write(argv[4])
+        return 0
+    if len(argv) == 6 and argv[1] == "compare":
+        return compare(argv[2], argv[3], argv[4], argv[5])
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

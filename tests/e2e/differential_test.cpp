@@ -1,0 +1,208 @@
+// quillon against the GNU assembler for MIPS: a seeded random program of
+// every mnemonic, data and layout directive, written in both languages by
+// tests/differential/gen.py, must give the same image word for word; and a
+// few fixed programs do the same for the cases that matter most (expressions
+// grouped quillon's way, branches at the ends of their reach, addresses after
+// .org). Any seed and size can be tried with tests/differential/run.sh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+const char* const kGenerator = QUILLON_SOURCE_DIR "/tests/differential/gen.py";
+constexpr int kSeed = 20261222;
+constexpr int kCount = 5000;
+
+// The first tool of the comparison that is not installed, or "".
+std::string missing_tool() {
+  for (const char* tool : {"python3", "mips-linux-gnu-as", "mips-linux-gnu-objcopy"}) {
+    std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) return tool;
+  }
+  return "";
+}
+
+#define SKIP_WITHOUT_TOOLS()                                                              \
+  do {                                                                                    \
+    std::string missing = missing_tool();                                                 \
+    if (!missing.empty()) {                                                               \
+      GTEST_SKIP() << missing << " is not installed (GNU binutils for MIPS come with the " \
+                   << "Debian package binutils-mips-linux-gnu); the comparison with GNU "  \
+                   << "as was not run";                                                   \
+    }                                                                                     \
+  } while (0)
+
+// Assembles gnu.s in the directory into gnu.bin: the .text section alone, as
+// flat bytes. Returns GNU's complaints, or "" when it assembled.
+std::string assemble_with_gnu(const e2e::TempDir& dir) {
+  const std::string command =
+      "cd '" + dir.path() +
+      "' && mips-linux-gnu-as -march=vr4300 -mabi=o64 -EB --fatal-warnings -o gnu.o gnu.s "
+      "2>gnu.err && mips-linux-gnu-objcopy -O binary -j .text gnu.o gnu.bin 2>>gnu.err";
+  if (std::system(command.c_str()) == 0) return "";
+  std::string err = dir.read("gnu.err");
+  return err.empty() ? "GNU as or objcopy failed" : err;
+}
+
+// A statement of the generated program that emits bytes: a row of map.tsv.
+struct Statement {
+  size_t offset = 0;
+  size_t size = 0;
+  std::string line;  // quillon's line number
+  std::string ours;
+  std::string gnu;
+};
+
+std::vector<Statement> read_map(const std::string& text) {
+  std::vector<Statement> rows;
+  std::istringstream in(text);
+  for (std::string row; std::getline(in, row);) {
+    std::vector<std::string> fields;
+    std::istringstream cells(row);
+    for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+    if (fields.size() != 5) continue;
+    rows.push_back({std::stoul(fields[0]), std::stoul(fields[1]), fields[2], fields[3], fields[4]});
+  }
+  return rows;
+}
+
+std::string hex_word(const std::string& bytes, size_t offset) {
+  if (offset >= bytes.size()) return "--------";
+  std::string word = e2e::hex(bytes.substr(offset, 4));
+  word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+  return word;
+}
+
+// Every word in which the images differ, each with the statements it
+// belongs to; "" when they agree. GNU pads its section with zero bytes, so
+// zeros beyond quillon's image are no difference.
+std::string differences(const std::string& ours, const std::string& gnu,
+                        const std::vector<Statement>& map, const std::string& context) {
+  std::string report;
+  int count = 0;
+  for (size_t offset = 0; offset < std::max(ours.size(), gnu.size()); offset += 4) {
+    std::string a = offset < ours.size() ? ours.substr(offset, 4) : "";
+    std::string b = offset < gnu.size() ? gnu.substr(offset, 4) : "";
+    if (a == b || (a.empty() && b.find_first_not_of('\0') == std::string::npos)) continue;
+    if (++count > 20) continue;
+    char where[32];
+    std::snprintf(where, sizeof where, "offset 0x%zX", offset);
+    report += std::string(where) + ": quillon " + hex_word(ours, offset) + ", GNU " +
+              hex_word(gnu, offset) + " (" + context + ")\n";
+    for (const Statement& st : map) {
+      if (st.offset < offset + 4 && offset < st.offset + st.size) {
+        report += "  line " + st.line + ": " + st.ours + "\n  GNU:    " + st.gnu + "\n";
+      }
+    }
+  }
+  if (count > 20) report += "... " + std::to_string(count - 20) + " more differing words\n";
+  return report;
+}
+
+TEST(Differential, RandomProgramAssemblesAsGnuDoes) {
+  SKIP_WITHOUT_TOOLS();
+  e2e::TempDir dir;
+  const std::string generate = std::string("python3 '") + kGenerator + "' gen " +
+                               std::to_string(kSeed) + " " + std::to_string(kCount) + " '" +
+                               dir.path() + "'";
+  ASSERT_EQ(std::system(generate.c_str()), 0) << generate;
+  ASSERT_EQ(assemble_with_gnu(dir), "") << "the generator wrote what GNU does not take, seed "
+                                        << kSeed;
+
+  e2e::RunResult run = e2e::run_quillon(dir, {"quillon.asm", "quillon.bin"});
+  ASSERT_EQ(run.status, 0) << run.out << "\n(seed " << kSeed << ")";
+  ASSERT_EQ(run.out, e2e::clean_run("quillon.asm", "quillon.bin"));
+
+  const std::string ours = dir.read("quillon.bin");
+  const std::vector<Statement> map = read_map(dir.read("map.tsv"));
+  ASSERT_FALSE(map.empty());
+  EXPECT_EQ(differences(ours, dir.read("gnu.bin"), map, "seed " + std::to_string(kSeed)), "")
+      << "rerun with: tests/differential/run.sh " << kSeed << " " << kCount;
+}
+
+// A short program in both languages.
+struct Fixture {
+  std::string name;
+  std::string ours;
+  std::string gnu;
+};
+
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
+
+std::vector<Fixture> fixtures() {
+  return {
+      // quillon splits at the first |, else &, +, -, /, *: so - and / group
+      // to the right and / binds looser than *.
+      {"expressions group the assembler's own way",
+       "addiu r1,r0,10-2-3\n addiu r2,r0,64/4/2\n addiu r3,r0,8/2*2\n addiu r4,r0,2*8/4\n"
+       " addiu r5,r0,1-2+3\n addiu r6,r0,1|2&3\n addiu r7,r0,6&3|8\n addiu r8,r0,-5-3\n"
+       " addiu r9,r0,100/(0-7)\n lw r10,12-4-2(r29)\n",
+       "addiu $1,$0,10-(2-3)\n addiu $2,$0,64/(4/2)\n addiu $3,$0,8/(2*2)\n"
+       " addiu $4,$0,(2*8)/4\n addiu $5,$0,(1-2)+3\n addiu $6,$0,1|(2&3)\n"
+       " addiu $7,$0,(6&3)|8\n addiu $8,$0,-(5-3)\n addiu $9,$0,100/(-7)\n"
+       " lw $10,12-(4-2)($29)\n"},
+      {"constants hold their expression's value",
+       "k1 equ 2-3-4\nk2 equ k1*$10+%101\n addiu r1,r0,k2\n ori r2,r0,#k2&$FFFF\n"
+       " lw r3,k1(r4)\n .word k1,k2\n",
+       "k1 = 2-(3-4)\nk2 = (k1*0x10)+0b101\n addiu $1,$0,k2\n ori $2,$0,k2&0xffff\n"
+       " lw $3,k1($4)\n .word k1,k2\n"},
+      // The reach is -32768..32767 bytes from the instruction after the
+      // branch: the farthest aligned targets are 32768 back and 32764 on.
+      {"branches reach their farthest labels",
+       "back: nop\n .block 32760,0\n beq r1,r2,back\n bne r3,r4,fwd\n .block 32764,$11\n"
+       "fwd: bgez r5,fwd\n bc1t ahead\n .block 32764 0\nahead: bltzl r6,back+0\n",
+       "back: nop\n .fill 32760,1,0\n beq $1,$2,back\n bne $3,$4,fwd\n .fill 32764,1,0x11\n"
+       "fwd: bgez $5,fwd\n bc1t ahead\n .fill 32764,1,0\nahead: bltzl $6,.+4\n"},
+      // .org renames the addresses that follow and writes nothing.
+      {"labels after org take its addresses",
+       ".org $1000\nstart: j start\n jal next+8\nnext: .word start,next\n .org $7FFF0000\n"
+       "far: j far\n .word far,start\n bne r0,r0,far\n",
+       "start: j start+0x1000\n jal next+0x1000+8\nnext: .word start+0x1000,next+0x1000\n"
+       "far: j far+0x7FFF0000-16\n .word far+0x7FFF0000-16,start+0x1000\n bne $0,$0,far\n"},
+      {"data directives lay out the same bytes",
+       ".byte \"Hi; there!\",0,-1,255,-128,$7F,%10\n .align2\n .hword 65535,-32768,$1234\n"
+       " .align8\n .word $FFFFFFFF,-2147483648,4294967295,12345678\n .block 3,#$AA\n"
+       " .block #0,7\n .align4\n nop\n",
+       ".ascii \"Hi; there!\"\n .byte 0,-1,255,-128,0x7f,0b10\n .balign 2\n"
+       " .hword 65535,-32768,0x1234\n .balign 8\n"
+       " .word 0xffffffff,-2147483648,4294967295,12345678\n .fill 3,1,0xaa\n .fill 0,1,7\n"
+       " .balign 4\n nop\n"},
+  };
+}
+
+class DifferentialFixture : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(DifferentialFixture, AssemblesAsGnuDoes) {
+  SKIP_WITHOUT_TOOLS();
+  const Fixture& f = GetParam();
+  e2e::TempDir dir;
+  dir.write("main.asm", f.ours);
+  dir.write("gnu.s", "\t.set noreorder\n\t.set noat\n\t.set nomacro\n\t.text\n" + f.gnu);
+  ASSERT_EQ(assemble_with_gnu(dir), "") << "GNU refused the fixture";
+  e2e::RunResult run = e2e::run_quillon(dir, {"main.asm"});
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string ours = dir.read("rom.v64");
+  ASSERT_FALSE(ours.empty());
+  EXPECT_EQ(differences(ours, dir.read("gnu.bin"), {}, f.name), "")
+      << "quillon:\n" << f.ours << "GNU:\n" << f.gnu;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DifferentialFixture, ::testing::ValuesIn(fixtures()),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : info.param.name) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
