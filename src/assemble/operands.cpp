@@ -3,6 +3,7 @@
 // evaluator, so every operand may be a number, a symbol or an expression.
 #include "assemble/operands.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
