@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "e2e/harness.h"
 
@@ -74,6 +75,33 @@ TEST(PipelineFiles, DirectoryAsSourceIsNotFound) {
   EXPECT_EQ(run.out, e2e::heading("src.asm") + "\nFile not found/readable!");
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"src.asm"});
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_example(const char* name) {
+  std::ifstream in(std::string(QUILLON_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Example, AssemblesIntoAFourKilobyteImage) {
+  e2e::TempDir dir;
+  dir.write("hello.asm", read_example("hello.asm"));
+  dir.write("table.inc", read_example("table.inc"));
+  auto run = e2e::run_quillon(dir, {"hello.asm", "hello.v64"});
+  EXPECT_EQ(run.out, e2e::heading("hello.asm", "hello.v64") +
+                         "\nPass1 \nInclude File: table.incok!\nPass2 ok!\nPass3 ok!" +
+                         "\nBuilding Header......ok!");
+  EXPECT_EQ(run.status, 0);
+  std::string image = dir.read("hello.v64");
+  ASSERT_EQ(image.size(), 4096u);
+  EXPECT_EQ(e2e::hex(image.substr(0, 4)), "80 37 12 40");
+  EXPECT_EQ(image.substr(0x20, 15), "QUILLON EXAMPLE");
+  // lui r8,$A440 then addiu r9,r0,COUNT with COUNT 16.
+  EXPECT_EQ(e2e::hex(image.substr(0x40, 8)), "3C 08 A4 40 24 09 00 10");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"hello.asm", "hello.v64", "table.inc"}));
 }
 
 }  // namespace
