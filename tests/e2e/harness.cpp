@@ -164,6 +164,19 @@ std::string unhex(std::string_view text) {
   return bytes;
 }
 
+std::string header_hex(const std::string& name, const std::string& ids, bool exchanged) {
+  std::string h = unhex(
+      "80 37 12 40 00 00 00 0F 80 00 04 00 00 00 14 43"
+      "FF FF FF FF FF FF FF FF 00 00 00 00 00 00 00 00");
+  std::string field = name;
+  field.resize(20, '\0');
+  h += field + std::string(7, '\0') + ids + std::string(1, '\0');
+  if (exchanged) {
+    for (size_t i = 0; i + 1 < h.size(); i += 2) std::swap(h[i], h[i + 1]);
+  }
+  return hex(h);
+}
+
 void check_case(const Case& c) {
   TempDir dir;
   for (auto& [name, contents] : c.files) dir.write(name, contents);

@@ -49,6 +49,12 @@ std::string heading(std::string_view source, std::string_view image = "rom.v64")
 // The text of a clean run without header.
 std::string clean_run(std::string_view source = "main.asm", std::string_view image = "rom.v64");
 
+// The 64 cartridge header bytes as hex, with the name, the four id bytes
+// (manufacturer, two rom id characters, country) and, when exchanged, every
+// pair of bytes swapped.
+std::string header_hex(const std::string& name = "", const std::string& ids = std::string(4, '\0'),
+                       bool exchanged = false);
+
 // Bytes written as hex pairs separated by blanks ("80 37 12 40"), and back.
 std::string hex(std::string_view bytes);
 std::string unhex(std::string_view text);

@@ -21,20 +21,7 @@ std::string pass2_fails(const std::string& message) {
 // Console text of a run that pass 3 stops with the message.
 std::string pass3_fails(const std::string& message) { return kPass3 + "\nmain.asm: " + message + "\n"; }
 
-// The 64 header bytes, as hex, in kept order (or exchanged in pairs).
-std::string header(const std::string& name = "", const std::string& ids = std::string(4, '\0'),
-                   bool exchanged = false) {
-  std::string h = e2e::unhex(
-      "80 37 12 40 00 00 00 0F 80 00 04 00 00 00 14 43"
-      "FF FF FF FF FF FF FF FF 00 00 00 00 00 00 00 00");
-  std::string field = name;
-  field.resize(20, '\0');
-  h += field + std::string(7, '\0') + ids + std::string(1, '\0');
-  if (exchanged) {
-    for (size_t i = 0; i + 1 < h.size(); i += 2) std::swap(h[i], h[i + 1]);
-  }
-  return e2e::hex(h);
-}
+using e2e::header_hex;
 
 std::vector<Case> order_cases() {
   return {
@@ -205,7 +192,7 @@ std::vector<Case> directive_cases() {
       {.name = "wantsize counts the header",
        .files = {{"main.asm", ".v64header\n.block 10 1\n.wantsize 80\n"}},
        .out = kHeaded,
-       .image = header() + " 01 01 01 01 01 01 01 01 01 01 00 00 00 00 00 00"},
+       .image = header_hex() + " 01 01 01 01 01 01 01 01 01 01 00 00 00 00 00 00"},
       {.name = "wantsize measures bytes, not addresses",
        .files = {{"main.asm", ".org $1000\n.byte 1\n.wantsize 4\nhere: .word here\n"}},
        .out = e2e::clean_run(),
@@ -265,19 +252,19 @@ std::vector<Case> header_cases() {
       {.name = "header in kept order",
        .files = {{"main.asm", fields + ".v64header\n.word $12345678\n"}},
        .out = kHeaded,
-       .image = header("MY GAME", ids) + " 12 34 56 78"},
+       .image = header_hex("MY GAME", ids) + " 12 34 56 78"},
       {.name = "header in exchanged order",
        .files = {{"main.asm", ".v64header\n" + fields + ".changebytes\n.byte 1,2,3,4\n"}},
        .out = kHeaded,
-       .image = header("MY GAME", ids, true) + " 02 01 04 03"},
+       .image = header_hex("MY GAME", ids, true) + " 02 01 04 03"},
       {.name = "header follows the order at the end",
        .files = {{"main.asm", ".v64header\n.changebytes\n.byte 1,2,3,4\n.nochangebytes\n"}},
        .out = kHeaded,
-       .image = header() + " 02 01 04 03"},
+       .image = header_hex() + " 02 01 04 03"},
       {.name = "name of twenty and a short id",
        .files = {{"main.asm", ".v64header\n.romname ABCDEFGHIJKLMNOPQRST\n.romid A"}},
        .out = kHeaded,
-       .image = header("ABCDEFGHIJKLMNOPQRST", std::string("\0A\0\0", 4))},
+       .image = header_hex("ABCDEFGHIJKLMNOPQRST", std::string("\0A\0\0", 4))},
       {.name = "name of twenty-one",
        .files = {{"main.asm", ".v64header\n.romname ABCDEFGHIJKLMNOPQRSTU\n"}},
        .out = pass3_fails("RomName too long in line 2!"),

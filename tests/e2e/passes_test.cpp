@@ -10,18 +10,6 @@ namespace {
 
 const std::string kRunStart = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
 
-// The 64 header bytes in kept order with the given name and no other fields.
-std::string header(const std::string& name = "") {
-  std::string h = e2e::unhex(
-      "80 37 12 40 00 00 00 0F 80 00 04 00 00 00 14 43"
-      "FF FF FF FF FF FF FF FF 00 00 00 00 00 00 00 00");
-  std::string field = name;
-  field.resize(20, '\0');
-  h += field;
-  h += std::string(12, '\0');
-  return e2e::hex(h);
-}
-
 std::vector<Case> pass_cases() {
   return {
       {.name = "label and instruction share a line",
@@ -40,7 +28,7 @@ std::vector<Case> pass_cases() {
        .files = {{"main.asm", ".v64header\nnop\n.v64header\n"}},
        .out = kRunStart + "\nmain.asm: Multiple header statement ignored in line 3!" +
               "ok!\nPass3 ok!\nBuilding Header......ok!",
-       .image = header() + " 00 00 00 00"},
+       .image = e2e::header_hex() + " 00 00 00 00"},
       {.name = "odd total in exchanged order warns and the closing fill writes the held byte",
        .files = {{"main.asm", ".changebytes\n.byte 1,2,3\n"}},
        .out = kRunStart + "ok!\nPass3 " +
@@ -60,7 +48,7 @@ std::vector<Case> pass_cases() {
        .files = {{"main.asm", ".wantsize 72\n.v64header\n.v64header\nhere: .word here\n"}},
        .out = kRunStart + "\nmain.asm: Multiple header statement ignored in line 3!" +
               "ok!\nPass3 ok!\nBuilding Header......ok!",
-       .image = header() + " 00 00 00 00 00 00 00 00 00 00 00 08"},
+       .image = e2e::header_hex() + " 00 00 00 00 00 00 00 00 00 00 00 08"},
       {.name = "the rest of an equ line is passed over in both passes",
        .files = {{"main.asm", "x equ 5 nop\nhere: .word here\n"}},
        .out = e2e::clean_run(),
