@@ -1,0 +1,5 @@
+.changebytes
+.byte 1
+.org 4
+.hword $ABCD
+.byte 5

@@ -1,0 +1,2 @@
+x equ 5 nop
+here: .word here

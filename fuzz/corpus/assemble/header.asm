@@ -1,0 +1,6 @@
+.v64header
+.romname "MY GAME"
+.manufacturer N
+.romid "QX"
+.romcountry E
+nop

@@ -1,0 +1,4 @@
+.v64header
+nop
+.v64header
+.romid A

@@ -1,0 +1,5 @@
+.include "a.inc"
+
+%%%%
+nop
+bad line here

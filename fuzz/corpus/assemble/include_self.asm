@@ -1,0 +1,5 @@
+.include "a.inc"
+
+%%%%
+nop
+.include "a.inc"

@@ -1,0 +1,10 @@
+mult r1,r2
+multu r3,r4
+div r5,r6
+divu r7,r8
+ddiv r1,r2
+dmultu r1,r2
+mfhi r1
+mflo r2
+mthi r3
+mtlo r4

@@ -1,0 +1,2 @@
+.romname nop
+here: .word here

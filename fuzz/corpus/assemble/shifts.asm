@@ -1,0 +1,9 @@
+sll r1,r2,31
+srl r1,r2,#0
+sra r3,r4,5
+dsll r1,r2,3
+dsll32 r1,r2,31
+dsra32 r1,r2,1
+dsrl32 r1,r2,2
+sllv r1,r2,r3
+srav r1,r2,r3

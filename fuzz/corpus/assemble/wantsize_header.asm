@@ -1,0 +1,4 @@
+.wantsize 72
+.v64header
+.block 10 1
+.wantsize 80

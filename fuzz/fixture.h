@@ -1,0 +1,78 @@
+// What the fuzz targets share: a state with a few symbols, the scanner's
+// idea of one token, and a way to stop loudly when a rule is broken.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/asm_state.h"
+#include "symbols/symbol_table.h"
+
+namespace fuzz {
+
+// Stops the run so that libFuzzer keeps the input as a crash.
+[[noreturn]] inline void fail(const char* what) {
+  std::fprintf(stderr, "\nfuzz check failed: %s\n", what);
+  std::abort();
+}
+
+inline void expect(bool condition, const char* what) {
+  if (!condition) fail(what);
+}
+
+// A fresh state capturing its console, standing on line 7 of the main
+// source at the location of a branch, with labels and constants to refer to:
+// a high address, neighbours of the branch, names that look like numbers or
+// registers, and a long name.
+inline std::unique_ptr<AsmState> make_state() {
+  auto s = std::make_unique<AsmState>(Console::Mode::Capture);
+  s->source_path = "fuzz.asm";
+  s->line_number = 7;
+  s->location = 0x100;
+  append_symbol(s->labels, "loop", static_cast<int32_t>(0x80000400u));
+  append_symbol(s->labels, "start", 0x100);
+  append_symbol(s->labels, "next", 0x104);
+  append_symbol(s->labels, "far", 0x8104);
+  append_symbol(s->labels, "back", -0x7F00);
+  append_symbol(s->labels, std::string(200, 'L'), 0x12345678);
+  append_symbol(s->constants, "c", 3);
+  append_symbol(s->constants, "ff", 0xFF);
+  append_symbol(s->constants, "r5", 3);
+  append_symbol(s->constants, "neg", -32768);
+  append_symbol(s->constants, "x_1", 7);
+  append_symbol(s->constants, "5", 7);
+  return s;
+}
+
+// True for the bytes that end a word in the source.
+inline bool is_separator_byte(uint8_t b) {
+  return b <= 0x20 || b == '!' || b == ',' || b == ';' || b >= 0xC8;
+}
+
+// The token the scanner would deliver at the start of the input: a word
+// (its leading run of word characters) or, after a double quote, the
+// contents of a string; at most TOKEN_SIZE - 1 characters either way.
+inline std::string first_token(std::string_view in) {
+  std::string token;
+  const size_t limit = TOKEN_SIZE - 1;
+  if (!in.empty() && in[0] == '"') {
+    // The byte after the opening quote is contents even when it is a quote.
+    for (size_t i = 1; i < in.size() && token.size() < limit; ++i) {
+      const char c = in[i];
+      if (c == '\0' || c == '\n' || (c == '"' && i > 1)) break;
+      token.push_back(c);
+    }
+    return token;
+  }
+  for (size_t i = 0; i < in.size() && token.size() < limit; ++i) {
+    if (is_separator_byte(static_cast<uint8_t>(in[i]))) break;
+    token.push_back(in[i]);
+  }
+  return token;
+}
+
+}  // namespace fuzz

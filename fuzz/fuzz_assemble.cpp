@@ -1,0 +1,196 @@
+// Fuzzes a whole run: pass 1, 2 and 3 and the image. The input is the main
+// source, optionally followed by up to two include files and one raw data
+// file, each introduced by a line "%%%%":
+//
+//   main.asm text  \n%%%%\n  a.inc text  \n%%%%\n  b.inc text  \n%%%%\n  d.bin bytes
+//
+// The files are laid into a private directory made once per process, which
+// is the current directory while a run lasts. Outside the runs the current
+// directory is the one the fuzzer was started in, so relative corpus paths
+// work; crash files go there too, as the artifact prefix is made absolute.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/pipeline.h"
+#include "fixture.h"
+
+namespace {
+
+constexpr std::string_view DELIMITER = "\n%%%%\n";
+const char* const PIECE_NAMES[] = {"main.asm", "a.inc", "b.inc", "d.bin"};
+constexpr size_t PIECE_COUNT = sizeof PIECE_NAMES / sizeof PIECE_NAMES[0];
+
+// Output that a source may legitimately ask for is unbounded in practice
+// (.wantsize up to 2 GiB, .block 65535 on every line, both repeated through
+// includes). Files of this process are held below this size, so that such a
+// run ends in a write failure, which the assembler must report, instead of
+// filling the disk.
+constexpr rlim_t FILE_SIZE_LIMIT = 8u << 20;
+
+std::string g_directory;  // the private run directory
+std::string g_home;       // the directory the fuzzer was started in
+std::vector<std::string> g_arguments;
+std::vector<char*> g_argv;
+
+bool exists(const char* name) {
+  struct stat st;
+  return ::stat(name, &st) == 0;
+}
+
+// Empties the run directory, whatever earlier runs left in it.
+void clear_directory() {
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) fuzz::fail("cannot list the run directory");
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) ::unlink(name.c_str());
+}
+
+void enter(const std::string& directory) {
+  if (::chdir(directory.c_str()) != 0) fuzz::fail("cannot change the current directory");
+}
+
+void remove_directory() {
+  if (g_directory.empty() || ::chdir(g_directory.c_str()) != 0) return;
+  clear_directory();
+  if (::chdir(g_home.c_str()) == 0) ::rmdir(g_directory.c_str());
+}
+
+std::string absolute(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : g_home + "/" + path;
+}
+
+// Gives the fuzzer absolute artifact paths, since a crash inside a run is
+// written while the run directory is the current one.
+void make_artifact_paths_absolute(int* argc, char*** argv) {
+  const std::string prefix = "-artifact_prefix=";
+  const std::string exact = "-exact_artifact_path=";
+  bool have_prefix = false;
+  for (int i = 0; i < *argc; ++i) {
+    std::string arg = (*argv)[i];
+    if (arg.rfind(prefix, 0) == 0) {
+      arg = prefix + absolute(arg.substr(prefix.size()));
+      have_prefix = true;
+    } else if (arg.rfind(exact, 0) == 0) {
+      arg = exact + absolute(arg.substr(exact.size()));
+    }
+    g_arguments.push_back(arg);
+  }
+  if (!have_prefix) g_arguments.push_back(prefix + g_home + "/");
+  for (std::string& arg : g_arguments) g_argv.push_back(arg.data());
+  g_argv.push_back(nullptr);
+  *argc = static_cast<int>(g_arguments.size());
+  *argv = g_argv.data();
+}
+
+void write_file(const char* name, std::string_view bytes) {
+  std::FILE* f = std::fopen(name, "wb");
+  if (f == nullptr) fuzz::fail("cannot write an input file");
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) fuzz::fail("cannot write an input file");
+}
+
+// Cuts the input into the main source and the optional further files.
+std::vector<std::string_view> split_pieces(std::string_view in) {
+  std::vector<std::string_view> pieces;
+  while (pieces.size() + 1 < PIECE_COUNT) {
+    const size_t at = in.find(DELIMITER);
+    if (at == std::string_view::npos) break;
+    pieces.push_back(in.substr(0, at));
+    in.remove_prefix(at + DELIMITER.size());
+  }
+  pieces.push_back(in);
+  return pieces;
+}
+
+// Keeps every file name the source may give inside the run directory: no
+// name may start with "/" (a name starts after a separator or a quote) and
+// none may climb out through "../".
+bool stays_inside(std::string_view in) {
+  if (in.find("../") != std::string_view::npos) return false;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '/') continue;
+    if (i == 0) return false;
+    const auto before = static_cast<uint8_t>(in[i - 1]);
+    if (before == '"' || fuzz::is_separator_byte(before)) return false;
+  }
+  return true;
+}
+
+bool ends_with(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  char home[4096];
+  if (::getcwd(home, sizeof home) == nullptr) fuzz::fail("cannot read the current directory");
+  g_home = home;
+  make_artifact_paths_absolute(argc, argv);
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                        "/quillon-fuzz-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) fuzz::fail("cannot make the run directory");
+  g_directory = pattern;
+  std::atexit(remove_directory);
+
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+      (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > FILE_SIZE_LIMIT)) {
+    limit.rlim_cur = FILE_SIZE_LIMIT;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view in(reinterpret_cast<const char*>(data), size);
+  if (!stays_inside(in)) return -1;
+
+  enter(g_directory);
+  clear_directory();
+  const std::vector<std::string_view> pieces = split_pieces(in);
+  for (size_t i = 0; i < pieces.size(); ++i) write_file(PIECE_NAMES[i], pieces[i]);
+
+  auto s = std::make_unique<AsmState>(Console::Mode::Capture);
+  const char* const argv[] = {"quillon", "main.asm"};
+  const int status = run_quillon(*s, 2, argv);
+  const std::string& out = s->console.captured();
+
+  // What a run leaves behind is fixed by how it ended.
+  fuzz::expect(status == 0 || status == 255, "exit status is neither 0 nor 255");
+  if (status == 0) {
+    fuzz::expect(exists("rom.v64"), "a successful run left no image");
+    fuzz::expect(!exists("~0.tmp") && !exists("~1.tmp"), "a successful run left a temporary file");
+    fuzz::expect(!ends_with(out, "\n"), "a successful run ends with a line feed");
+  } else {
+    // Once the passes have begun, every failure closes with a line feed.
+    if (out.find("\nPass1 ") != std::string::npos) {
+      fuzz::expect(ends_with(out, "\n"), "a failed pass does not end with a line feed");
+    }
+    if (!ends_with(out, "\nBuild Aborted!\n")) {
+      fuzz::expect(!exists("rom.v64"), "a failed pass left an image");
+    }
+  }
+  enter(g_home);
+  return 0;
+}

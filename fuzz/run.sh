@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds one fuzz target if needed and fuzzes it for the time given.
+#
+#   fuzz/run.sh TARGET SECONDS [JOBS]
+#
+# TARGET is assemble, expression or operand (or fuzz_<name>). JOBS above 1
+# fuzzes in that many processes sharing one corpus. The corpus grows in a
+# scratch directory outside the tree (QUILLON_FUZZ_WORK, by default
+# /tmp/quillon-fuzz-work), seeded from fuzz/corpus/<target>; crashes, leaks
+# and timeouts are written to its artifacts/ directory. Exits non-zero when
+# the run left any of them, or when the fuzzer itself failed.
+set -euo pipefail
+
+if [[ $# -lt 2 || $# -gt 3 ]]; then
+  echo "usage: $0 TARGET SECONDS [JOBS]" >&2
+  exit 2
+fi
+target=${1#fuzz_}
+seconds=$2
+jobs=${3:-1}
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${QUILLON_FUZZ_BUILD:-$root/build-fuzz}
+work=${QUILLON_FUZZ_WORK:-/tmp/quillon-fuzz-work}
+
+case $target in
+  assemble) max_len=4096 ;;
+  expression | operand) max_len=260 ;;
+  *) echo "$0: unknown target '$1' (assemble, expression, operand)" >&2; exit 2 ;;
+esac
+
+if ! command -v clang++ > /dev/null; then
+  echo "$0: clang++ is needed (apt-get install clang libclang-rt-14-dev)" >&2
+  exit 2
+fi
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF > /dev/null
+fi
+cmake --build "$build" --target "fuzz_$target" -j "$(nproc)" > /dev/null
+
+corpus=$work/$target/corpus
+artifacts=$work/$target/artifacts
+mkdir -p "$corpus" "$artifacts"
+cp -n "$root/fuzz/corpus/$target/"* "$corpus/" 2> /dev/null || true
+
+started=$(mktemp "$work/.started.XXXXXX")
+trap 'rm -f "$started"' EXIT
+
+options=(
+  -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
+  -dict="$root/fuzz/quillon.dict" -artifact_prefix="$artifacts/" -print_final_stats=1
+)
+if [[ $jobs -gt 1 ]]; then
+  options+=(-fork="$jobs")
+fi
+
+status=0
+(cd "$work/$target" && "$build/fuzz/fuzz_$target" "${options[@]}" "$corpus") || status=$?
+
+found=$(find "$artifacts" -type f -newer "$started" \
+  \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)
+if [[ -n $found ]]; then
+  echo "fuzz_$target found faults:" >&2
+  echo "$found" >&2
+  exit 1
+fi
+if [[ $status -ne 0 ]]; then
+  echo "fuzz_$target failed with status $status" >&2
+  exit "$status"
+fi
+echo "fuzz_$target: no fault in $seconds s ($(ls "$corpus" | wc -l) inputs in the corpus)"

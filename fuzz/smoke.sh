@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Fuzzes every target for a short while (QUILLON_FUZZ_SECONDS, 20 s by
+# default) and fails when any of them finds a fault.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+seconds=${QUILLON_FUZZ_SECONDS:-20}
+failed=0
+for target in assemble expression operand; do
+  "$here/run.sh" "$target" "$seconds" || failed=1
+done
+exit "$failed"
