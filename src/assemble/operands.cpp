@@ -38,13 +38,9 @@ constexpr KindRule KIND_RULES[] = {
     {'#', 0, 0x7FFFFFFF},          // OP_ADDRESS
 };
 
-bool is_symbol(const AsmState& s, std::string_view text) {
-  return is_label(s, text) == ST_DONE || is_constant(s, text) == ST_DONE;
-}
-
 // Skips the one prefix character unless the whole text names a symbol.
 const char* skip_prefix(const AsmState& s, const char* text, char prefix) {
-  if (prefix != '\0' && text[0] == prefix && !is_symbol(s, text)) return text + 1;
+  if (prefix != '\0' && text[0] == prefix && !has_symbol(s, text)) return text + 1;
   return text;
 }
 

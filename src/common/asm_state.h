@@ -3,13 +3,12 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "common/console.h"
 #include "common/kinds.h"
+#include "common/name_index.h"
 #include "common/status.h"
 #include "common/streams.h"
 
@@ -27,21 +26,14 @@ struct SymbolEntry {
   int32_t value = 0;
 };
 
-// Hashing that accepts string views, so lookups need no temporary string.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const noexcept {
-    return std::hash<std::string_view>{}(name);
-  }
-};
-
 // Rows 0 .. count-1 are in use, in the order of definition; `index` maps a
 // name to its row and always agrees with a walk over those rows.
 struct SymbolTable {
   std::array<SymbolEntry, SYMBOL_CAPACITY> entries;
   int16_t count = 0;
-  std::unordered_map<std::string, int16_t, NameHash, std::equal_to<>> index;
+  NameIndex index;
 };
+static_assert(NameIndex::SLOTS / 2 >= SYMBOL_CAPACITY);
 
 struct AsmState {
   explicit AsmState(Console::Mode mode = Console::Mode::Stdout) : console(mode) {}

@@ -10,12 +10,19 @@
 
 namespace {
 
-// The row of a name, or nullptr when the table does not hold it.
+// The row of a name with the given hash, or nullptr when the table does not
+// hold it.
+const SymbolEntry* find_row(const SymbolTable& table, std::string_view name, uint32_t hash) {
+  if (table.index.empty()) return nullptr;
+  const int16_t row = table.index.find(name, hash, [&table](int16_t r) -> std::string_view {
+    return table.entries[r].name;
+  });
+  return row == NameIndex::EMPTY ? nullptr : &table.entries[row];
+}
+
 const SymbolEntry* find_row(const SymbolTable& table, std::string_view name) {
-  if (table.count == 0) return nullptr;
-  auto it = table.index.find(name);
-  if (it == table.index.end()) return nullptr;
-  return &table.entries[it->second];
+  if (table.index.empty()) return nullptr;
+  return find_row(table, name, name_hash(name));
 }
 
 }  // namespace
@@ -39,11 +46,19 @@ int32_t constant_value(const AsmState& s, std::string_view name) {
 }
 
 bool find_symbol(const AsmState& s, std::string_view name, int32_t& value) {
-  const SymbolEntry* row = find_row(s.constants, name);
-  if (!row) row = find_row(s.labels, name);
+  if (s.constants.index.empty() && s.labels.index.empty()) return false;
+  const uint32_t hash = name_hash(name);
+  const SymbolEntry* row = find_row(s.constants, name, hash);
+  if (!row) row = find_row(s.labels, name, hash);
   if (!row) return false;
   value = row->value;
   return true;
+}
+
+bool has_symbol(const AsmState& s, std::string_view name) {
+  if (s.constants.index.empty() && s.labels.index.empty()) return false;
+  const uint32_t hash = name_hash(name);
+  return find_row(s.labels, name, hash) || find_row(s.constants, name, hash);
 }
 
 void clear_symbols(AsmState& s) {
@@ -59,7 +74,8 @@ void append_symbol(SymbolTable& table, std::string_view name, int32_t value) {
   row.name.assign(name);
   row.value = value;
   // A name already indexed keeps its first row, as a walk would find it.
-  table.index.try_emplace(row.name, table.count);
+  const uint32_t hash = name_hash(name);
+  if (!find_row(table, name, hash)) table.index.insert(hash, table.count);
   ++table.count;
 }
 

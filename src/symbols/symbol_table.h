@@ -14,6 +14,8 @@ int32_t constant_value(const AsmState& s, std::string_view name);
 // Finds a name among the constants and then the labels: true with its
 // value when either table holds it.
 bool find_symbol(const AsmState& s, std::string_view name, int32_t& value);
+// True when either table holds the name.
+bool has_symbol(const AsmState& s, std::string_view name);
 // Empties both tables (the start of pass 2).
 void clear_symbols(AsmState& s);
 // Removes the final ":" from token in place, then enters the label.

@@ -1,0 +1,71 @@
+// An open-addressing index from a symbol name to its row in a table. The
+// index holds each name once, at the row where it was first entered, so a
+// lookup answers what a walk from the first row would answer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// The hash of a name: every byte counts, so names that differ anywhere
+// differ here too, almost always.
+inline uint32_t name_hash(std::string_view name) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+  const char* p = name.data();
+  size_t left = name.size();
+  while (left >= 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    p += 8;
+    left -= 8;
+  }
+  uint64_t tail = 0;
+  for (size_t i = 0; i < left; ++i) tail |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (8 * i);
+  h = (h ^ tail) * 0x94D049BB133111EBull;
+  h ^= h >> 32;
+  return static_cast<uint32_t>(h);
+}
+
+class NameIndex {
+ public:
+  static constexpr int SLOTS = 512;  // a power of two, more than twice the rows
+  static constexpr int16_t EMPTY = -1;
+
+  NameIndex() { clear(); }
+
+  void clear() {
+    rows_.fill(EMPTY);
+    used_ = 0;
+  }
+  bool empty() const { return used_ == 0; }
+
+  // The row of the name with this hash, or EMPTY. name_of(row) gives the
+  // name stored at a row.
+  template <typename NameOf>
+  int16_t find(std::string_view name, uint32_t hash, NameOf name_of) const {
+    for (uint32_t slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
+      const int16_t row = rows_[slot];
+      if (row == EMPTY) return EMPTY;
+      if (hashes_[slot] == hash && name_of(row) == name) return row;
+    }
+  }
+
+  // Enters a name that the index does not hold; false when it is full.
+  bool insert(uint32_t hash, int16_t row) {
+    if (used_ >= SLOTS / 2) return false;
+    uint32_t slot = hash & (SLOTS - 1);
+    while (rows_[slot] != EMPTY) slot = (slot + 1) & (SLOTS - 1);
+    rows_[slot] = row;
+    hashes_[slot] = hash;
+    ++used_;
+    return true;
+  }
+
+ private:
+  std::array<int16_t, SLOTS> rows_;
+  std::array<uint32_t, SLOTS> hashes_{};
+  int used_ = 0;
+};
