@@ -169,13 +169,14 @@ class Gen:
         """A number in quillon and GNU spelling, v being its value."""
         mag = abs(v)
         form = self.r.random()
+        zeros = "0" * self.r.choice([0, 0, 0, 1, 3])   # quillon's side only
         if form < 0.5:
-            q, g = str(mag), str(mag)
+            q, g = zeros + str(mag), str(mag)
         elif form < 0.8:
             digits = "%X" % mag if self.r.random() < 0.5 else "%x" % mag
-            q, g = "$" + digits, "0x" + digits
+            q, g = "$" + zeros + digits, "0x" + digits
         else:
-            q, g = "%" + bin(mag)[2:], "0b" + bin(mag)[2:]
+            q, g = "%" + zeros + bin(mag)[2:], "0b" + bin(mag)[2:]
         if v < 0:
             q, g = "-" + q, "-" + g
         if prefix and self.r.random() < 0.4:
@@ -240,9 +241,10 @@ class Gen:
         _, op, a, b, _ = t
         qa, ga = self.render(a)
         qb, gb = self.render(b)
-        if self.needs_paren(a, op, left=True):
+        # Parentheses beyond those the grouping needs change nothing.
+        if self.needs_paren(a, op, left=True) or self.r.random() < 0.05:
             qa = "(" + qa + ")"
-        if self.needs_paren(b, op, left=False):
+        if self.needs_paren(b, op, left=False) or self.r.random() < 0.05:
             qb = "(" + qb + ")"
         return qa + op + qb, "(" + ga + op + gb + ")"
 
@@ -267,6 +269,8 @@ class Gen:
             q, g = self.render(t)
             if not parens and "(" in q:
                 continue
+            if parens and self.r.random() < 0.05:
+                q = "(" + q + ")"
             if len(q) < 120:
                 return q, g
         return self.literal(v)
@@ -460,8 +464,8 @@ class Gen:
     def block(self, big=False):
         count = self.r.randint(4000, 12000) if big else self.pick_value(0, 40)
         fill = self.pick_value(0, 255)
-        qc, gc = self.literal(count, "#")
-        qf, gf = self.literal(fill, "#")
+        qc, gc = self.value_text(count, "#", names=False)
+        qf, gf = self.value_text(fill, "#", names=False)
         self.add("data", ".block %s%s%s" % (qc, self.sep(), qf), ".fill %s,1,%s" % (gc, gf), count)
 
     def org(self):
@@ -615,7 +619,7 @@ class Gen:
             indent = self.r.choice(["\t", "  ", " ", ""]) if not label_prefix else ""
             tail = ""
             if self.r.random() < 0.05:
-                tail = self.r.choice(["\t; note", " ;", " ; r1, $ff, \"x"])
+                tail = self.r.choice(["\t; note", " ;", " ; r1, $ff, \"x", ";x"])
             qlines.append(label_prefix + indent + q + tail)
             if st["size"]:
                 rows.append("%d\t%d\t%d\t%s\t%s" % (st["goff"], st["size"], len(qlines),

@@ -4,6 +4,26 @@
 // few fixed programs do the same for the cases that matter most (expressions
 // grouped quillon's way, branches at the ends of their reach, addresses after
 // .org). Any seed and size can be tried with tests/differential/run.sh.
+//
+// The generator writes only what both assemblers accept with one meaning.
+// Where quillon's rules differ by design, it keeps to the common part, and the
+// last fixture below checks quillon's side against GNU's word for the same
+// bits:
+//  - andi, ori, xori and lui take -32768..65535 (GNU: 0..65535 only);
+//  - cache takes an operation of 0..65535 and keeps its low five bits (GNU:
+//    0..31);
+//  - a 32-bit number such as $FFFFFFFF is -1 in quillon's arithmetic (GNU
+//    calls it out of range);
+//  - jump targets and numeric branch displacements lose their two low bits
+//    (GNU refuses them misaligned); a branch operand that is a number or an
+//    expression is a byte displacement from the next instruction (for GNU an
+//    address), and a branch reaches -32768..32767 bytes (GNU four times as
+//    far);
+//  - jalr with one register as link and target, and r31 as the register a
+//    linking branch tests, are encoded (GNU refuses them);
+//  - .org renames the addresses that follow and writes nothing (GNU pads);
+//  - a memory offset holds no parentheses and at most 33 characters;
+//  - break takes one 20-bit code (GNU two 10-bit codes).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,6 +196,13 @@ std::vector<Fixture> fixtures() {
        " .hword 65535,-32768,0x1234\n .balign 8\n"
        " .word 0xffffffff,-2147483648,4294967295,12345678\n .fill 3,1,0xaa\n .fill 0,1,7\n"
        " .balign 4\n nop\n"},
+      {"operands outside GNU's rules give the words of their bits",
+       " cache 33,0(r1)\n cache $FFFF,(r2)\n j $80000403\n beq r1,r2,5\n bne r1,r2,-1\n"
+       " addiu r1,r2,$FFFFFFFF\n ori r1,r2,-32768\n lui r3,-1\n jalr r5,r5\n"
+       " bltzal r31,0\n break 1025\n",
+       " cache 1,0($1)\n cache 31,0($2)\n j 0x80000400\n beq $1,$2,.+4+4\n"
+       " bne $1,$2,.+4-4\n addiu $1,$2,-1\n ori $1,$2,0x8000\n lui $3,0xffff\n"
+       " .word 0x00A02809\n .word 0x07F00000\n break 1,1\n"},
   };
 }
 
