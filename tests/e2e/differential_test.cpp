@@ -55,9 +55,9 @@ std::string missing_tool() {
   do {                                                                                    \
     std::string missing = missing_tool();                                                 \
     if (!missing.empty()) {                                                               \
-      GTEST_SKIP() << missing << " is not installed (GNU binutils for MIPS come with the " \
-                   << "Debian package binutils-mips-linux-gnu); the comparison with GNU "  \
-                   << "as was not run";                                                   \
+      GTEST_SKIP() << missing << " is not installed"                                      \
+                   << (missing == "python3" ? "" : " (Debian package binutils-mips-linux-gnu)") \
+                   << "; the comparison with GNU as was not run";                         \
     }                                                                                     \
   } while (0)
 
