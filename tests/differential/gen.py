@@ -352,10 +352,10 @@ class Gen:
                 self.add("data", ".block %d,%d" % (pad, fill), ".fill %d,1,%d" % (pad, fill), pad)
 
     def instruction(self, row):
-        q_name, g_name, spec = row
+        q_name, g_name, shape = row
         self.align_to(4)
         self.boundaries.append((self.region, self.qloc, self.goff, len(self.stmts)))
-        kinds = spec.split()
+        kinds = shape.split()
         qs, gs = [], []
         regs = []
         pending = None
