@@ -75,3 +75,5 @@ class ReadStream {
 
 // True when the path names an ordinary file (not a directory or device).
 bool is_regular_file(const std::string& path);
+// True when both paths exist and name the same file (through links too).
+bool same_file(const std::string& a, const std::string& b);

@@ -13,10 +13,18 @@ Status copy_file(const std::string& from, const std::string& to, CopyReport* rep
   *report = CopyReport{};
   ReadStream in;
   if (!in.open(from)) return ST_FAIL;
-  WriteStream out;
-  if (!out.open(to)) return ST_FAIL;
   char block[1 << 16];
   size_t n;
+  if (same_file(from, to)) {
+    // The destination already holds every byte; emptying it for writing
+    // would lose them. The bytes are only looked through.
+    while ((n = in.read(block, sizeof block)) > 0) {
+      if (std::memchr(block, 0, n)) report->saw_nul = true;
+    }
+    return in.failed() ? ST_FAIL : ST_OK;
+  }
+  WriteStream out;
+  if (!out.open(to)) return ST_FAIL;
   bool ok = true;
   while ((n = in.read(block, sizeof block)) > 0) {
     if (std::memchr(block, 0, n)) report->saw_nul = true;
@@ -30,7 +38,12 @@ Status copy_file(const std::string& from, const std::string& to, CopyReport* rep
     report->write_failed = true;
     return ST_FAIL;
   }
-  return in.failed() ? ST_FAIL : ST_OK;
+  if (in.failed()) {
+    // A source that fails part way leaves no partial copy behind.
+    delete_file(to);
+    return ST_FAIL;
+  }
+  return ST_OK;
 }
 
 int64_t file_size(const std::string& path) {
@@ -46,6 +59,9 @@ bool read_whole_file(AsmState& s, const std::string& path, std::string& text) {
     return false;
   }
   try {
+    // One byte of room beyond the text, so that a caller appending its own
+    // terminator does not move the whole text into a larger block.
+    text.reserve(static_cast<size_t>(size) + 1);
     text.resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     s.console.write("\nMemory allocation not performed!\n");

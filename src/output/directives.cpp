@@ -199,7 +199,9 @@ Status dir_file(AsmState& s, bool emit) {
   if (!is_end(token)) return report(s, "Error in line %ld : Too many parameters!", s.line_number);
 
   ReadStream file;
-  bool read_failed = !file.open(name);
+  // The body file is being written while it would be read: pass 2 would
+  // count an earlier run's body and pass 3 would read its own output back.
+  bool read_failed = same_file(name, s.body_path) || !file.open(name);
   if (!read_failed && emit_file(s, file, emit, read_failed) == ST_FAIL) return ST_FAIL;
   if (read_failed) {
     print_location_prefix(s);

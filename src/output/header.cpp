@@ -119,6 +119,9 @@ Status finish_image(AsmState& s) {
   s.have_pending_byte = 0;
   ReadStream body;
   if (!body.open(s.body_path)) return ST_FAIL;
+  // An image path that names the body file would empty the body before it
+  // is copied; such an image cannot be created.
+  if (same_file(s.image_path, s.body_path)) return ST_FAIL;
   WriteStream image;
   if (!image.open(s.image_path)) return ST_FAIL;
   if (s.header_requested == HEADER_REQUESTED) {

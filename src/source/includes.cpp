@@ -93,7 +93,10 @@ class Sweep {
 };
 
 // Reads a whole include file into bytes; false when it cannot be opened or read.
-bool read_include(const char* name, std::string& bytes) {
+bool read_include(const AsmState& s, const char* name, std::string& bytes) {
+  // The work file is being rewritten while the sweep runs, so what it holds
+  // is no text that could be included.
+  if (same_file(name, s.work_path)) return false;
   ReadStream in;
   if (!in.open(name)) return false;
   int64_t hint = file_size(name);
@@ -118,7 +121,7 @@ Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& 
     return ST_FAIL;
   }
   s.console.print("\nInclude File: %s", s.token);
-  if (!read_include(s.token, included)) {
+  if (!read_include(s, s.token, included)) {
     s.console.print("\nCould not open include file >%s<!", s.token);
     return ST_FAIL;
   }
