@@ -35,6 +35,8 @@ struct SymbolTable {
 };
 static_assert(NameIndex::SLOTS / 2 >= SYMBOL_CAPACITY);
 
+struct Listing;
+
 struct AsmState {
   explicit AsmState(Console::Mode mode = Console::Mode::Stdout) : console(mode) {}
 
@@ -48,6 +50,9 @@ struct AsmState {
 
   // Scanner position and the statement token.
   const char* cursor = nullptr;
+  // The text under the cursor is followed by SCAN_PADDING readable bytes
+  // after its terminator, so the scanner may read it in blocks.
+  bool text_padded = false;
   int16_t at_eof = 0;
   int32_t line_number = 1;
   int16_t include_index = 0;
@@ -81,4 +86,7 @@ struct AsmState {
   uint8_t manufacturer_id = 0;
   std::array<uint8_t, 2> rom_id = {};
   uint8_t country_id = 0;
+
+  // The listing being gathered in pass 3, or null when none was asked for.
+  Listing* listing = nullptr;
 };

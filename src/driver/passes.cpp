@@ -1,9 +1,12 @@
 #include "driver/passes.h"
 
+#include <cstring>
+
 #include "assemble/encoder.h"
 #include "driver/files.h"
 #include "output/directives.h"
 #include "output/header.h"
+#include "output/listing.h"
 #include "output/stream.h"
 #include "source/classify.h"
 #include "source/scanner.h"
@@ -192,10 +195,15 @@ Status run_pass3(AsmState& s, const char* text) {
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) break;
     if (token != TK_WORD) continue;
+    if (s.listing) {
+      const auto word_end = static_cast<uint64_t>(s.cursor - text);
+      listing_statement(*s.listing, word_end - std::strlen(s.token), s.location);
+    }
     int32_t line = s.line_number;
     StatementKind kind = classify_statement(s, s.token);
     if (pass3_statement(s, kind, line) == ST_FAIL) return ST_FAIL;
   }
+  if (s.listing) listing_statement(*s.listing, LISTING_END, s.location);
   if (s.have_pending_byte) {
     s.console.write("\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\n");
   }
@@ -228,5 +236,6 @@ Status load_and_run_pass3(AsmState& s) {
     s.console.write("\nWrite Error!");
     status = ST_FAIL;
   }
+  if (s.listing && status != ST_FAIL) s.listing->text = std::move(text);
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }

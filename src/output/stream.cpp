@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "output/listing.h"
 #include "source/scanner.h"
 
 namespace {
@@ -51,9 +52,18 @@ Status put_unit(AsmState& s, const uint8_t* bytes, int size) {
   return ST_OK;
 }
 
+// One byte of pass 3 through the pair building, counted but not listed: the
+// callers have listed it already.
+Status put_byte(AsmState& s, uint8_t byte) {
+  if (put_ordered(s, byte, s.output) == ST_FAIL) return ST_FAIL;
+  advance(s, 1);
+  return ST_OK;
+}
+
 }  // namespace
 
 Status emit_byte(AsmState& s, int32_t value, bool emit) {
+  if (emit && s.listing) listing_fill(*s.listing, static_cast<uint8_t>(value), 1);
   if (emit && put_ordered(s, static_cast<uint8_t>(value), s.output) == ST_FAIL) return ST_FAIL;
   advance(s, 1);
   return ST_OK;
@@ -63,6 +73,7 @@ Status emit_hword(AsmState& s, int32_t value, bool emit, int32_t line) {
   if (check_align(s, 2, false, line) == ST_FAIL) return ST_FAIL;
   if (emit) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    if (s.listing) listing_bytes(*s.listing, bytes, 2);
     if (put_unit(s, bytes, 2) == ST_FAIL) return ST_FAIL;
   }
   advance(s, 2);
@@ -75,6 +86,7 @@ Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
     const uint32_t v = static_cast<uint32_t>(value);
     const uint8_t bytes[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
                               static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    if (s.listing) listing_bytes(*s.listing, bytes, 4);
     if (put_unit(s, bytes, 4) == ST_FAIL) return ST_FAIL;
   }
   advance(s, 4);
@@ -113,11 +125,12 @@ Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit) {
     advance(s, count);
     return ST_OK;
   }
+  if (s.listing) listing_fill(*s.listing, value, count);
   uint32_t left = count;
   // In exchanged order the first byte completes a held pair and an odd
   // last byte stays held; the pairs between are the same either way round.
   if (!s.keep_byte_order && s.have_pending_byte) {
-    if (emit_byte(s, value, true) == ST_FAIL) return ST_FAIL;
+    if (put_byte(s, value) == ST_FAIL) return ST_FAIL;
     --left;
   }
   const bool hold_last = !s.keep_byte_order && (left & 1) != 0;
@@ -130,18 +143,19 @@ Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit) {
     advance(s, n);
     left -= n;
   }
-  if (hold_last) return emit_byte(s, value, true);
+  if (hold_last) return put_byte(s, value);
   return ST_OK;
 }
 
 Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit) {
+  if (emit && s.listing) listing_bytes(*s.listing, data, size);
   if (!emit || s.keep_byte_order) {
     if (emit && size > 0 && !s.output.write(data, size)) return write_error(s);
     advance(s, static_cast<uint32_t>(size));
     return ST_OK;
   }
   for (size_t i = 0; i < size; ++i) {
-    if (emit_byte(s, data[i], true) == ST_FAIL) return ST_FAIL;
+    if (put_byte(s, data[i]) == ST_FAIL) return ST_FAIL;
   }
   return ST_OK;
 }

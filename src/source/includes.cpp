@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "driver/files.h"
+#include "output/listing.h"
 #include "source/classify.h"
 #include "source/scanner.h"
 
@@ -129,7 +130,9 @@ Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& 
     s.console.print("\nFile >%s< contains a NUL byte!", s.token);
     return ST_FAIL;
   }
-  return sweep.splice(s, p0, included);
+  if (sweep.splice(s, p0, included) == ST_FAIL) return ST_FAIL;
+  if (s.listing) listing_include(*s.listing, s.token);
+  return ST_OK;
 }
 
 }  // namespace

@@ -1,0 +1,264 @@
+// The listing writer walks the work text of pass 3 once. Marker bytes split
+// it into the pieces of each file: an include marker opens the next include
+// file at its line 1 and a return marker goes back to the file that held the
+// directive, on the directive's own line, so every row names the file and the
+// line where its text really stands. The statements noted in pass 3 are
+// matched to the rows by their offsets.
+#include "output/listing.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/files.h"
+
+namespace {
+
+// Where the formatted rows go: kept whole, or written out in pieces.
+class Sink {
+ public:
+  explicit Sink(WriteStream* out) : out_(out) {}
+  std::string& buffer() { return text_; }
+  // Hands a full buffer to the stream; false once a write has failed.
+  bool drain(bool all) {
+    if (!out_ || (!all && text_.size() < (1u << 16))) return true;
+    bool ok = out_->write(text_.data(), text_.size());
+    text_.clear();
+    return ok;
+  }
+
+ private:
+  WriteStream* out_;
+  std::string text_;
+};
+
+bool is_separator(uint8_t c) {
+  return c <= 0x20 || c == '!' || c == ',' || c == ';' || c >= MARK_INCLUDE_BASE;
+}
+
+int digits_of(uint64_t n) {
+  int d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+// One row's statements, merged.
+struct RowBytes {
+  bool any = false;
+  int32_t location = 0;
+  uint64_t count = 0;
+  uint8_t first[LISTING_SHOWN] = {};
+  int shown = 0;
+
+  void add(const ListingNote& note) {
+    if (!any) location = note.location;
+    any = true;
+    for (int i = 0; i < note.shown && shown < LISTING_SHOWN; ++i) first[shown++] = note.first[i];
+    count += note.count;
+  }
+};
+
+class Walker {
+ public:
+  Walker(const Listing& listing, const std::string& main_name, Sink& sink)
+      : listing_(listing), sink_(sink) {
+    names_.push_back(&main_name);
+    size_t widest = main_name.size();
+    for (const std::string& name : listing.include_names) {
+      names_.push_back(&name);
+      widest = std::max(widest, name.size());
+    }
+    const uint64_t lines = std::count(listing.text.begin(), listing.text.end(), '\n') + 1;
+    place_width_ = static_cast<int>(widest) + 1 + digits_of(lines);
+  }
+
+  bool walk();
+
+ private:
+  enum class Lex { Space, Word, Comment, StringFirst, String };
+  struct Frame {
+    size_t file;
+    uint64_t line;
+  };
+
+  // Ends the piece of text that began at seg_ and ends before `end`.
+  // `whole` rows are listed even when they hold nothing.
+  void row(size_t end, bool whole, const std::string* include_name);
+  void trailing_rows();
+  void put_row(const Frame* at, const RowBytes& bytes, const char* text, size_t size,
+               const std::string* include_name);
+
+  const Listing& listing_;
+  Sink& sink_;
+  std::vector<const std::string*> names_;
+  int place_width_;
+  std::vector<Frame> frames_{{0, 1}};
+  size_t seg_ = 0;            // where the current piece begins
+  bool seg_at_line_ = true;   // the piece begins a line of its file
+  size_t next_note_ = 0;
+  size_t includes_seen_ = 0;
+};
+
+void append_hex(std::string& out, uint32_t value, int digits) {
+  static const char HEX[] = "0123456789ABCDEF";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += HEX[(value >> shift) & 0xF];
+}
+
+void Walker::put_row(const Frame* at, const RowBytes& bytes, const char* text, size_t size,
+                     const std::string* include_name) {
+  std::string& out = sink_.buffer();
+  const size_t row_start = out.size();
+  if (at) {
+    out += *names_[at->file];
+    out += ':';
+    out += std::to_string(at->line);
+  }
+  const size_t place = out.size() - row_start;
+  if (place < static_cast<size_t>(place_width_)) out.append(place_width_ - place, ' ');
+  out += "  ";
+  if (bytes.any) {
+    append_hex(out, static_cast<uint32_t>(bytes.location), 8);
+  } else {
+    out.append(8, ' ');
+  }
+  out += "  ";
+  const size_t hex_start = out.size();
+  for (int i = 0; i < bytes.shown; ++i) {
+    if (i > 0 && i % 4 == 0) out += ' ';
+    append_hex(out, bytes.first[i], 2);
+  }
+  if (bytes.count > static_cast<uint64_t>(bytes.shown)) {
+    out += " ... ";
+    out += std::to_string(bytes.count);
+    out += " bytes";
+  }
+  const size_t hex = out.size() - hex_start;
+  if (hex < 17) out.append(17 - hex, ' ');
+  out += "  ";
+  out.append(text, size);
+  if (include_name) {
+    if (size > 0) out += ' ';
+    out += ".include \"";
+    out += *include_name;
+    out += '"';
+  }
+  while (out.size() > row_start && out.back() == ' ') out.pop_back();
+  out += '\n';
+}
+
+void Walker::row(size_t end, bool whole, const std::string* include_name) {
+  RowBytes bytes;
+  const std::vector<ListingNote>& notes = listing_.notes;
+  while (next_note_ < notes.size() && notes[next_note_].offset < end) bytes.add(notes[next_note_++]);
+  const char* text = listing_.text.data() + seg_;
+  size_t size = end - seg_;
+  if (size > 0 && text[size - 1] == '\r') --size;
+  bool blank = std::all_of(text, text + size, [](char c) { return static_cast<uint8_t>(c) <= 0x20; });
+  if (whole || include_name || !blank || bytes.any) {
+    put_row(&frames_.back(), bytes, text, size, include_name);
+  }
+}
+
+void Walker::trailing_rows() {
+  const std::vector<ListingNote>& notes = listing_.notes;
+  for (; next_note_ < notes.size(); ++next_note_) {
+    if (notes[next_note_].count == 0) continue;
+    RowBytes bytes;
+    bytes.add(notes[next_note_]);
+    put_row(nullptr, bytes, "", 0, nullptr);
+  }
+}
+
+bool Walker::walk() {
+  const std::string& text = listing_.text;
+  Lex lex = Lex::Space;
+  for (size_t pos = 0; pos < text.size() && text[pos] != '\0'; ++pos) {
+    const uint8_t c = static_cast<uint8_t>(text[pos]);
+    if (c == '\n') {
+      row(pos, seg_at_line_, nullptr);
+      ++frames_.back().line;
+      seg_ = pos + 1;
+      seg_at_line_ = true;
+      lex = Lex::Space;
+      if (!sink_.drain(false)) return false;
+    } else if (lex == Lex::StringFirst) {
+      lex = Lex::String;  // the byte after the opening quote is always contents
+    } else if (lex == Lex::String) {
+      if (c == '"') lex = Lex::Space;
+    } else if (c == MARK_RETURN && frames_.size() > 1) {
+      // An include file's last line may end in a comment; its end is the
+      // return marker all the same.
+      row(pos, false, nullptr);
+      frames_.pop_back();
+      seg_ = pos + 1;
+      seg_at_line_ = false;
+      if (lex != Lex::Comment) lex = Lex::Space;
+    } else if (lex == Lex::Comment) {
+      // Comment bytes are not examined.
+    } else if (includes_seen_ < listing_.include_names.size() &&
+               c == MARK_INCLUDE_BASE + static_cast<int>(includes_seen_)) {
+      row(pos, true, &listing_.include_names[includes_seen_]);
+      frames_.push_back({++includes_seen_, 1});
+      seg_ = pos + 1;
+      seg_at_line_ = true;
+      lex = Lex::Space;
+    } else if (c == ';') {
+      lex = Lex::Comment;
+    } else if (c == '"' && lex == Lex::Space) {
+      lex = Lex::StringFirst;
+    } else {
+      lex = is_separator(c) ? Lex::Space : Lex::Word;
+    }
+  }
+  // A last line without a line feed.
+  const size_t end = std::strlen(text.c_str());
+  row(end, seg_at_line_ && end > seg_, nullptr);
+  trailing_rows();
+  return sink_.drain(true);
+}
+
+}  // namespace
+
+void listing_include(Listing& listing, const char* name) { listing.include_names.emplace_back(name); }
+
+void listing_statement(Listing& listing, uint64_t offset, int32_t location) {
+  ListingNote note;
+  note.offset = offset;
+  note.location = location;
+  listing.notes.push_back(note);
+}
+
+void listing_bytes(Listing& listing, const uint8_t* bytes, size_t size) {
+  if (listing.notes.empty()) listing_statement(listing, LISTING_END, 0);
+  ListingNote& note = listing.notes.back();
+  for (size_t i = 0; i < size && note.shown < LISTING_SHOWN; ++i) note.first[note.shown++] = bytes[i];
+  note.count += size;
+}
+
+void listing_fill(Listing& listing, uint8_t value, uint64_t count) {
+  if (listing.notes.empty()) listing_statement(listing, LISTING_END, 0);
+  ListingNote& note = listing.notes.back();
+  for (uint64_t i = 0; i < count && note.shown < LISTING_SHOWN; ++i) note.first[note.shown++] = value;
+  note.count += count;
+}
+
+std::string listing_text(const Listing& listing, const std::string& main_name) {
+  Sink sink(nullptr);
+  Walker(listing, main_name, sink).walk();
+  return std::move(sink.buffer());
+}
+
+Status write_listing(AsmState& s, const std::string& path) {
+  if (!s.listing) return ST_FAIL;
+  WriteStream out;
+  if (!open_for_writing(s, path, out)) return ST_FAIL;
+  Sink sink(&out);
+  const bool written = Walker(*s.listing, s.source_path, sink).walk();
+  if (!out.close() || !written) {
+    s.console.write("\nWrite Error!");
+    return ST_FAIL;
+  }
+  return ST_OK;
+}
