@@ -1,9 +1,15 @@
 #include "driver/pipeline.h"
 
+#include <string>
+
 #include "assemble/insn_table.h"
 #include "driver/files.h"
+#include "driver/options.h"
 #include "driver/passes.h"
+#include "output/checksum.h"
 #include "output/header.h"
+#include "output/listing.h"
+#include "output/symbol_file.h"
 #include "source/includes.h"
 
 namespace {
@@ -31,25 +37,79 @@ bool make_work_file(AsmState& s) {
   return true;
 }
 
-}  // namespace
-
-int run_quillon(AsmState& s, int argc, const char* const* argv) {
-  s.console.write("\nquillon MIPS r4xxx Assembler v.991 by Tolvan/BRACKWATER");
-  if (argc != 2 && argc != 3) {
-    s.console.write("\nSyntax: quillon (source.asm) [(dest.xxx)]");
-    s.console.write("\nIf no target file is specified it will be named >rom.v64<\n");
-    return EXIT_FAILED;
+// Sets the state's listing for the life of a build and clears it after.
+class ListingScope {
+ public:
+  ListingScope(AsmState& s, bool wanted) : s_(s) {
+    if (wanted) s_.listing = &listing_;
   }
-  s.image_path = argc == 3 ? argv[2] : "rom.v64";
+  ~ListingScope() { s_.listing = nullptr; }
+  ListingScope(const ListingScope&) = delete;
+  ListingScope& operator=(const ListingScope&) = delete;
+
+ private:
+  AsmState& s_;
+  Listing listing_;
+};
+
+// Refuses --checksum after pass 3 when the image it would finish could not
+// carry one; true after the refusal has been printed.
+bool refuse_checksum(AsmState& s) {
+  int64_t body = file_size(s.body_path);
+  int64_t image = (body < 0 ? 0 : body) + (s.header_requested == HEADER_REQUESTED ? HEADER_SIZE : 0);
+  std::string refusal = checksum_refusal(s, image);
+  if (refusal.empty()) return false;
+  s.console.print("\n%s", refusal.c_str());
+  return true;
+}
+
+// Removes a file this run wrote, unless it is no ordinary file (a device
+// named as the output is left alone).
+void remove_output(const std::string& path) {
+  if (is_regular_file(path)) delete_file(path);
+}
+
+// What a build writes besides the image, after the image is complete. False
+// after a message, with the image and whatever else it wrote removed, so
+// that a failed run leaves none of its files behind.
+bool finish_extras(AsmState& s, const Options& options) {
+  bool ok = !options.checksum || fill_image_checksum(s) != ST_FAIL;
+  bool symbols = false;
+  if (ok && !options.symbols_path.empty()) {
+    symbols = true;
+    ok = write_symbol_file(s, options.symbols_path) != ST_FAIL;
+  }
+  bool listing = false;
+  if (ok && !options.listing_path.empty()) {
+    listing = true;
+    ok = write_listing(s, options.listing_path) != ST_FAIL;
+  }
+  if (ok) return true;
+  remove_output(s.image_path);
+  if (symbols) remove_output(options.symbols_path);
+  if (listing) remove_output(options.listing_path);
+  return false;
+}
+
+int build(AsmState& s, const Options& options) {
+  const auto& args = options.arguments;
+  s.image_path = args.size() == 2 ? args[1] : "rom.v64";
   s.body_path = "~1.tmp";
   s.work_path = "~0.tmp";
-  s.source_path = argv[1];
+  s.source_path = args[0];
   s.console.print("\n\nAssembling File: %s", s.source_path.c_str());
   s.console.print("\nImage File:      %s", s.image_path.c_str());
+  if (!options.symbols_path.empty()) {
+    s.console.print("\nSymbol File:     %s", options.symbols_path.c_str());
+  }
+  if (!options.listing_path.empty()) {
+    s.console.print("\nListing File:    %s", options.listing_path.c_str());
+  }
 
   if (!make_work_file(s)) return EXIT_FAILED;
   build_insn_table();
   s.header_requested = 0;
+  ListingScope listing(s, !options.listing_path.empty());
 
   s.console.write("\nPass1 ");
   if (expand_includes(s) == ST_FAIL) {
@@ -70,11 +130,46 @@ int run_quillon(AsmState& s, int argc, const char* const* argv) {
   }
   s.console.write("ok!");
   delete_file(s.work_path);
+  if (options.checksum && refuse_checksum(s)) {
+    s.console.write("\nBuild Aborted!\n");
+    delete_file(s.body_path);
+    return EXIT_FAILED;
+  }
   if (finish_image(s) == ST_FAIL) {
     s.console.write("\nBuild Aborted!\n");
     delete_file(s.work_path);
     delete_file(s.body_path);
     return EXIT_FAILED;
   }
+  if (!finish_extras(s, options)) {
+    s.console.write("\nBuild Aborted!\n");
+    return EXIT_FAILED;
+  }
   return 0;
+}
+
+}  // namespace
+
+int run_quillon(AsmState& s, int argc, const char* const* argv) {
+  s.console.write("\nquillon MIPS r4xxx Assembler v.991 by Tolvan/BRACKWATER");
+  Options options;
+  std::string error;
+  if (!parse_options(argc > 1 ? argc - 1 : 0, argv + 1, options, error)) {
+    s.console.print("\n%s\n", error.c_str());
+    return EXIT_FAILED;
+  }
+  if (options.help) {
+    print_help(s);
+    return 0;
+  }
+  if (options.version) {
+    print_version(s);
+    return 0;
+  }
+  if (options.arguments.size() != 1 && options.arguments.size() != 2) {
+    s.console.write("\nSyntax: quillon (source.asm) [(dest.xxx)]");
+    s.console.write("\nIf no target file is specified it will be named >rom.v64<\n");
+    return EXIT_FAILED;
+  }
+  return build(s, options);
 }

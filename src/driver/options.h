@@ -1,0 +1,26 @@
+// The command-line options around a run: words that begin with "--", taken
+// out of the arguments wherever they stand.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/asm_state.h"
+
+struct Options {
+  bool checksum = false;        // fill the header's checksum words
+  std::string symbols_path;     // where to write the symbol file, or empty
+  std::string listing_path;     // where to write the listing, or empty
+  bool help = false;
+  bool version = false;
+  std::vector<const char*> arguments;  // the words that are not options, in order
+};
+
+// Splits the command line (without the program name) into options and
+// arguments. False with `error` set to a sentence for the console when an
+// option is unknown or lacks its file name.
+bool parse_options(int count, const char* const* words, Options& options, std::string& error);
+
+// The text of --help and --version, each ending with a line feed.
+void print_help(AsmState& s);
+void print_version(AsmState& s);
