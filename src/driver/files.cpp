@@ -77,6 +77,12 @@ bool read_whole_file(AsmState& s, const std::string& path, std::string& text) {
     return false;
   }
   text.resize(in.read(text.data(), text.size()));
+  if (in.failed()) {
+    // A text cut short by a read error is never assembled.
+    s.console.print("\nFile >%s< open not performed!\n", path.c_str());
+    text.clear();
+    return false;
+  }
   return true;
 }
 
