@@ -75,4 +75,23 @@ inline std::string first_token(std::string_view in) {
   return token;
 }
 
+// The input of the expression and operand targets: one token, run with the
+// sticky division-by-zero state already set when the input begins with "!"
+// (a separator, so never part of the token).
+struct TokenInput {
+  std::string text;
+  bool sticky = false;
+};
+
+inline TokenInput token_input(const uint8_t* data, size_t size) {
+  std::string_view in(reinterpret_cast<const char*>(data), size);
+  TokenInput input;
+  if (!in.empty() && in[0] == '!') {
+    input.sticky = true;
+    in.remove_prefix(1);
+  }
+  input.text = first_token(in);
+  return input;
+}
+
 }  // namespace fuzz

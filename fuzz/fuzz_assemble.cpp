@@ -19,12 +19,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assemble/insn_table.h"
+#include "driver/files.h"
+#include "driver/passes.h"
 #include "driver/pipeline.h"
+#include "source/includes.h"
 #include "fixture.h"
+#include "model.h"
 
 namespace {
 
@@ -77,8 +83,9 @@ std::string absolute(const std::string& path) {
 }
 
 // Gives the fuzzer absolute artifact paths, since a crash inside a run is
-// written while the run directory is the current one.
-void make_artifact_paths_absolute(int* argc, char*** argv) {
+// written while the run directory is the current one, and keeps it from
+// treating the file-size limit below as a crash.
+void adjust_arguments(int* argc, char*** argv) {
   const std::string prefix = "-artifact_prefix=";
   const std::string exact = "-exact_artifact_path=";
   bool have_prefix = false;
@@ -93,6 +100,7 @@ void make_artifact_paths_absolute(int* argc, char*** argv) {
     g_arguments.push_back(arg);
   }
   if (!have_prefix) g_arguments.push_back(prefix + g_home + "/");
+  g_arguments.push_back("-handle_xfsz=0");
   for (std::string& arg : g_arguments) g_argv.push_back(arg.data());
   g_argv.push_back(nullptr);
   *argc = static_cast<int>(g_arguments.size());
@@ -137,13 +145,126 @@ bool ends_with(const std::string& text, std::string_view tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+std::optional<std::string> read_file(const char* name) {
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) return std::nullopt;
+  std::string bytes;
+  char block[1 << 14];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
+  std::fclose(f);
+  return bytes;
+}
+
+struct Outcome {
+  int status;
+  std::string printed;
+  std::optional<std::string> image;
+  int32_t location;       // at the end of the run
+  int32_t bytes_written;  // by pass 3
+  bool exchanged;         // the exchanged-pair order in force at the end
+  bool literal_symbol;    // a symbol is named like a number, such as c or 12
+};
+
+// A name that also reads as a number when it is not yet defined. Pass 2
+// sees only the symbols above a statement and pass 3 sees them all, so a
+// .org, .block or .wantsize through such a name defined further down is
+// measured with one value and emitted with another: the passes then part
+// by design, and the counts are not compared.
+bool literal_symbol(const AsmState& s) {
+  for (const SymbolTable* table : {&s.labels, &s.constants}) {
+    for (int i = 0; i < table->count; ++i) {
+      const std::string& name = table->entries[i].name;
+      if (model::check(name) == EX_OK &&
+          name.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void lay_out(const std::vector<std::string_view>& pieces) {
+  clear_directory();
+  for (size_t i = 0; i < pieces.size(); ++i) write_file(PIECE_NAMES[i], pieces[i]);
+}
+
+// One whole run in the emptied run directory, checked against what a run
+// must leave behind for the way it ended.
+Outcome run_once(const std::vector<std::string_view>& pieces) {
+  lay_out(pieces);
+  auto s = std::make_unique<AsmState>(Console::Mode::Capture);
+  const char* const argv[] = {"quillon", "main.asm"};
+  const int status = run_quillon(*s, 2, argv);
+  const std::string& out = s->console.captured();
+
+  fuzz::expect(status == 0 || status == 255, "exit status is neither 0 nor 255");
+  if (status == 0) {
+    fuzz::expect(exists("rom.v64"), "a successful run left no image");
+    fuzz::expect(!exists("~0.tmp") && !exists("~1.tmp"), "a successful run left a temporary file");
+    fuzz::expect(!ends_with(out, "\n"), "a successful run ends with a line feed");
+  } else {
+    // Once the passes have begun, every failure closes with a line feed.
+    if (out.find("\nPass1 ") != std::string::npos) {
+      fuzz::expect(ends_with(out, "\n"), "a failed pass does not end with a line feed");
+    }
+    if (!ends_with(out, "\nBuild Aborted!\n")) {
+      fuzz::expect(!exists("rom.v64"), "a failed pass left an image");
+    }
+  }
+  return {status,           out, read_file("rom.v64"), s->location, s->bytes_written,
+          !s->keep_byte_order, literal_symbol(*s)};
+}
+
+struct Counters {
+  int32_t location;
+  int32_t bytes_written;
+};
+
+// Passes 1 and 2 alone, as the pipeline runs them: what pass 2 counted.
+Counters count_only(const std::vector<std::string_view>& pieces) {
+  lay_out(pieces);
+  auto s = std::make_unique<AsmState>(Console::Mode::Capture);
+  s->source_path = "main.asm";
+  if (copy_file(s->source_path, s->work_path) == ST_FAIL) fuzz::fail("cannot copy the source");
+  build_insn_table();
+  s->header_requested = 0;
+  if (expand_includes(*s) == ST_FAIL || load_and_run_pass2(*s) == ST_FAIL) {
+    fuzz::fail("passes 1 and 2 failed alone after a whole run succeeded");
+  }
+  return {s->location, s->bytes_written};
+}
+
+// The zero bytes that the end of pass 3 adds to reach a multiple of four.
+uint32_t closing_fill(int32_t location) { return (4 - (static_cast<uint32_t>(location) & 3)) & 3; }
+
+// After a successful run: pass 3 emitted exactly what pass 2 counted, and
+// the image holds the header and every byte emitted, less at most one byte
+// held back: one the run warned about, or the last byte of an odd closing
+// fill in exchanged order.
+void check_counts(const std::vector<std::string_view>& pieces, const Outcome& run) {
+  const Counters pass2 = count_only(pieces);
+  const uint32_t fill = closing_fill(pass2.location);
+  fuzz::expect(static_cast<uint32_t>(run.location) == static_cast<uint32_t>(pass2.location) + fill,
+               "pass 3 ended at another location than pass 2");
+  fuzz::expect(static_cast<uint32_t>(run.bytes_written) ==
+                   static_cast<uint32_t>(pass2.bytes_written) + fill,
+               "pass 3 emitted another number of bytes than pass 2 counted");
+  const size_t header = run.printed.find("\nBuilding Header...") != std::string::npos ? 64 : 0;
+  const size_t body = static_cast<uint32_t>(run.bytes_written);
+  const bool held = run.printed.find("\nWarning: 1 Byte unwritten.") != std::string::npos;
+  const size_t size = run.image->size();
+  fuzz::expect(size == header + body || ((held || run.exchanged) && size + 1 == header + body),
+               "the image size does not match the bytes emitted");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   char home[4096];
   if (::getcwd(home, sizeof home) == nullptr) fuzz::fail("cannot read the current directory");
   g_home = home;
-  make_artifact_paths_absolute(argc, argv);
+  adjust_arguments(argc, argv);
 
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
@@ -165,32 +286,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view in(reinterpret_cast<const char*>(data), size);
   if (!stays_inside(in)) return -1;
+  const std::vector<std::string_view> pieces = split_pieces(in);
 
   enter(g_directory);
-  clear_directory();
-  const std::vector<std::string_view> pieces = split_pieces(in);
-  for (size_t i = 0; i < pieces.size(); ++i) write_file(PIECE_NAMES[i], pieces[i]);
-
-  auto s = std::make_unique<AsmState>(Console::Mode::Capture);
-  const char* const argv[] = {"quillon", "main.asm"};
-  const int status = run_quillon(*s, 2, argv);
-  const std::string& out = s->console.captured();
-
-  // What a run leaves behind is fixed by how it ended.
-  fuzz::expect(status == 0 || status == 255, "exit status is neither 0 nor 255");
-  if (status == 0) {
-    fuzz::expect(exists("rom.v64"), "a successful run left no image");
-    fuzz::expect(!exists("~0.tmp") && !exists("~1.tmp"), "a successful run left a temporary file");
-    fuzz::expect(!ends_with(out, "\n"), "a successful run ends with a line feed");
-  } else {
-    // Once the passes have begun, every failure closes with a line feed.
-    if (out.find("\nPass1 ") != std::string::npos) {
-      fuzz::expect(ends_with(out, "\n"), "a failed pass does not end with a line feed");
-    }
-    if (!ends_with(out, "\nBuild Aborted!\n")) {
-      fuzz::expect(!exists("rom.v64"), "a failed pass left an image");
-    }
-  }
+  const Outcome first = run_once(pieces);
+  // A second run on a fresh state in a directory laid out afresh must do
+  // exactly the same: nothing may survive from one run into the next.
+  const Outcome second = run_once(pieces);
+  fuzz::expect(first.status == second.status && first.printed == second.printed &&
+                   first.image == second.image,
+               "two runs of the same input differ");
+  if (first.status == 0 && !first.literal_symbol) check_counts(pieces, first);
   enter(g_home);
   return 0;
 }
