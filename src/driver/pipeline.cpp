@@ -37,6 +37,13 @@ bool make_work_file(AsmState& s) {
   return true;
 }
 
+// Prints a pass heading and hands it out at once, so that the progress
+// shows even when a run is cut short.
+void progress(AsmState& s, const char* text) {
+  s.console.write(text);
+  s.console.flush();
+}
+
 // Sets the state's listing for the life of a build and clears it after.
 class ListingScope {
  public:
@@ -111,18 +118,18 @@ int build(AsmState& s, const Options& options) {
   s.header_requested = 0;
   ListingScope listing(s, !options.listing_path.empty());
 
-  s.console.write("\nPass1 ");
+  progress(s, "\nPass1 ");
   if (expand_includes(s) == ST_FAIL) {
     s.console.write("\n");
     return EXIT_FAILED;
   }
-  s.console.write("ok!\nPass2 ");
+  progress(s, "ok!\nPass2 ");
   if (load_and_run_pass2(s) == ST_FAIL) {
     s.console.write("\n");
     delete_file(s.work_path);
     return EXIT_FAILED;
   }
-  s.console.write("ok!\nPass3 ");
+  progress(s, "ok!\nPass3 ");
   if (load_and_run_pass3(s) == ST_FAIL) {
     s.console.write("\n");
     delete_file(s.work_path);
