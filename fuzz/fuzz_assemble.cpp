@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -156,6 +157,48 @@ std::optional<std::string> read_file(const char* name) {
   return bytes;
 }
 
+// The same source with other separators: a carriage return before every
+// line feed, and blanks, tabs and commas between tokens exchanged (a blank
+// becomes a tab, a tab a comma, a comma a blank). Strings and comments are
+// kept as they are, so the tokens, the lines and hence the whole run must
+// stay the same.
+std::string reshape(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    const char c = text[i];
+    if (c == '\0') {
+      out.append(text.substr(i));
+      break;
+    }
+    if (c == ';') {
+      const size_t end = std::min(text.find('\n', i), n);
+      out.append(text.substr(i, end - i));
+      i = end;
+    } else if (c == '\n') {
+      out += "\r\n";
+      ++i;
+    } else if (c == '"') {
+      // The byte after the opening quote is contents even when it is a quote.
+      out += text[i++];
+      while (i < n && text[i] != '\0' && text[i] != '\n') {
+        out += text[i++];
+        if (i < n && text[i] == '"') {
+          out += text[i++];
+          break;
+        }
+      }
+    } else if (fuzz::is_separator_byte(static_cast<uint8_t>(c))) {
+      out += c == ' ' ? '\t' : c == '\t' ? ',' : c == ',' ? ' ' : c;
+      ++i;
+    } else {
+      while (i < n && !fuzz::is_separator_byte(static_cast<uint8_t>(text[i]))) out += text[i++];
+    }
+  }
+  return out;
+}
+
 struct Outcome {
   int status;
   std::string printed;
@@ -184,15 +227,20 @@ bool literal_symbol(const AsmState& s) {
   return false;
 }
 
-void lay_out(const std::vector<std::string_view>& pieces) {
+// Lays the files of an input into the emptied run directory; with
+// `reshaped` the source files get other separators.
+void lay_out(const std::vector<std::string_view>& pieces, bool reshaped = false) {
   clear_directory();
-  for (size_t i = 0; i < pieces.size(); ++i) write_file(PIECE_NAMES[i], pieces[i]);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const bool source = i + 1 < PIECE_COUNT;
+    write_file(PIECE_NAMES[i], reshaped && source ? reshape(pieces[i]) : std::string(pieces[i]));
+  }
 }
 
 // One whole run in the emptied run directory, checked against what a run
 // must leave behind for the way it ended.
-Outcome run_once(const std::vector<std::string_view>& pieces) {
-  lay_out(pieces);
+Outcome run_once(const std::vector<std::string_view>& pieces, bool reshaped = false) {
+  lay_out(pieces, reshaped);
   auto s = std::make_unique<AsmState>(Console::Mode::Capture);
   const char* const argv[] = {"quillon", "main.asm"};
   const int status = run_quillon(*s, 2, argv);
@@ -290,12 +338,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   enter(g_directory);
   const Outcome first = run_once(pieces);
-  // A second run on a fresh state in a directory laid out afresh must do
-  // exactly the same: nothing may survive from one run into the next.
-  const Outcome second = run_once(pieces);
-  fuzz::expect(first.status == second.status && first.printed == second.printed &&
-                   first.image == second.image,
-               "two runs of the same input differ");
+  // A second run, on a fresh state in a directory laid out afresh, must do
+  // exactly the same: nothing may survive from one run into the next, and
+  // other separators change nothing. (.file may read a source file, whose
+  // bytes the separators would change, so there the second run is the same
+  // input again.)
+  const bool reshaped = in.find(".file") == std::string_view::npos;
+  const Outcome second = run_once(pieces, reshaped);
+  fuzz::expect(first.status == second.status, "a second run ended otherwise");
+  fuzz::expect(first.printed == second.printed, "a second run printed otherwise");
+  fuzz::expect(first.image == second.image, "a second run wrote another image");
   if (first.status == 0 && !first.literal_symbol) check_counts(pieces, first);
   enter(g_home);
   return 0;
