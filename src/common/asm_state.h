@@ -11,6 +11,7 @@
 #include "common/name_index.h"
 #include "common/status.h"
 #include "common/streams.h"
+#include "common/text_buffer.h"
 
 // A token holds at most 255 characters and its terminator, wherever it stands.
 inline constexpr int TOKEN_SIZE = 256;
@@ -54,6 +55,11 @@ struct AsmState {
   int32_t line_number = 1;
   int16_t include_index = 0;
   char token[TOKEN_SIZE] = {};
+
+  // The work text when it is held in memory between passes: `work_text_current`
+  // is set while it equals the work file.
+  TextBuffer work_text;
+  bool work_text_current = false;
 
   // Include expansion.
   int16_t next_include_marker = MARK_INCLUDE_BASE;

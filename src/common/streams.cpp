@@ -94,6 +94,17 @@ size_t ReadStream::read(void* data, size_t size) {
   auto* out = static_cast<uint8_t*>(data);
   size_t done = 0;
   while (done < size) {
+    if (pos_ == filled_ && size - done >= buffer_.size() && file_) {
+      // A request larger than the buffer is read straight into place.
+      const size_t want = size - done;
+      const size_t n = std::fread(out + done, 1, want, file_);
+      done += n;
+      if (n < want) {
+        if (std::ferror(file_)) failed_ = true;
+        break;
+      }
+      continue;
+    }
     if (pos_ == filled_ && !refill()) break;
     size_t n = filled_ - pos_;
     if (n > size - done) n = size - done;

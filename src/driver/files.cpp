@@ -52,38 +52,63 @@ int64_t file_size(const std::string& path) {
   return static_cast<int64_t>(info.st_size);
 }
 
-bool read_whole_file(AsmState& s, const std::string& path, std::string& text) {
+namespace {
+
+// Sizes the text for `size` bytes; false when the memory cannot be had.
+bool size_text(std::string& text, size_t size) {
+  try {
+    // One byte of room beyond the text, so that a caller appending its own
+    // terminator does not move the whole text into a larger block.
+    text.reserve(size + 1);
+    text.resize(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+bool size_text(TextBuffer& text, size_t size) { return text.resize(size); }
+
+void clear_text(std::string& text) { text.clear(); }
+void clear_text(TextBuffer& text) { text.resize(0); }
+
+template <typename Text>
+bool read_text(AsmState& s, const std::string& path, Text& text) {
   int64_t size = file_size(path);
   if (size == ST_NO_FILE) {
     s.console.print("\nFile >%s< not found!\n", path.c_str());
     return false;
   }
-  try {
-    // One byte of room beyond the text, so that a caller appending its own
-    // terminator does not move the whole text into a larger block.
-    text.reserve(static_cast<size_t>(size) + 1);
-    text.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
-    s.console.write("\nMemory allocation not performed!\n");
-    return false;
-  } catch (const std::length_error&) {
+  if (!size_text(text, static_cast<size_t>(size))) {
     s.console.write("\nMemory allocation not performed!\n");
     return false;
   }
   ReadStream in;
   if (!in.open(path)) {
     s.console.print("\nFile >%s< open not performed!\n", path.c_str());
-    text.clear();
+    clear_text(text);
     return false;
   }
   text.resize(in.read(text.data(), text.size()));
   if (in.failed()) {
     // A text cut short by a read error is never assembled.
     s.console.print("\nFile >%s< open not performed!\n", path.c_str());
-    text.clear();
+    clear_text(text);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool read_whole_file(AsmState& s, const std::string& path, std::string& text) {
+  return read_text(s, path, text);
+}
+
+bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text) {
+  return read_text(s, path, text);
 }
 
 bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream) {

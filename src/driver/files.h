@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/asm_state.h"
+#include "common/text_buffer.h"
 
 // What a copy found besides success or failure.
 struct CopyReport {
@@ -19,6 +20,8 @@ int64_t file_size(const std::string& path);
 // Reads a whole file into text (followed by its terminator); false after
 // printing why not.
 bool read_whole_file(AsmState& s, const std::string& path, std::string& text);
+// The same into a text buffer, with one read of the whole file.
+bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text);
 // Opens a file for writing; false after printing "\nCould not open >%s< for writing!".
 bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream);
 // Deletes a file; the result is not examined.

@@ -211,10 +211,21 @@ Status run_pass3(AsmState& s, const char* text) {
   return ST_OK;
 }
 
+namespace {
+
+// Puts the work file's text into s.work_text, unless it is there already.
+bool load_work_text(AsmState& s) {
+  if (s.work_text_current) return true;
+  if (!read_whole_file(s, s.work_path, s.work_text)) return false;
+  s.work_text_current = true;
+  return true;
+}
+
+}  // namespace
+
 Status load_and_run_pass2(AsmState& s) {
-  std::string text;
-  if (!read_whole_file(s, s.work_path, text)) return ST_FAIL;
-  Status status = run_pass2(s, text.c_str());
+  if (!load_work_text(s)) return ST_FAIL;
+  Status status = run_pass2(s, s.work_text.c_str());
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }
 
@@ -224,18 +235,22 @@ Status load_and_run_pass3(AsmState& s) {
     s.console.write("Could not open target file!");
     return ST_FAIL;
   }
-  std::string text;
-  if (!read_whole_file(s, s.work_path, text)) {
+  // Opening the body file has emptied it; when that is the work file too,
+  // its text is read as it is now.
+  if (s.work_text_current && same_file(s.body_path, s.work_path)) s.work_text_current = false;
+  if (!load_work_text(s)) {
     s.output.close();
     return ST_FAIL;
   }
-  Status status = run_pass3(s, text.c_str());
+  Status status = run_pass3(s, s.work_text.c_str());
   // A write error may surface only when the last bytes are flushed; one that
   // an emit met has been reported there and has failed the pass already.
   if (!s.output.close() && status != ST_FAIL) {
     s.console.write("\nWrite Error!");
     status = ST_FAIL;
   }
-  if (s.listing && status != ST_FAIL) s.listing->text = std::move(text);
+  if (s.listing && status != ST_FAIL) s.listing->text.assign(s.work_text.view());
+  s.work_text.release();
+  s.work_text_current = false;
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }

@@ -27,12 +27,13 @@ class Sweep {
   bool load(AsmState& s) {
     if (!read_whole_file(s, s.work_path, store_)) return false;
     // The scanner ends the text at its first NUL, and so does every rewrite.
-    store_.resize(std::strlen(store_.c_str()));
-    store_.push_back('\0');
+    const void* nul = std::memchr(store_.data(), '\0', store_.size());
+    if (nul) store_.resize(static_cast<size_t>(static_cast<const char*>(nul) - store_.data()));
     return true;
   }
 
   const char* text() const { return store_.data(); }
+  bool expanded() const { return expanded_; }
 
   // Replaces the text from p0 to the scanner cursor by a marker, the
   // included bytes and a return marker, and puts the cursor on the marker.
@@ -40,16 +41,23 @@ class Sweep {
     size_t cut = static_cast<size_t>(p0 - store_.data());
     size_t rest = static_cast<size_t>(s.cursor - store_.data());
     if (!out_.is_open() && !open_for_writing(s, s.work_path, out_)) return ST_FAIL;
+    expanded_ = true;
     if (!write_out(s, cut)) return ST_FAIL;
     size_t need = included.size() + 2;
-    if (rest < need) rest = make_room(rest, need);
+    if (rest < need) {
+      if (!make_room(rest, need)) {
+        s.console.write("\nMemory allocation not performed!\n");
+        return ST_FAIL;
+      }
+    }
     size_t start = rest - need;
-    store_[start] = static_cast<char>(s.next_include_marker & 0xFF);
+    char* bytes = store_.data();
+    bytes[start] = static_cast<char>(s.next_include_marker & 0xFF);
     ++s.next_include_marker;
-    std::memcpy(&store_[start + 1], included.data(), included.size());
-    store_[rest - 1] = static_cast<char>(MARK_RETURN);
+    std::memcpy(bytes + start + 1, included.data(), included.size());
+    bytes[rest - 1] = static_cast<char>(MARK_RETURN);
     unwritten_ = start;
-    set_cursor(s, store_.data() + start);
+    set_cursor(s, bytes + start);
     return ST_OK;
   }
 
@@ -57,13 +65,17 @@ class Sweep {
   // closed. With nothing expanded the work file is left as it was.
   Status finish(AsmState& s, Status status) {
     if (!out_.is_open()) return status;
-    bool ok = write_out(s, store_.size() - 1);
+    bool ok = write_out(s, store_.size());
     if (!out_.close() && ok) {
       s.console.write("\nWrite Error!");
       ok = false;
     }
     return ok ? status : ST_FAIL;
   }
+
+  // Hands the buffer over; it holds the work file's text when nothing was
+  // expanded, and is only memory to be used again otherwise.
+  TextBuffer take() { return std::move(store_); }
 
  private:
   // Writes the text from the first unwritten byte up to offset end.
@@ -77,20 +89,24 @@ class Sweep {
     return true;
   }
 
-  // Moves the rest of the text, from offset rest to the end, into a larger
-  // buffer with at least need bytes of room before it; returns its offset.
-  size_t make_room(size_t rest, size_t need) {
-    size_t tail = store_.size() - rest;
-    size_t capacity = std::max(store_.size() * 2, tail + 2 * need);
-    std::string grown(capacity, '\0');
-    std::memcpy(&grown[capacity - tail], store_.data() + rest, tail);
-    store_.swap(grown);
-    return capacity - tail;
+  // Moves the rest of the text, from offset `rest` to the end, to the end of
+  // a larger buffer with at least `need` bytes of room before it; `rest`
+  // becomes its new offset. The buffer grows by a quarter at least, so a
+  // run of includes moves the rest only a few times.
+  bool make_room(size_t& rest, size_t need) {
+    const size_t size = store_.size();
+    const size_t tail = size - rest;
+    const size_t grown = size + std::max(need - rest, size / 4);
+    if (grown < size || !store_.resize(grown)) return false;
+    std::memmove(store_.data() + grown - tail, store_.data() + rest, tail);
+    rest = grown - tail;
+    return true;
   }
 
-  std::string store_;     // the text; its last byte is the terminating NUL
+  TextBuffer store_;      // the text, followed by its terminator
   size_t unwritten_ = 0;  // offset of the first byte not yet written out
   WriteStream out_;       // the rewritten work file, open after the first expansion
+  bool expanded_ = false; // the work file has been opened for rewriting
 };
 
 // Reads a whole include file into bytes; false when it cannot be opened or read.
@@ -137,12 +153,9 @@ Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& 
 
 }  // namespace
 
-Status expand_includes(AsmState& s) {
-  s.keep_byte_order = 1;
-  s.next_include_marker = MARK_INCLUDE_BASE;
-  s.at_eof = 0;
-  Sweep sweep;
-  if (!sweep.load(s)) return ST_FAIL;
+namespace {
+
+Status sweep_text(AsmState& s, Sweep& sweep) {
   set_cursor(s, sweep.text());
   s.line_number = 1;
   s.include_index = 0;
@@ -155,4 +168,21 @@ Status expand_includes(AsmState& s) {
     if (token != TK_WORD || classify_statement(s, s.token) != SK_INCLUDE) continue;
     if (expand_directive(s, sweep, p0, included) == ST_FAIL) return sweep.finish(s, ST_FAIL);
   }
+}
+
+}  // namespace
+
+Status expand_includes(AsmState& s) {
+  s.keep_byte_order = 1;
+  s.next_include_marker = MARK_INCLUDE_BASE;
+  s.at_eof = 0;
+  s.work_text_current = false;
+  Sweep sweep;
+  if (!sweep.load(s)) return ST_FAIL;
+  const Status status = sweep_text(s, sweep);
+  // Unless an include was expanded, the text is the work file's, and the
+  // next pass need not read it again.
+  s.work_text_current = status != ST_FAIL && !sweep.expanded();
+  s.work_text = sweep.take();
+  return status;
 }
