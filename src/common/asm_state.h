@@ -51,6 +51,9 @@ struct AsmState {
 
   // Scanner position and the statement token.
   const char* cursor = nullptr;
+  // The text under the cursor is followed by SCAN_PADDING readable bytes
+  // after its terminator, so the scanner may read it in blocks.
+  bool text_padded = false;
   int16_t at_eof = 0;
   int32_t line_number = 1;
   int16_t include_index = 0;

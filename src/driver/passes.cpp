@@ -21,9 +21,14 @@ struct HeaderWatch {
   bool wantsize_unheaded = false;   // a .wantsize ran before any .v64header
 };
 
-// Sets the scanner to the start of a pass's text.
+// Sets the scanner to the start of a pass's text. The work text held in
+// the state is padded for the scanner; a text from elsewhere may not be.
 void start_pass(AsmState& s, const char* text) {
-  set_cursor(s, text);
+  if (s.work_text.holds_memory() && text == s.work_text.c_str()) {
+    set_cursor_padded(s, text);
+  } else {
+    set_cursor(s, text);
+  }
   s.location = 0;
   s.line_number = 1;
   s.at_eof = 0;

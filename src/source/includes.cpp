@@ -57,7 +57,7 @@ class Sweep {
     std::memcpy(bytes + start + 1, included.data(), included.size());
     bytes[rest - 1] = static_cast<char>(MARK_RETURN);
     unwritten_ = start;
-    set_cursor(s, bytes + start);
+    set_cursor_padded(s, bytes + start);
     return ST_OK;
   }
 
@@ -156,7 +156,7 @@ Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& 
 namespace {
 
 Status sweep_text(AsmState& s, Sweep& sweep) {
-  set_cursor(s, sweep.text());
+  set_cursor_padded(s, sweep.text());
   s.line_number = 1;
   s.include_index = 0;
   std::string included;

@@ -4,7 +4,12 @@
 #include "source/scanner.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -63,6 +68,75 @@ static_assert(WORD_CLASS['"'] == BC_WORD && WORD_CLASS[';'] == BC_SEP && WORD_CL
 
 inline uint8_t byte_at(const char* p) { return static_cast<uint8_t>(*p); }
 
+// Block scanning of a padded text: sixteen bytes are classified at once, and
+// the first byte of a run that ends is found from the bits of the block.
+// Every block starts at or before the terminator, so it lies inside the text
+// and its padding. The bit tests give the same classes as the tables above.
+#if defined(__SSE2__)
+constexpr bool HAVE_BLOCKS = true;
+constexpr size_t BLOCK = 16;
+
+inline __m128i load_block(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline __m128i bytes_equal(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// Bit i set when byte i belongs inside a word (WORD_CLASS == BC_WORD).
+inline uint32_t word_bits(__m128i v) {
+  // Signed, the bytes 0..0x20 and the markers 200..255 are -56..32.
+  const __m128i low = _mm_and_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)),
+                                    _mm_cmpgt_epi8(v, _mm_set1_epi8(-57)));
+  const __m128i punct =
+      _mm_or_si128(_mm_or_si128(bytes_equal(v, '!'), bytes_equal(v, ',')), bytes_equal(v, ';'));
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, punct))) & 0xFFFFu;
+}
+
+// Bit i set when byte i is a plain separator (START_CLASS == BC_SEP).
+inline uint32_t separator_bits(__m128i v) {
+  const __m128i control = _mm_and_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)),
+                                        _mm_cmpgt_epi8(v, _mm_set1_epi8(0x01)));
+  const __m128i plain = _mm_andnot_si128(bytes_equal(v, '\n'), control);
+  const __m128i punct = _mm_or_si128(bytes_equal(v, '!'), bytes_equal(v, ','));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(plain, punct)));
+}
+
+// Bit i set when byte i ends a string's contents (STRING_STOP).
+inline uint32_t string_stop_bits(__m128i v) {
+  const __m128i stop =
+      _mm_or_si128(_mm_or_si128(bytes_equal(v, '\0'), bytes_equal(v, '\n')), bytes_equal(v, '"'));
+  return static_cast<uint32_t>(_mm_movemask_epi8(stop));
+}
+
+// Bit i set when byte i is a line feed or the terminator.
+inline uint32_t line_stop_bits(__m128i v) {
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_or_si128(bytes_equal(v, '\0'), bytes_equal(v, '\n'))));
+}
+
+// The first byte at or after p whose bit in Bits(block) is clear.
+template <uint32_t (*Bits)(__m128i)>
+inline const char* skip_while(const char* p) {
+  for (;;) {
+    const uint32_t bits = Bits(load_block(p));
+    if (bits != 0xFFFFu) return p + std::countr_one(bits);
+    p += BLOCK;
+  }
+}
+
+// The first byte at or after p whose bit in Bits(block) is set.
+template <uint32_t (*Bits)(__m128i)>
+inline const char* find_first(const char* p) {
+  for (;;) {
+    const uint32_t bits = Bits(load_block(p));
+    if (bits != 0) return p + std::countr_zero(bits);
+    p += BLOCK;
+  }
+}
+#else
+constexpr bool HAVE_BLOCKS = false;
+#endif
+
 // The marker rule: a marker byte starts line 1 of the text it introduces.
 inline void apply_marker(AsmState& s, uint8_t byte) {
   if (byte == MARK_RETURN) {
@@ -75,7 +149,12 @@ inline void apply_marker(AsmState& s, uint8_t byte) {
 }
 
 // The next line feed at or after p, or the terminating NUL.
-inline const char* line_end(const char* p) { return p + std::strcspn(p, "\n"); }
+inline const char* line_end(const AsmState& s, const char* p) {
+#if defined(__SSE2__)
+  if (s.text_padded) return find_first<line_stop_bits>(p);
+#endif
+  return p + std::strcspn(p, "\n");
+}
 
 // Reports a token longer than a token buffer holds.
 Status token_too_long(AsmState& s) {
@@ -86,7 +165,7 @@ Status token_too_long(AsmState& s) {
 
 // Passes over a comment up to and including its line feed.
 Status read_comment(AsmState& s, const char* p) {
-  p = line_end(p);
+  p = line_end(s, p);
   if (*p == '\0') {
     s.cursor = p;
     s.at_eof = 1;
@@ -119,13 +198,53 @@ Status read_word(AsmState& s, const char* p, char* buf) {
   return TK_WORD;
 }
 
+#if defined(__SSE2__)
+// read_word for a padded text: the word is measured and copied a block at a
+// time. Bytes of the last block past the word may land in buf after its
+// terminator.
+Status read_word_blocks(AsmState& s, const char* p, char* buf) {
+  size_t length = 0;
+  for (;;) {
+    const __m128i block = load_block(p + length);
+    const uint32_t bits = word_bits(block);
+    if (length <= static_cast<size_t>(TOKEN_SIZE) - BLOCK) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + length), block);
+    }
+    if (bits != 0xFFFFu) {
+      length += static_cast<size_t>(std::countr_one(bits));
+      break;
+    }
+    length += BLOCK;
+  }
+  p += length;
+  s.cursor = p;
+  if (length > static_cast<size_t>(TOKEN_SIZE) - 1) {
+    buf[0] = '\0';
+    Status status = token_too_long(s);
+    apply_marker(s, byte_at(p));
+    return status;
+  }
+  buf[length] = '\0';
+  apply_marker(s, byte_at(p));
+  return TK_WORD;
+}
+#endif
+
 // Reads a string whose opening quote is at p. The byte after the opening
 // quote is always contents, even a quote.
 Status read_string(AsmState& s, const char* p, char* buf) {
   const char* start = ++p;
   if (*p != '\0' && *p != '\n') {
     ++p;
+#if defined(__SSE2__)
+    if (s.text_padded) {
+      p = find_first<string_stop_bits>(p);
+    } else {
+      while (!STRING_STOP[byte_at(p)]) ++p;
+    }
+#else
     while (!STRING_STOP[byte_at(p)]) ++p;
+#endif
   }
   if (*p == '\0') {
     s.cursor = p;
@@ -150,14 +269,62 @@ Status read_string(AsmState& s, const char* p, char* buf) {
   return TK_STRING;
 }
 
+#if defined(__SSE2__)
+// next_token for a padded text. A run of separators, also an empty one, is
+// passed over a block at a time, so the usual token, a word, is found
+// without a jump through the table of classes.
+Status next_token_blocks(AsmState& s, char* buf) {
+  const char* p = s.cursor;
+  for (;;) {
+    p = skip_while<separator_bits>(p);
+    const uint8_t byte = byte_at(p);
+    const ByteClass kind = START_CLASS[byte];
+    if (kind == BC_WORD) return read_word_blocks(s, p, buf);
+    switch (kind) {
+      case BC_LF:
+        s.cursor = p + 1;
+        ++s.line_number;
+        return TK_EOL;
+      case BC_RETURN:
+      case BC_INCLUDE:
+        apply_marker(s, byte);
+        ++p;
+        break;
+      case BC_NUL:
+        s.cursor = p;
+        s.at_eof = 1;
+        return TK_EOF;
+      case BC_COMMENT:
+        return read_comment(s, p + 1);
+      case BC_QUOTE:
+        return read_string(s, p, buf);
+      case BC_SEP:
+      case BC_WORD:
+        break;
+    }
+  }
+}
+#endif
+
 }  // namespace
 
-void set_cursor(AsmState& s, const char* text) { s.cursor = text; }
+void set_cursor(AsmState& s, const char* text) {
+  s.cursor = text;
+  s.text_padded = false;
+}
+
+void set_cursor_padded(AsmState& s, const char* text) {
+  s.cursor = text;
+  s.text_padded = HAVE_BLOCKS;
+}
 
 const char* get_cursor(const AsmState& s) { return s.cursor; }
 
 Status next_token(AsmState& s, char* buf) {
   if (s.at_eof) return TK_EOF;
+#if defined(__SSE2__)
+  if (s.text_padded) return next_token_blocks(s, buf);
+#endif
   const char* p = s.cursor;
   for (;;) {
     uint8_t byte = byte_at(p);
@@ -189,7 +356,7 @@ Status next_token(AsmState& s, char* buf) {
   }
 }
 
-void skip_line(AsmState& s) { s.cursor = line_end(s.cursor); }
+void skip_line(AsmState& s) { s.cursor = line_end(s, s.cursor); }
 
 bool is_separator(AsmState& s, uint8_t byte) {
   apply_marker(s, byte);

@@ -5,8 +5,14 @@
 
 #include "common/asm_state.h"
 
+// Bytes that a padded text holds readable after its terminator.
+inline constexpr size_t SCAN_PADDING = 64;
+
 // Places the cursor on the first byte of a NUL-terminated text.
 void set_cursor(AsmState& s, const char* text);
+// The same for a text followed by at least SCAN_PADDING readable bytes after
+// its terminator; the scanner then reads it in blocks of bytes.
+void set_cursor_padded(AsmState& s, const char* text);
 // The current cursor position.
 const char* get_cursor(const AsmState& s);
 // Reads one token into buf (TOKEN_SIZE bytes). Returns TK_WORD, TK_STRING,
