@@ -11,7 +11,12 @@
 #include "source/includes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/files.h"
 #include "output/listing.h"
@@ -109,6 +114,72 @@ class Sweep {
   bool expanded_ = false; // the work file has been opened for rewriting
 };
 
+#if defined(__SSE2__)
+inline __m128i load_block(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline uint32_t bits_equal(__m128i v, char c) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+#endif
+
+// The longest line that cannot hold a token too long for a token buffer.
+constexpr size_t QUIET_LINE_LIMIT = TOKEN_SIZE - 1;
+
+// Passes over whole lines, from the cursor on, that pass 1 would scan
+// without effect: lines with no ".include", no quote, no marker byte and no
+// room for a token longer than a token buffer. Their words may be read and
+// classified in any grouping, none of them is an include directive and no
+// token of theirs fails, so only the line count moves. Stops at the first
+// line that must be scanned, or at the last line when it has no line feed;
+// returns the end of that line, before which no lines are passed over again.
+const char* skip_quiet_lines(AsmState& s) {
+  const char* line = s.cursor;
+  const char* p = line;
+  int32_t lines = 0;
+  const char* stop = nullptr;  // where a line that must be scanned was seen
+#if defined(__SSE2__)
+  if (s.text_padded) {
+    for (; stop == nullptr; p += 16) {
+      const __m128i v = load_block(p);
+      uint32_t ends = bits_equal(v, '\n') | bits_equal(v, '\0');
+      // Quotes, markers (0x01 and 200..255, which are -56..-1 signed) and
+      // dots that may begin ".include".
+      const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);
+      const __m128i marker = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-56), v), high);
+      uint32_t marks = bits_equal(v, '"') | bits_equal(v, '\x01') | bits_equal(v, '.') |
+                       static_cast<uint32_t>(_mm_movemask_epi8(marker));
+      while (stop == nullptr) {
+        const int end_at = ends ? std::countr_zero(ends) : 16;
+        const int mark_at = marks ? std::countr_zero(marks) : 16;
+        if (mark_at < end_at) {
+          const char* q = p + mark_at;
+          marks &= marks - 1;
+          if (*q == '.' && std::memcmp(q, ".include", 8) != 0) continue;
+          stop = q;
+          break;
+        }
+        if (end_at == 16) break;
+        const char* end = p + end_at;
+        if (*end == '\0' || static_cast<size_t>(end - line) > QUIET_LINE_LIMIT) {
+          stop = end;
+          break;
+        }
+        line = end + 1;
+        ++lines;
+        ends &= ends - 1;
+      }
+    }
+  }
+#endif
+  if (stop == nullptr) stop = line;
+  s.cursor = line;
+  s.line_number += lines;
+  const char* end = stop;
+  while (*end != '\n' && *end != '\0') ++end;
+  return end;
+}
+
 // Reads a whole include file into bytes; false when it cannot be opened or read.
 bool read_include(const AsmState& s, const char* name, std::string& bytes) {
   // The work file is being rewritten while the sweep runs, so what it holds
@@ -160,13 +231,17 @@ Status sweep_text(AsmState& s, Sweep& sweep) {
   s.line_number = 1;
   s.include_index = 0;
   std::string included;
+  // Lines are passed over again once the cursor has left this one.
+  const char* quiet_after = nullptr;
   for (;;) {
+    if (quiet_after == nullptr || s.cursor > quiet_after) quiet_after = skip_quiet_lines(s);
     const char* p0 = get_cursor(s);
     Status token = next_token(s, s.token);
     if (token == ST_FAIL) return sweep.finish(s, ST_FAIL);
     if (token == TK_EOF) return sweep.finish(s, ST_OK);
     if (token != TK_WORD || classify_statement(s, s.token) != SK_INCLUDE) continue;
     if (expand_directive(s, sweep, p0, included) == ST_FAIL) return sweep.finish(s, ST_FAIL);
+    quiet_after = nullptr;
   }
 }
 
