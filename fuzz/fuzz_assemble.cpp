@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assemble/insn_table.h"
@@ -161,8 +162,10 @@ std::optional<std::string> read_file(const char* name) {
 // line feed, and blanks, tabs and commas between tokens exchanged (a blank
 // becomes a tab, a tab a comma, a comma a blank). Strings and comments are
 // kept as they are, so the tokens, the lines and hence the whole run must
-// stay the same.
-std::string reshape(std::string_view text) {
+// stay the same. A file that ends inside a string is not reshaped: included
+// into another, its string runs on into the text after the include, whose
+// separators are then part of the string.
+std::optional<std::string> reshape(std::string_view text) {
   std::string out;
   size_t i = 0;
   const size_t n = text.size();
@@ -182,13 +185,16 @@ std::string reshape(std::string_view text) {
     } else if (c == '"') {
       // The byte after the opening quote is contents even when it is a quote.
       out += text[i++];
+      bool closed = false;
       while (i < n && text[i] != '\0' && text[i] != '\n') {
         out += text[i++];
         if (i < n && text[i] == '"') {
           out += text[i++];
+          closed = true;
           break;
         }
       }
+      if (!closed && i == n) return std::nullopt;
     } else if (fuzz::is_separator_byte(static_cast<uint8_t>(c))) {
       out += c == ' ' ? '\t' : c == '\t' ? ',' : c == ',' ? ' ' : c;
       ++i;
@@ -227,20 +233,31 @@ bool literal_symbol(const AsmState& s) {
   return false;
 }
 
-// Lays the files of an input into the emptied run directory; with
-// `reshaped` the source files get other separators.
-void lay_out(const std::vector<std::string_view>& pieces, bool reshaped = false) {
-  clear_directory();
+// The files of an input, the source files with other separators, or
+// nothing when a file cannot be reshaped.
+std::optional<std::vector<std::string>> reshape_all(const std::vector<std::string_view>& pieces) {
+  std::vector<std::string> files;
   for (size_t i = 0; i < pieces.size(); ++i) {
     const bool source = i + 1 < PIECE_COUNT;
-    write_file(PIECE_NAMES[i], reshaped && source ? reshape(pieces[i]) : std::string(pieces[i]));
+    std::optional<std::string> file = source ? reshape(pieces[i]) : std::string(pieces[i]);
+    if (!file) return std::nullopt;
+    files.push_back(std::move(*file));
   }
+  return files;
+}
+
+// Lays the files of an input into the emptied run directory.
+template <typename Text>
+void lay_out(const std::vector<Text>& files) {
+  clear_directory();
+  for (size_t i = 0; i < files.size(); ++i) write_file(PIECE_NAMES[i], files[i]);
 }
 
 // One whole run in the emptied run directory, checked against what a run
 // must leave behind for the way it ended.
-Outcome run_once(const std::vector<std::string_view>& pieces, bool reshaped = false) {
-  lay_out(pieces, reshaped);
+template <typename Text>
+Outcome run_once(const std::vector<Text>& files) {
+  lay_out(files);
   auto s = std::make_unique<AsmState>(Console::Mode::Capture);
   const char* const argv[] = {"quillon", "main.asm"};
   const int status = run_quillon(*s, 2, argv);
@@ -341,10 +358,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A second run, on a fresh state in a directory laid out afresh, must do
   // exactly the same: nothing may survive from one run into the next, and
   // other separators change nothing. (.file may read a source file, whose
-  // bytes the separators would change, so there the second run is the same
-  // input again.)
-  const bool reshaped = in.find(".file") == std::string_view::npos;
-  const Outcome second = run_once(pieces, reshaped);
+  // bytes the separators would change, so there, and where a file cannot be
+  // reshaped, the second run is the same input again.)
+  std::optional<std::vector<std::string>> reshaped;
+  if (in.find(".file") == std::string_view::npos) reshaped = reshape_all(pieces);
+  const Outcome second = reshaped ? run_once(*reshaped) : run_once(pieces);
   fuzz::expect(first.status == second.status, "a second run ended otherwise");
   fuzz::expect(first.printed == second.printed, "a second run printed otherwise");
   fuzz::expect(first.image == second.image, "a second run wrote another image");

@@ -1,0 +1,3 @@
+.include "a.inc" "
+%%%%
+.include "
