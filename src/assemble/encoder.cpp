@@ -75,6 +75,38 @@ Status size_instruction(AsmState& s) {
   return emit_word(s, 0, false, word_line) == ST_FAIL ? ST_FAIL : ST_DONE;
 }
 
+namespace {
+
+// Parses operand i, which is in s.token, and places its bits into the word;
+// ST_FAIL after the message when it does not fit its kind.
+Status place_operand(AsmState& s, const InsnEntry& entry, const PatternLayout& layout, int i,
+                     uint32_t& word) {
+  const auto kind = static_cast<OperandKind>(entry.operand_kind[i]);
+  const int32_t value = parse_operand(s, s.token, kind);
+  if (s.operand_error == ST_FAIL) {
+    print_location_prefix(s);
+    s.console.print("Error in line %ld : Par%d >%s< not of required size/type",
+                    static_cast<long>(s.line_number), i + 1, s.token);
+    return ST_FAIL;
+  }
+  if (kind == OP_BASE_OFFSET) {
+    word |= place_field(layout.lower[i], s.mem_offset) | place_field(layout.upper[i], s.mem_base);
+  } else {
+    word |= place_field(layout.lower[i], value);
+  }
+  return ST_OK;
+}
+
+// The row of a plain statement whose first word is a mnemonic with as many
+// operands as the statement has further words, or -1.
+int plain_row(const PlainStatement& statement) {
+  const int row = find_insn_word(statement.word[0], statement.length[0]);
+  if (row < 0 || insn_rows()[row].operand_count != statement.count - 1) return -1;
+  return row;
+}
+
+}  // namespace
+
 Status encode_instruction(AsmState& s) {
   const int row = find_insn(s.token);
   if (row < 0) return ST_FAIL;
@@ -85,22 +117,51 @@ Status encode_instruction(AsmState& s) {
     Status got = next_token(s, s.token);
     if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
     if (got == TK_EOL) return report(s, s.line_number - 1, "Too few parameters!");
-    const auto kind = static_cast<OperandKind>(entry.operand_kind[i]);
-    const int32_t value = parse_operand(s, s.token, kind);
-    if (s.operand_error == ST_FAIL) {
-      print_location_prefix(s);
-      s.console.print("Error in line %ld : Par%d >%s< not of required size/type",
-                      static_cast<long>(s.line_number), i + 1, s.token);
-      return ST_FAIL;
-    }
-    if (kind == OP_BASE_OFFSET) {
-      word |= place_field(layout.lower[i], s.mem_offset) | place_field(layout.upper[i], s.mem_base);
-    } else {
-      word |= place_field(layout.lower[i], value);
-    }
+    if (place_operand(s, entry, layout, i, word) == ST_FAIL) return ST_FAIL;
   }
   // The end of the line is still unread, so the counter names the statement.
   return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL : ST_DONE;
+}
+
+bool size_plain_instruction(AsmState& s, Status& status) {
+  PlainStatement statement;
+  if (!scan_plain_statement(s, statement)) return false;
+  const int row = plain_row(statement);
+  if (row < 0) return false;
+  // What the pass loop and size_instruction read: the mnemonic into
+  // s.token, the operands and the end of the line.
+  take_plain_word(s, statement, 0, s.token);
+  const Status last = end_plain_statement(s, statement);
+  const int32_t word_line = last == TK_EOL ? s.line_number - 1 : s.line_number;
+  status = emit_word(s, 0, false, word_line) == ST_FAIL ? ST_FAIL : ST_DONE;
+  return true;
+}
+
+bool encode_plain_instruction(AsmState& s, Status& status) {
+  PlainStatement statement;
+  if (!scan_plain_statement(s, statement)) return false;
+  const int row = plain_row(statement);
+  if (row < 0) return false;
+  // What the pass loop and encode_instruction do, each operand read into
+  // s.token in turn, and then the end of the line.
+  const InsnEntry& entry = insn_rows()[row];
+  const PatternLayout& layout = row_layouts()[row];
+  take_plain_word(s, statement, 0, s.token);
+  uint32_t word = layout.fixed;
+  for (int i = 0; i < entry.operand_count; ++i) {
+    take_plain_word(s, statement, i + 1, s.token);
+    if (place_operand(s, entry, layout, i, word) == ST_FAIL) {
+      status = ST_FAIL;
+      return true;
+    }
+  }
+  if (emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
+    status = ST_FAIL;
+    return true;
+  }
+  end_plain_statement(s, statement);
+  status = ST_DONE;
+  return true;
 }
 
 void fill_field(char* text, char letter, int32_t value) {

@@ -13,6 +13,13 @@ Status size_instruction(AsmState& s);
 Status check_operand_count(AsmState& s, const char* mnemonic);
 // Pass 3: reads, checks and encodes the operands and emits the word.
 Status encode_instruction(AsmState& s);
+// The same for a statement at the cursor that fills the rest of its line
+// with a mnemonic and the operands it takes (see scan_plain_statement),
+// including the end of the line that the pass loop would read next: true
+// with the handler's result in `status` when the statement was such a one,
+// false with nothing read otherwise.
+bool size_plain_instruction(AsmState& s, Status& status);
+bool encode_plain_instruction(AsmState& s, Status& status);
 // Writes the bits of value into the characters of text equal to letter, the
 // rightmost receiving bit 0; text is "%" and 32 pattern characters.
 void fill_field(char* text, char letter, int32_t value);

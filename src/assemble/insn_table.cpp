@@ -5,6 +5,7 @@
 #include "assemble/insn_table.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "common/kinds.h"
@@ -244,6 +245,18 @@ int find_insn(const char* text) {
   bool fits = false;
   uint64_t key = pack_key(text, &fits);
   if (!fits) return -1;
+  for (unsigned slot = index_slot(key); ROW_INDEX[slot] != NO_ROW; slot = (slot + 1) & (INDEX_SIZE - 1)) {
+    if (ROW_KEYS[ROW_INDEX[slot]] == key) return ROW_INDEX[slot];
+  }
+  return -1;
+}
+
+int find_insn_word(const char* text, size_t length) {
+  if (length == 0 || length > 7) return -1;
+  uint64_t key;
+  std::memcpy(&key, text, 8);
+  if constexpr (std::endian::native == std::endian::big) key = __builtin_bswap64(key);
+  key &= (uint64_t{1} << (8 * length)) - 1;
   for (unsigned slot = index_slot(key); ROW_INDEX[slot] != NO_ROW; slot = (slot + 1) & (INDEX_SIZE - 1)) {
     if (ROW_KEYS[ROW_INDEX[slot]] == key) return ROW_INDEX[slot];
   }

@@ -2,6 +2,7 @@
 // 32-character bit pattern of its instruction word.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/status.h"
@@ -21,6 +22,9 @@ const InsnEntry* insn_rows();
 Status build_insn_table();
 // Row number 0..153 of the exact mnemonic, or -1.
 int find_insn(const char* text);
+// The same for the `length` characters at text, which may be followed by
+// anything; the 8 bytes from text on must be readable.
+int find_insn_word(const char* text, size_t length);
 int insn_operand_count(const char* mnemonic);
 int insn_operand_kind(const char* mnemonic, int i);
 // Copies the 32 pattern characters and the terminator into dest (33 bytes).

@@ -158,6 +158,12 @@ Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
   start_pass(s, text);
   clear_symbols(s);
   for (;;) {
+    // An instruction alone on its line, the usual statement, in one step.
+    Status sized;
+    if (size_plain_instruction(s, sized)) {
+      if (sized == ST_FAIL) return ST_FAIL;
+      continue;
+    }
     Status token = next_token(s, s.token);
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_DONE;
@@ -196,6 +202,13 @@ Status run_pass3(AsmState& s, const char* text) {
   s.bytes_written = 0;
   s.have_pending_byte = 0;
   for (;;) {
+    // An instruction alone on its line, the usual statement, in one step;
+    // a listing notes each statement in the loop below.
+    Status encoded;
+    if (!s.listing && encode_plain_instruction(s, encoded)) {
+      if (encoded == ST_FAIL) return ST_FAIL;
+      continue;
+    }
     Status token = next_token(s, s.token);
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) break;

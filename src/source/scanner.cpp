@@ -108,6 +108,10 @@ inline uint32_t string_stop_bits(__m128i v) {
   return static_cast<uint32_t>(_mm_movemask_epi8(stop));
 }
 
+inline uint32_t quote_bits(__m128i v) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(bytes_equal(v, '"')));
+}
+
 // Bit i set when byte i is a line feed or the terminator.
 inline uint32_t line_stop_bits(__m128i v) {
   return static_cast<uint32_t>(
@@ -354,6 +358,75 @@ Status next_token(AsmState& s, char* buf) {
         return read_word(s, p, buf);
     }
   }
+}
+
+bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
+#if defined(__SSE2__)
+  if (!s.text_padded || s.at_eof) return false;
+  const char* p = s.cursor;
+  // Up to four blocks, to the first byte that is neither in a word nor a
+  // plain separator; it must end the line.
+  uint64_t words = 0;
+  uint64_t quotes = 0;
+  int end = -1;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i block = load_block(p + BLOCK * i);
+    const uint32_t in_word = word_bits(block);
+    const uint32_t others = ~(in_word | separator_bits(block)) & 0xFFFFu;
+    words |= static_cast<uint64_t>(in_word) << (BLOCK * i);
+    quotes |= static_cast<uint64_t>(quote_bits(block)) << (BLOCK * i);
+    if (others != 0) {
+      end = static_cast<int>(BLOCK) * i + std::countr_zero(others);
+      break;
+    }
+  }
+  if (end < 0) return false;
+  const char last = p[end];
+  if (last != ';' && last != '\n' && last != '\0') return false;
+  // A quote before it could open a string.
+  const uint64_t before = (uint64_t{1} << end) - 1;
+  if (quotes & before) return false;
+  const uint64_t in_words = words & before;
+  uint64_t starts = in_words & ~(in_words << 1);
+  uint64_t ends = in_words & ~(in_words >> 1);
+  int count = 0;
+  for (; starts != 0; ++count) {
+    if (count == PLAIN_WORDS) return false;
+    const int first = std::countr_zero(starts);
+    statement.word[count] = p + first;
+    statement.length[count] = static_cast<uint8_t>(std::countr_zero(ends) - first + 1);
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  if (count == 0) return false;
+  statement.count = count;
+  statement.stop = p + end;
+  return true;
+#else
+  (void)s;
+  (void)statement;
+  return false;
+#endif
+}
+
+void take_plain_word(AsmState& s, const PlainStatement& statement, int i, char* buf) {
+  const size_t length = statement.length[i];
+  std::memcpy(buf, statement.word[i], length);
+  buf[length] = '\0';
+  s.cursor = statement.word[i] + length;
+}
+
+Status end_plain_statement(AsmState& s, const PlainStatement& statement) {
+  const char* p = statement.stop;
+  if (*p == ';') p = line_end(s, p + 1);
+  if (*p == '\0') {
+    s.cursor = p;
+    s.at_eof = 1;
+    return TK_EOF;
+  }
+  s.cursor = p + 1;
+  ++s.line_number;
+  return TK_EOL;
 }
 
 void skip_line(AsmState& s) { s.cursor = line_end(s, s.cursor); }

@@ -23,5 +23,23 @@ Status next_token(AsmState& s, char* buf);
 void skip_line(AsmState& s);
 // True for a separator byte; a marker byte switches the location as it is tested.
 bool is_separator(AsmState& s, uint8_t byte);
+// The words of a statement that fills the rest of its line.
+inline constexpr int PLAIN_WORDS = 4;
+struct PlainStatement {
+  int count = 0;
+  const char* word[PLAIN_WORDS] = {};
+  uint8_t length[PLAIN_WORDS] = {};
+  const char* stop = nullptr;  // the ";", line feed or terminator after the words
+};
+// Looks ahead of the cursor without moving it: true when next_token would
+// read one to PLAIN_WORDS words and then the end of the line, with only
+// plain separators between them and no marker byte on the way. Only a
+// padded text is looked at, and only its next 64 bytes.
+bool scan_plain_statement(const AsmState& s, PlainStatement& statement);
+// Word i of such a statement into buf, as next_token reads it.
+void take_plain_word(AsmState& s, const PlainStatement& statement, int i, char* buf);
+// The end of its line, as next_token reads it after the last word: TK_EOL
+// or TK_EOF.
+Status end_plain_statement(AsmState& s, const PlainStatement& statement);
 // Prints "\n<source>: " or "\n<n>.Include-File: " for the text under the cursor.
 void print_location_prefix(AsmState& s);

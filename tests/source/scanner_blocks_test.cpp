@@ -110,4 +110,75 @@ TEST(ScannerBlocks, RandomTextsScanAlike) {
   }
 }
 
+// A plain statement read in one step leaves the scanner where reading its
+// words and its line end token by token leaves it.
+std::string plain_mismatch(const std::string& text) {
+  std::vector<char> buffer(text.size() + 1 + SCAN_PADDING, 'x');
+  std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+  TestState quick;
+  TestState slow;
+  set_cursor_padded(quick.s, buffer.data());
+  set_cursor_padded(slow.s, buffer.data());
+  PlainStatement statement;
+  if (!scan_plain_statement(quick.s, statement)) return "";
+  if (quick.s.cursor != buffer.data()) return "the look ahead moved the cursor";
+  char word[TOKEN_SIZE];
+  char expected[TOKEN_SIZE];
+  for (int i = 0; i < statement.count; ++i) {
+    take_plain_word(quick.s, statement, i, word);
+    if (next_token(slow.s, expected) != TK_WORD) return "word " + std::to_string(i) + " is none";
+    if (std::string(word) != expected) return "word " + std::to_string(i) + " differs";
+    if (quick.s.cursor != slow.s.cursor) return "cursor after word " + std::to_string(i);
+  }
+  const Status end = end_plain_statement(quick.s, statement);
+  if (next_token(slow.s, expected) != end) return "the line ends differently";
+  if (quick.s.cursor != slow.s.cursor || quick.s.line_number != slow.s.line_number ||
+      quick.s.at_eof != slow.s.at_eof || quick.s.include_index != slow.s.include_index) {
+    return "the state after the line differs";
+  }
+  if (!slow.out().empty()) return "the token reads printed " + slow.out();
+  return "";
+}
+
+bool is_plain(const std::string& text) {
+  std::vector<char> buffer(text.size() + 1 + SCAN_PADDING, 'x');
+  std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+  TestState t;
+  set_cursor_padded(t.s, buffer.data());
+  PlainStatement statement;
+  return scan_plain_statement(t.s, statement);
+}
+
+TEST(PlainStatements, UsualLinesAreTakenInOneStep) {
+  for (const char* text : {"        addiu   r13, r6, -48\n", "nop", "\tsw r3,-8(r29) ; store\nnext",
+                           "jr r31;", "  lw r1,4(r2)\r\n", "a,b!c d\n"}) {
+    EXPECT_TRUE(is_plain(text)) << text;
+    EXPECT_EQ(plain_mismatch(text), "") << text;
+  }
+  for (const char* text : {"", "\n", "; comment\n", ".byte \"ab\"\n", "x \x01y\n", "x\xc8\n",
+                           "a b c d e\n", "\"q\n"}) {
+    EXPECT_FALSE(is_plain(text)) << text;
+  }
+  EXPECT_FALSE(is_plain(std::string(70, 'w') + "\n"));
+}
+
+TEST(PlainStatements, AgreeWithTheTokenReads) {
+  const std::string alphabet = std::string("aZ09_$%#()+-:.") + " \t\r\n,!;\"" +
+                               std::string("\x01\x02\x7f\x80\xc7\xc8\xff", 7);
+  std::mt19937 random(20240612);
+  int taken = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const size_t length = random() % 80;
+    while (text.size() < length) {
+      const unsigned pick = random() % 10;
+      text += pick < 6 ? "aZ09_$%#()+-:."[random() % 14] : pick < 9 ? " ,\t"[random() % 3]
+                                                              : alphabet[random() % alphabet.size()];
+    }
+    if (is_plain(text)) ++taken;
+    EXPECT_EQ(plain_mismatch(text), "") << testing::PrintToString(text);
+  }
+  EXPECT_GT(taken, 1000);
+}
+
 }  // namespace
