@@ -4,6 +4,10 @@
 //
 //   main.asm text  \n%%%%\n  a.inc text  \n%%%%\n  b.inc text  \n%%%%\n  d.bin bytes
 //
+// A first line of the main source that is a comment naming "--checksum",
+// "--listing" or "--symbols" runs with those options (the listing and the
+// symbol file get fixed names).
+//
 // The files are laid into a private directory made once per process, which
 // is the current directory while a run lasts. Outside the runs the current
 // directory is the one the fuzzer was started in, so relative corpus paths
@@ -205,10 +209,27 @@ std::optional<std::string> reshape(std::string_view text) {
   return out;
 }
 
+// The options that the main source's first line asks for.
+std::vector<std::string> requested_options(std::string_view main) {
+  std::vector<std::string> options;
+  if (main.empty() || main[0] != ';') return options;
+  const std::string_view line = main.substr(0, main.find('\n'));
+  if (line.find("--checksum") != std::string_view::npos) options.push_back("--checksum");
+  if (line.find("--listing") != std::string_view::npos) {
+    options.insert(options.end(), {"--listing", "listing.txt"});
+  }
+  if (line.find("--symbols") != std::string_view::npos) {
+    options.insert(options.end(), {"--symbols", "symbols.txt"});
+  }
+  return options;
+}
+
 struct Outcome {
   int status;
   std::string printed;
   std::optional<std::string> image;
+  std::optional<std::string> symbols;
+  std::optional<std::string> listing;
   int32_t location;       // at the end of the run
   int32_t bytes_written;  // by pass 3
   bool exchanged;         // the exchanged-pair order in force at the end
@@ -256,18 +277,24 @@ void lay_out(const std::vector<Text>& files) {
 // One whole run in the emptied run directory, checked against what a run
 // must leave behind for the way it ended.
 template <typename Text>
-Outcome run_once(const std::vector<Text>& files) {
+Outcome run_once(const std::vector<Text>& files, const std::vector<std::string>& options) {
   lay_out(files);
   auto s = std::make_unique<AsmState>(Console::Mode::Capture);
-  const char* const argv[] = {"quillon", "main.asm"};
-  const int status = run_quillon(*s, 2, argv);
+  std::vector<const char*> argv = {"quillon"};
+  for (const std::string& option : options) argv.push_back(option.c_str());
+  argv.push_back("main.asm");
+  const int status = run_quillon(*s, static_cast<int>(argv.size()), argv.data());
   const std::string& out = s->console.captured();
+  const bool want_symbols = std::find(options.begin(), options.end(), "--symbols") != options.end();
+  const bool want_listing = std::find(options.begin(), options.end(), "--listing") != options.end();
 
   fuzz::expect(status == 0 || status == 255, "exit status is neither 0 nor 255");
   if (status == 0) {
     fuzz::expect(exists("rom.v64"), "a successful run left no image");
     fuzz::expect(!exists("~0.tmp") && !exists("~1.tmp"), "a successful run left a temporary file");
     fuzz::expect(!ends_with(out, "\n"), "a successful run ends with a line feed");
+    fuzz::expect(exists("symbols.txt") == want_symbols, "the symbol file is not as asked");
+    fuzz::expect(exists("listing.txt") == want_listing, "the listing is not as asked");
   } else {
     // Once the passes have begun, every failure closes with a line feed.
     if (out.find("\nPass1 ") != std::string::npos) {
@@ -276,9 +303,18 @@ Outcome run_once(const std::vector<Text>& files) {
     if (!ends_with(out, "\nBuild Aborted!\n")) {
       fuzz::expect(!exists("rom.v64"), "a failed pass left an image");
     }
+    fuzz::expect(!exists("symbols.txt") && !exists("listing.txt"),
+                 "a failed run left a symbol file or a listing");
   }
-  return {status,           out, read_file("rom.v64"), s->location, s->bytes_written,
-          !s->keep_byte_order, literal_symbol(*s)};
+  return {status,
+          out,
+          read_file("rom.v64"),
+          read_file("symbols.txt"),
+          read_file("listing.txt"),
+          s->location,
+          s->bytes_written,
+          !s->keep_byte_order,
+          literal_symbol(*s)};
 }
 
 struct Counters {
@@ -354,7 +390,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> pieces = split_pieces(in);
 
   enter(g_directory);
-  const Outcome first = run_once(pieces);
+  const std::vector<std::string> options = requested_options(pieces[0]);
+  const Outcome first = run_once(pieces, options);
   // A second run, on a fresh state in a directory laid out afresh, must do
   // exactly the same: nothing may survive from one run into the next, and
   // other separators change nothing. (.file may read a source file, whose
@@ -362,10 +399,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // reshaped, the second run is the same input again.)
   std::optional<std::vector<std::string>> reshaped;
   if (in.find(".file") == std::string_view::npos) reshaped = reshape_all(pieces);
-  const Outcome second = reshaped ? run_once(*reshaped) : run_once(pieces);
+  const Outcome second = reshaped ? run_once(*reshaped, options) : run_once(pieces, options);
   fuzz::expect(first.status == second.status, "a second run ended otherwise");
   fuzz::expect(first.printed == second.printed, "a second run printed otherwise");
   fuzz::expect(first.image == second.image, "a second run wrote another image");
+  fuzz::expect(first.symbols == second.symbols, "a second run wrote other symbols");
+  // The listing shows the source text, separators and all.
+  if (!reshaped) fuzz::expect(first.listing == second.listing, "a second run listed otherwise");
   if (first.status == 0 && !first.literal_symbol) check_counts(pieces, first);
   enter(g_home);
   return 0;

@@ -1,0 +1,3 @@
+.wantsize 100
+.v64header
+.byte 1,2,3

@@ -1,0 +1,4 @@
+.org 4
+.romname "X"
+.v64header
+.byte 1

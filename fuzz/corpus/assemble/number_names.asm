@@ -1,0 +1,3 @@
+5 equ 7
+.word 5
+c: .word c

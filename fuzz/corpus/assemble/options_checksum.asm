@@ -1,0 +1,7 @@
+; --checksum --symbols --listing
+.v64header
+.romname "CHK"
+.org $400
+entry: j entry
+nop
+.wantsize $101000

@@ -1,0 +1,2 @@
+; --checksum
+nop

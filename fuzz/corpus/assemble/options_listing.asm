@@ -1,0 +1,5 @@
+; --listing --symbols
+start: nop
+.byte "ABC"
+.block 10, $AA
+c equ 3

@@ -1,0 +1,5 @@
+lbl: .include "a.inc" nop ; tail
+
+%%%%
+
+.word lbl
