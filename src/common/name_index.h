@@ -38,9 +38,17 @@ class NameIndex {
 
   void clear() {
     rows_.fill(EMPTY);
+    lengths_.fill(0);
     used_ = 0;
   }
   bool empty() const { return used_ == 0; }
+
+  // False when no name entered has the first byte and the length of this
+  // one, so that it cannot be entered; a quick test before hashing.
+  bool may_hold(std::string_view name) const {
+    if (name.empty()) return (lengths_[0] & 1) != 0;
+    return (lengths_[static_cast<uint8_t>(name[0])] >> length_bit(name)) & 1;
+  }
 
   // The row of the name with this hash, or EMPTY. name_of(row) gives the
   // name stored at a row.
@@ -54,8 +62,13 @@ class NameIndex {
   }
 
   // Enters a name that the index does not hold; false when it is full.
-  bool insert(uint32_t hash, int16_t row) {
+  bool insert(std::string_view name, uint32_t hash, int16_t row) {
     if (used_ >= SLOTS / 2) return false;
+    if (name.empty()) {
+      lengths_[0] |= 1;
+    } else {
+      lengths_[static_cast<uint8_t>(name[0])] |= uint64_t{1} << length_bit(name);
+    }
     uint32_t slot = hash & (SLOTS - 1);
     while (rows_[slot] != EMPTY) slot = (slot + 1) & (SLOTS - 1);
     rows_[slot] = row;
@@ -65,6 +78,13 @@ class NameIndex {
   }
 
  private:
+  // Bit 1..63 of a name's first byte for its length, the longest sharing 63;
+  // bit 0 of byte 0 for the empty name.
+  static int length_bit(std::string_view name) {
+    return name.size() < 63 ? static_cast<int>(name.size()) : 63;
+  }
+
+  std::array<uint64_t, 256> lengths_;
   std::array<int16_t, SLOTS> rows_;
   std::array<uint32_t, SLOTS> hashes_{};
   int used_ = 0;

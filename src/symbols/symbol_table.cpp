@@ -13,7 +13,7 @@ namespace {
 // The row of a name with the given hash, or nullptr when the table does not
 // hold it.
 const SymbolEntry* find_row(const SymbolTable& table, std::string_view name, uint32_t hash) {
-  if (table.index.empty()) return nullptr;
+  if (!table.index.may_hold(name)) return nullptr;
   const int16_t row = table.index.find(name, hash, [&table](int16_t r) -> std::string_view {
     return table.entries[r].name;
   });
@@ -21,7 +21,7 @@ const SymbolEntry* find_row(const SymbolTable& table, std::string_view name, uin
 }
 
 const SymbolEntry* find_row(const SymbolTable& table, std::string_view name) {
-  if (table.index.empty()) return nullptr;
+  if (!table.index.may_hold(name)) return nullptr;
   return find_row(table, name, name_hash(name));
 }
 
@@ -46,7 +46,7 @@ int32_t constant_value(const AsmState& s, std::string_view name) {
 }
 
 bool find_symbol(const AsmState& s, std::string_view name, int32_t& value) {
-  if (s.constants.index.empty() && s.labels.index.empty()) return false;
+  if (!s.constants.index.may_hold(name) && !s.labels.index.may_hold(name)) return false;
   const uint32_t hash = name_hash(name);
   const SymbolEntry* row = find_row(s.constants, name, hash);
   if (!row) row = find_row(s.labels, name, hash);
@@ -56,7 +56,7 @@ bool find_symbol(const AsmState& s, std::string_view name, int32_t& value) {
 }
 
 bool has_symbol(const AsmState& s, std::string_view name) {
-  if (s.constants.index.empty() && s.labels.index.empty()) return false;
+  if (!s.constants.index.may_hold(name) && !s.labels.index.may_hold(name)) return false;
   const uint32_t hash = name_hash(name);
   return find_row(s.labels, name, hash) || find_row(s.constants, name, hash);
 }
@@ -75,7 +75,7 @@ void append_symbol(SymbolTable& table, std::string_view name, int32_t value) {
   row.value = value;
   // A name already indexed keeps its first row, as a walk would find it.
   const uint32_t hash = name_hash(name);
-  if (!find_row(table, name, hash)) table.index.insert(hash, table.count);
+  if (!find_row(table, name, hash)) table.index.insert(name, hash, table.count);
   ++table.count;
 }
 
