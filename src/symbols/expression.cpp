@@ -118,25 +118,40 @@ int split_point(const char* text, int first, int last) {
   return -1;
 }
 
-// The value of a text that is a single name of a symbol, a decimal number or
-// "$" with hexadecimal digits, when its evaluation could print nothing and
-// cannot fail. Any other text is left to the full evaluation.
+// The value of a text that is a single name of a symbol or a number
+// ("$" hexadecimal, "%" binary or decimal digits), with or without a minus
+// in front, when its evaluation could print nothing and cannot fail. Any
+// other text is left to the full evaluation. A minus splits the text into
+// an empty left side, worth 0, and the rest; with the division flag set the
+// evaluation of each side prints its message, so such a text is left too.
 bool evaluate_simple(const AsmState& s, const char* text, int32_t& value) {
-  bool hex = text[0] == '$';
-  const char* run = hex ? text + 1 : text;
+  const bool negate = text[0] == '-';
+  if (negate && s.div_zero_seen) return false;
+  const char* number = negate ? text + 1 : text;
+  const char prefix = (*number == '$' || *number == '%') ? *number : '\0';
+  const char* run = prefix != '\0' ? number + 1 : number;
   const char* end = run;
   while (is_name_char(*end)) ++end;
   size_t length = static_cast<size_t>(end - run);
   if (*end != '\0' || length == 0 || length > MAX_NAME_RUN) return false;
-  if (find_symbol(s, std::string_view(run, length), value)) return !hex;
-  uint32_t radix = hex ? 16 : 10;
+  int32_t symbol = 0;
+  if (find_symbol(s, std::string_view(run, length), symbol)) {
+    // A symbol's value is written in hexadecimal after a prefix of its own,
+    // which the check refuses.
+    if (prefix != '\0') return false;
+    value = negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(symbol)) : symbol;
+    return true;
+  }
+  const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
   uint32_t result = 0;
   for (const char* p = run; p < end; ++p) {
-    bool digit = hex ? has_class(*p, CC_HEX) : (*p >= '0' && *p <= '9');
+    bool digit = prefix == '$'   ? has_class(*p, CC_HEX)
+                 : prefix == '%' ? (*p == '0' || *p == '1')
+                                 : (*p >= '0' && *p <= '9');
     if (!digit) return false;
     result = result * radix + static_cast<uint32_t>(digit_value(*p));
   }
-  value = static_cast<int32_t>(result);
+  value = static_cast<int32_t>(negate ? 0u - result : result);
   return true;
 }
 

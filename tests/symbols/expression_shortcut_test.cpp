@@ -1,0 +1,108 @@
+// Operands that are one number or one name, with or without a minus in
+// front, are evaluated without the three steps; the answers, the messages
+// and the division flag must be those of the steps in every case, also when
+// symbols shadow numbers and while the division flag is set.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "symbols/expression.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+struct Result {
+  int32_t value;
+  bool failed;
+  bool div_zero_seen;
+  std::string printed;
+};
+
+bool operator==(const Result& a, const Result& b) {
+  return a.value == b.value && a.failed == b.failed && a.div_zero_seen == b.div_zero_seen &&
+         a.printed == b.printed;
+}
+
+std::ostream& operator<<(std::ostream& os, const Result& r) {
+  return os << r.value << (r.failed ? " failed" : " ok") << (r.div_zero_seen ? " flag" : "")
+            << " " << testing::PrintToString(r.printed);
+}
+
+Result evaluated(TestState& t, const std::string& text) {
+  t.s.console.clear_captured();
+  const int32_t value = evaluate_expression(t.s, text.c_str());
+  return {value, t.s.operand_error == ST_FAIL, t.s.div_zero_seen, t.out()};
+}
+
+// Substitution, the check and the evaluation of the whole range, as the
+// evaluator does them for any text.
+Result by_steps(TestState& t, const std::string& text) {
+  t.s.console.clear_captured();
+  std::string sub;
+  if (substitute_symbols(t.s, text.c_str(), sub) == ST_FAIL) {
+    return {0, true, t.s.div_zero_seen, t.out()};
+  }
+  const int length = static_cast<int>(sub.size());
+  ExprStatus status = check_expression(sub.c_str(), length);
+  int32_t value = 0;
+  if (status == EX_OK) value = evaluate_range(t.s, sub.c_str(), 0, length - 1, false, status);
+  if (status == EX_OK) return {value, false, t.s.div_zero_seen, t.out()};
+  if (status == EX_PAREN) t.s.console.print("\ntest.asm: Parathensis Error in line 1!");
+  if (status == EX_DIV_ZERO) t.s.console.print("\ntest.asm: Division by zero in line 1!");
+  return {0, true, t.s.div_zero_seen, t.out()};
+}
+
+void define(TestState& t) {
+  append_symbol(t.s.constants, "5", 7);
+  append_symbol(t.s.constants, "ff", 1);
+  append_symbol(t.s.constants, "1F", 3);
+  append_symbol(t.s.constants, "101", -2);
+  append_symbol(t.s.labels, "k", 9);
+  append_symbol(t.s.labels, "r5", 0x40);
+  append_symbol(t.s.labels, "big", static_cast<int32_t>(0x80000000u));
+}
+
+void expect_agreement(const std::vector<std::string>& texts) {
+  for (bool flag : {false, true}) {
+    TestState fast;
+    TestState steps;
+    define(fast);
+    define(steps);
+    for (const std::string& text : texts) {
+      fast.s.div_zero_seen = flag;
+      steps.s.div_zero_seen = flag;
+      EXPECT_EQ(evaluated(fast, text), by_steps(steps, text)) << testing::PrintToString(text);
+    }
+  }
+}
+
+TEST(ExpressionShortcut, NumbersAndNamesWithAndWithoutMinus) {
+  std::vector<std::string> texts = {
+      "5",   "-5",   "$5",  "-$5",  "%101", "-%101", "%102", "-%102", "%",    "-%",
+      "$",   "-$",   "-",   "--5",  "-0",   "0",     "ff",   "-ff",   "$ff",  "-$ff",
+      "%ff", "-%ff", "1F",  "-1F",  "$1F",  "-$1F",  "k",    "-k",    "$k",   "r5",
+      "-r5", "big",  "-big", "101", "-101", "%101",  "12ab", "-12ab", "$g",   "-$g",
+      "4294967297", "-4294967297", "$FFFFFFFF", "-$FFFFFFFF", "-2147483648", "2147483648",
+      "-5+1", "-(5)", "(-5)", "-c", "", "-" + std::string(254, 'q'), std::string(255, '7'),
+      "-" + std::string(254, '7'), "$" + std::string(254, 'f'), "-$" + std::string(253, 'f')};
+  expect_agreement(texts);
+}
+
+TEST(ExpressionShortcut, GeneratedShortTexts) {
+  const std::string alphabet = "-$%015fFkrx_";
+  std::mt19937 random(20240614);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 6);
+    for (int j = 0; j < length; ++j) text += alphabet[random() % alphabet.size()];
+    texts.push_back(text);
+  }
+  expect_agreement(texts);
+}
+
+}  // namespace
