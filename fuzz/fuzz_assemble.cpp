@@ -407,6 +407,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The listing shows the source text, separators and all.
   if (!reshaped) fuzz::expect(first.listing == second.listing, "a second run listed otherwise");
   if (first.status == 0 && !first.literal_symbol) check_counts(pieces, first);
+  clear_directory();
   enter(g_home);
   return 0;
 }

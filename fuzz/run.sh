@@ -44,8 +44,18 @@ artifacts=$work/$target/artifacts
 mkdir -p "$corpus" "$artifacts"
 cp -n "$root/fuzz/corpus/$target/"* "$corpus/" 2> /dev/null || true
 
+# Every fuzzing process makes its run directory (and the fuzzer its own
+# scratch files) under one directory of this run, removed at the end however
+# the processes ended. The whole-run target makes and removes a few files
+# per input: on a memory file system that is many times faster than on disk.
+base=${TMPDIR:-/tmp}
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
+  base=/dev/shm
+fi
+scratch=$(mktemp -d "$base/quillon-fuzz-run.XXXXXX")
 started=$(mktemp "$work/.started.XXXXXX")
-trap 'rm -f "$started"' EXIT
+trap 'rm -rf "$scratch"; rm -f "$started"' EXIT
+export TMPDIR=$scratch
 
 options=(
   -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
