@@ -162,13 +162,16 @@ std::optional<std::string> read_file(const char* name) {
   return bytes;
 }
 
-// The same source with other separators: a carriage return before every
-// line feed, and blanks, tabs and commas between tokens exchanged (a blank
-// becomes a tab, a tab a comma, a comma a blank). Strings and comments are
-// kept as they are, so the tokens, the lines and hence the whole run must
-// stay the same. A file that ends inside a string is not reshaped: included
+// The same source with other separators: a long run of them and a carriage
+// return before every line feed (so no line end lies within a short look
+// ahead of the scanner), and blanks, tabs and commas between tokens
+// exchanged (a blank becomes a tab, a tab a comma, a comma a blank). Strings
+// and comments are kept as they are, so the tokens, the lines and hence the
+// whole run must stay the same. A file that ends inside a string is not reshaped: included
 // into another, its string runs on into the text after the include, whose
 // separators are then part of the string.
+constexpr size_t LINE_END_PADDING = 80;
+
 std::optional<std::string> reshape(std::string_view text) {
   std::string out;
   size_t i = 0;
@@ -184,7 +187,8 @@ std::optional<std::string> reshape(std::string_view text) {
       out.append(text.substr(i, end - i));
       i = end;
     } else if (c == '\n') {
-      out += "\r\n";
+      out.append(LINE_END_PADDING, ' ');
+      out += "\t,\r\n";
       ++i;
     } else if (c == '"') {
       // The byte after the opening quote is contents even when it is a quote.
