@@ -3,7 +3,7 @@
 #
 #   fuzz/run.sh TARGET SECONDS [JOBS]
 #
-# TARGET is assemble, expression, operand or symbols (or fuzz_<name>). JOBS above 1
+# TARGET is assemble, expression, operand, scanner or symbols (or fuzz_<name>). JOBS above 1
 # fuzzes in that many processes sharing one corpus. The corpus grows in a
 # scratch directory outside the tree (QUILLON_FUZZ_WORK, by default
 # /tmp/quillon-fuzz-work), seeded from fuzz/corpus/<target>; crashes, leaks
@@ -26,8 +26,9 @@ work=${QUILLON_FUZZ_WORK:-/tmp/quillon-fuzz-work}
 case $target in
   assemble) max_len=4096 ;;
   expression | operand) max_len=260 ;;
+  scanner) max_len=1024 ;;
   symbols) max_len=8192 ;;
-  *) echo "$0: unknown target '$1' (assemble, expression, operand, symbols)" >&2; exit 2 ;;
+  *) echo "$0: unknown target '$1' (assemble, expression, operand, scanner, symbols)" >&2; exit 2 ;;
 esac
 
 if ! command -v clang++ > /dev/null; then

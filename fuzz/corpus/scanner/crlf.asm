@@ -1,0 +1,3 @@
+nop
+add r1,r2,r3
+.byte 1

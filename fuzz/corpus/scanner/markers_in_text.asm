@@ -1,0 +1,4 @@
+.byte "a»bc"
+; … comment 
+nop 
+.word 1
