@@ -1,11 +1,11 @@
 // A text held whole in memory for the scanner: its bytes, then a
 // terminating NUL and TEXT_PADDING further zero bytes, so that the scanner
-// may read the text in blocks without passing the end of the buffer.
+// may read the text in blocks without passing the end of the buffer. The
+// bytes are either allocated or a private mapping of a file, which costs no
+// copy; a mapped text is moved into allocated memory when it must grow.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -14,17 +14,9 @@ inline constexpr size_t TEXT_PADDING = 64;
 class TextBuffer {
  public:
   TextBuffer() = default;
-  ~TextBuffer() { std::free(bytes_); }
+  ~TextBuffer() { release(); }
   TextBuffer(TextBuffer&& other) noexcept { *this = std::move(other); }
-  TextBuffer& operator=(TextBuffer&& other) noexcept {
-    if (this != &other) {
-      std::free(bytes_);
-      bytes_ = std::exchange(other.bytes_, nullptr);
-      size_ = std::exchange(other.size_, 0);
-      capacity_ = std::exchange(other.capacity_, 0);
-    }
-    return *this;
-  }
+  TextBuffer& operator=(TextBuffer&& other) noexcept;
   TextBuffer(const TextBuffer&) = delete;
   TextBuffer& operator=(const TextBuffer&) = delete;
 
@@ -32,25 +24,19 @@ class TextBuffer {
   // any further bytes are unset until written; the terminator and padding
   // follow. The memory already held is used again when it is large enough.
   // False, with the buffer unchanged, when the memory cannot be had.
-  bool resize(size_t size) {
-    if (size > SIZE_LIMIT) return false;
-    const size_t need = size + 1 + TEXT_PADDING;
-    if (need > capacity_) {
-      void* grown = std::realloc(bytes_, need);
-      if (grown == nullptr) return false;
-      bytes_ = static_cast<char*>(grown);
-      capacity_ = need;
-    }
-    size_ = size;
-    std::memset(bytes_ + size, 0, 1 + TEXT_PADDING);
-    return true;
-  }
-  // Frees the memory.
-  void release() {
-    std::free(bytes_);
-    bytes_ = nullptr;
-    size_ = capacity_ = 0;
-  }
+  bool resize(size_t size);
+  // Maps `size` bytes of the open file `fd` (an ordinary file that holds at
+  // least that many) `room` zero bytes into the buffer; the size becomes
+  // room + size. False, with the buffer unchanged, when the file cannot be
+  // mapped.
+  bool map(int fd, size_t size, size_t room);
+  // Moves a mapped text into allocated memory, so that it no longer rests on
+  // its file; false, with the buffer unchanged, when the memory cannot be had.
+  bool detach();
+  // The text loses its first n bytes (n <= size()), without moving the rest.
+  void drop_front(size_t n);
+  // Frees the memory or ends the mapping.
+  void release();
 
   char* data() { return bytes_; }
   const char* data() const { return bytes_; }
@@ -58,12 +44,14 @@ class TextBuffer {
   const char* c_str() const { return bytes_; }
   size_t size() const { return size_; }
   bool holds_memory() const { return bytes_ != nullptr; }
+  bool mapped() const { return mapped_; }
   std::string_view view() const { return {bytes_, size_}; }
 
  private:
-  static constexpr size_t SIZE_LIMIT = (static_cast<size_t>(-1) >> 1) - 1 - TEXT_PADDING;
-
-  char* bytes_ = nullptr;
+  char* block_ = nullptr;  // the allocated block or the start of the mapping
+  size_t length_ = 0;      // bytes of the mapping
+  bool mapped_ = false;
+  char* bytes_ = nullptr;  // the text, somewhere in the block
   size_t size_ = 0;
-  size_t capacity_ = 0;
+  size_t capacity_ = 0;    // bytes from bytes_ to the end of the block
 };

@@ -1,7 +1,10 @@
 #include "driver/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -74,14 +77,15 @@ bool size_text(TextBuffer& text, size_t size) { return text.resize(size); }
 void clear_text(std::string& text) { text.clear(); }
 void clear_text(TextBuffer& text) { text.resize(0); }
 
+// Reads the file into text from offset `room` on.
 template <typename Text>
-bool read_text(AsmState& s, const std::string& path, Text& text) {
+bool read_text(AsmState& s, const std::string& path, Text& text, size_t room) {
   int64_t size = file_size(path);
   if (size == ST_NO_FILE) {
     s.console.print("\nFile >%s< not found!\n", path.c_str());
     return false;
   }
-  if (!size_text(text, static_cast<size_t>(size))) {
+  if (static_cast<uint64_t>(size) > SIZE_MAX - room || !size_text(text, room + static_cast<size_t>(size))) {
     s.console.write("\nMemory allocation not performed!\n");
     return false;
   }
@@ -91,7 +95,7 @@ bool read_text(AsmState& s, const std::string& path, Text& text) {
     clear_text(text);
     return false;
   }
-  text.resize(in.read(text.data(), text.size()));
+  text.resize(room + in.read(text.data() + room, text.size() - room));
   if (in.failed()) {
     // A text cut short by a read error is never assembled.
     s.console.print("\nFile >%s< open not performed!\n", path.c_str());
@@ -104,11 +108,25 @@ bool read_text(AsmState& s, const std::string& path, Text& text) {
 }  // namespace
 
 bool read_whole_file(AsmState& s, const std::string& path, std::string& text) {
-  return read_text(s, path, text);
+  return read_text(s, path, text, 0);
 }
 
-bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text) {
-  return read_text(s, path, text);
+bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text, size_t room) {
+  // A mapping gives the same bytes without copying them; a file that cannot
+  // be mapped is read, with the messages of a failed read.
+  if (map_whole_file(path, text, room)) return true;
+  return read_text(s, path, text, room);
+}
+
+bool map_whole_file(const std::string& path, TextBuffer& text, size_t room) {
+  if (file_size(path) <= 0) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool mapped = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                      text.map(fd, static_cast<size_t>(info.st_size), room);
+  ::close(fd);
+  return mapped;
 }
 
 bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream) {

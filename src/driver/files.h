@@ -20,8 +20,13 @@ int64_t file_size(const std::string& path);
 // Reads a whole file into text (followed by its terminator); false after
 // printing why not.
 bool read_whole_file(AsmState& s, const std::string& path, std::string& text);
-// The same into a text buffer, with one read of the whole file.
-bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text);
+// The same into a text buffer, whose bytes begin `room` bytes into the
+// buffer; the room before them is unset. An ordinary file is mapped rather
+// than read, so it must not be shortened while the buffer holds it.
+bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text, size_t room = 0);
+// Maps an ordinary file of at least one byte into text as read_whole_file
+// does; false, with nothing printed and text unchanged, when it cannot.
+bool map_whole_file(const std::string& path, TextBuffer& text, size_t room = 0);
 // Opens a file for writing; false after printing "\nCould not open >%s< for writing!".
 bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream);
 // Deletes a file; the result is not examined.

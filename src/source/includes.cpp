@@ -28,16 +28,30 @@ namespace {
 // The work text of pass 1 and the rewritten work file.
 class Sweep {
  public:
-  // Reads the work file; false after read_whole_file has said why not.
+  // Reads the work file; false after read_whole_file has said why not. The
+  // text is read some way into the buffer, so that an include file near its
+  // beginning finds room in front of the rest without moving it.
   bool load(AsmState& s) {
-    if (!read_whole_file(s, s.work_path, store_)) return false;
+    const int64_t size = file_size(s.work_path);
+    const size_t room = size > 0 ? std::clamp<size_t>(static_cast<size_t>(size) / 16, MIN_ROOM, MAX_ROOM)
+                                 : MIN_ROOM;
+    if (!read_whole_file(s, s.work_path, store_, room)) return false;
+    text_ = room;
+    unwritten_ = room;
     // The scanner ends the text at its first NUL, and so does every rewrite.
-    const void* nul = std::memchr(store_.data(), '\0', store_.size());
+    const void* nul = std::memchr(store_.data() + room, '\0', store_.size() - room);
     if (nul) store_.resize(static_cast<size_t>(static_cast<const char*>(nul) - store_.data()));
+    // A mapped work file is rewritten as soon as an include is expanded, so
+    // a text that may hold one must rest on other memory.
+    if (store_.mapped() && may_include(store_.view().substr(room)) && !rest_on_source(s) &&
+        !store_.detach()) {
+      s.console.write("\nMemory allocation not performed!\n");
+      return false;
+    }
     return true;
   }
 
-  const char* text() const { return store_.data(); }
+  const char* text() const { return store_.data() + text_; }
   bool expanded() const { return expanded_; }
 
   // Replaces the text from p0 to the scanner cursor by a marker, the
@@ -80,9 +94,36 @@ class Sweep {
 
   // Hands the buffer over; it holds the work file's text when nothing was
   // expanded, and is only memory to be used again otherwise.
-  TextBuffer take() { return std::move(store_); }
+  TextBuffer take() {
+    if (!expanded_) store_.drop_front(text_);
+    return std::move(store_);
+  }
 
  private:
+  // True when the text holds ".include" anywhere.
+  static bool may_include(std::string_view text) {
+    return text.find(".include") != std::string_view::npos;
+  }
+
+  // Maps the main source in place of the work file when it holds the same
+  // bytes, as it does right after the work file was made from it: a source
+  // is never written. False when it cannot.
+  bool rest_on_source(const AsmState& s) {
+    const size_t size = store_.size() - text_;
+    if (s.source_path.empty() || file_size(s.source_path) != static_cast<int64_t>(size) ||
+        same_file(s.source_path, s.work_path)) {
+      return false;
+    }
+    TextBuffer source;
+    if (!map_whole_file(s.source_path, source, text_)) return false;
+    if (source.size() != store_.size() ||
+        std::memcmp(source.data() + text_, store_.data() + text_, size) != 0) {
+      return false;
+    }
+    store_ = std::move(source);
+    return true;
+  }
+
   // Writes the text from the first unwritten byte up to offset end.
   bool write_out(AsmState& s, size_t end) {
     if (out_.failed()) return false;
@@ -108,7 +149,11 @@ class Sweep {
     return true;
   }
 
+  static constexpr size_t MIN_ROOM = 4096;
+  static constexpr size_t MAX_ROOM = 1 << 20;
+
   TextBuffer store_;      // the text, followed by its terminator
+  size_t text_ = 0;       // offset of the text as read
   size_t unwritten_ = 0;  // offset of the first byte not yet written out
   WriteStream out_;       // the rewritten work file, open after the first expansion
   bool expanded_ = false; // the work file has been opened for rewriting
