@@ -5,7 +5,9 @@ Generates a main source and 56 include files (8 included by the main source,
 each including 6 more) that expand into one text of at least --megabytes MB,
 runs pass 1 alone through the bench driver, and sets its time against the
 time to read and write the same number of bytes once (a cp of the expanded
-text). Prints the best of --repeats runs of each.
+text). Prints the best of --repeats runs of each, at the full size and at a
+quarter of it, and the ratio of the two pass-1 times (about 4 when the cost
+is linear in the text, far more if it were quadratic).
 
     python3 bench/pass1.py                      # builds the driver in build-bench-pass1
     python3 bench/pass1.py --driver build/quillon_bench_pass1 --megabytes 40
@@ -103,15 +105,27 @@ def main():
     args = parser.parse_args()
 
     driver = os.path.abspath(args.driver) if args.driver else build_driver()
+    # Linear cost shows as a time that grows with the text: the full size
+    # against a quarter of it should take about four times as long.
+    results = {}
+    for megabytes in (max(1, args.megabytes // 4), args.megabytes):
+        results[megabytes] = measure(driver, megabytes, args.repeats)
+    small, large = results[min(results)], results[max(results)]
+    print(f"pass 1 time ratio for {large[0] / small[0]:.1f}x the text: {large[1] / small[1]:.1f}x "
+          "(linear: the same figure)")
+
+
+def measure(driver, megabytes, repeats):
+    """Times pass 1 and a plain copy on a text of megabytes MB; returns (size, best pass 1)."""
     with tempfile.TemporaryDirectory(prefix="quillon-bench-") as directory:
-        generate(directory, args.megabytes)
+        generate(directory, megabytes)
         pass1 = []
         size = 0
-        for _ in range(args.repeats):
+        for _ in range(repeats):
             seconds, size = run_pass1(driver, directory)
             pass1.append(seconds)
-        copies = [time_copy(directory) for _ in range(args.repeats)]
-        if size < args.megabytes * 1024 * 1024:
+        copies = [time_copy(directory) for _ in range(repeats)]
+        if size < megabytes * 1024 * 1024:
             sys.exit(f"expanded text is only {size} bytes")
         best, base = min(pass1), min(copies)
         mb = size / (1024 * 1024)
@@ -119,7 +133,7 @@ def main():
         print(f"pass 1:              {best:.3f} s  ({mb / best:.0f} MB/s)")
         print(f"read + write (cp):   {base:.3f} s  ({mb / base:.0f} MB/s)")
         print(f"pass 1 / copy:       {best / base:.1f}x")
-
+        return size, best
 
 if __name__ == "__main__":
     main()
