@@ -24,7 +24,7 @@ build=${QUILLON_FUZZ_BUILD:-$root/build-fuzz}
 work=${QUILLON_FUZZ_WORK:-/tmp/quillon-fuzz-work}
 
 case $target in
-  assemble) max_len=4096 ;;
+  assemble) max_len=8192 ;;
   expression | operand) max_len=260 ;;
   scanner) max_len=1024 ;;
   symbols) max_len=8192 ;;
