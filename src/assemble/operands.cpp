@@ -38,13 +38,62 @@ constexpr KindRule KIND_RULES[] = {
     {'#', 0, 0x7FFFFFFF},          // OP_ADDRESS
 };
 
+bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A register operand of `length` characters, "r" and one or two digits or
+// the digits alone, naming 0..31, when no symbol can have either name: the
+// value that skip_prefix and the evaluation give it. False for anything
+// else, which the full rules take.
+bool plain_register(const AsmState& s, const char* text, size_t length, int32_t& value) {
+  const size_t skip = length > 0 && text[0] == 'r' ? 1 : 0;
+  const size_t digits = length - skip;
+  if (digits == 0 || digits > 2 || !is_digit(text[skip])) return false;
+  int32_t number = text[skip] - '0';
+  if (digits == 2) {
+    if (!is_digit(text[skip + 1])) return false;
+    number = number * 10 + (text[skip + 1] - '0');
+  }
+  if (number > 31) return false;
+  if (skip && may_be_symbol(s, std::string_view(text, length))) return false;
+  if (may_be_symbol(s, std::string_view(text + skip, digits))) return false;
+  value = number;
+  return true;
+}
+
+// A memory operand whose offset is empty or one number or name in range
+// and whose base is a plain register: the parts that parse_base_offset
+// gives it. False, with nothing changed, for anything else.
+bool plain_base_offset(AsmState& s, const char* text) {
+  const char* open = text;
+  while (*open != '\0' && *open != '(') ++open;
+  if (*open != '(') return false;
+  const size_t offset_length = static_cast<size_t>(open - text);
+  int32_t offset = 0;
+  if (offset_length > MEM_PART_SIZE) return false;
+  if (offset_length > 0) {
+    if (!evaluate_plain(s, text, offset_length, offset) || !in_range(offset, -32768, 32767)) {
+      return false;
+    }
+  }
+  const char* base = open + 1;
+  const char* close = base;
+  while (*close != '\0' && *close != ')') ++close;
+  if (*close != ')') return false;
+  const size_t base_length = static_cast<size_t>(close - base);
+  int32_t reg = 0;
+  if (base_length > MEM_PART_SIZE || !plain_register(s, base, base_length, reg)) return false;
+  s.mem_offset = offset;
+  s.mem_base = static_cast<int16_t>(reg);
+  return true;
+}
+
 // Skips the one prefix character unless the whole text names a symbol.
 const char* skip_prefix(const AsmState& s, const char* text, char prefix) {
   if (prefix != '\0' && text[0] == prefix && !has_symbol(s, text)) return text + 1;
   return text;
 }
-
-bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
 int32_t fail(AsmState& s) {
   s.operand_error = ST_FAIL;
@@ -115,12 +164,29 @@ int32_t parse_operand(AsmState& s, const char* text, OperandKind kind) {
     case OP_TARGET:
       return parse_target(s, text);
     case OP_BASE_OFFSET:
+      if (plain_base_offset(s, text)) return 0;
       return parse_base_offset(s, text);
+    case OP_REGISTER: {
+      int32_t value = 0;
+      if (plain_register(s, text, std::strlen(text), value)) return value;
+      break;
+    }
     default:
       break;
   }
   if (kind == OP_NONE || kind > OP_ADDRESS) return fail(s);
   const KindRule& rule = KIND_RULES[kind];
+  {
+    // A number or a name after the optional prefix, as the evaluation's own
+    // shortcut takes it.
+    const size_t length = std::strlen(text);
+    const bool prefixed = rule.prefix != '\0' && length > 0 && text[0] == rule.prefix;
+    int32_t value = 0;
+    if ((!prefixed || !may_be_symbol(s, std::string_view(text, length))) &&
+        evaluate_plain(s, text + prefixed, length - prefixed, value)) {
+      return in_range(value, rule.low, rule.high) ? value : fail(s);
+    }
+  }
   int32_t value = evaluate_expression(s, skip_prefix(s, text, rule.prefix));
   if (s.operand_error == ST_FAIL) return 0;
   if (!in_range(value, rule.low, rule.high)) return fail(s);

@@ -5,6 +5,7 @@
 #include "symbols/expression.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "source/scanner.h"
@@ -118,24 +119,22 @@ int split_point(const char* text, int first, int last) {
   return -1;
 }
 
-// The value of a text that is a single name of a symbol or a number
-// ("$" hexadecimal, "%" binary or decimal digits), with or without a minus
-// in front, when its evaluation could print nothing and cannot fail. Any
-// other text is left to the full evaluation. A minus splits the text into
-// an empty left side, worth 0, and the rest; with the division flag set the
-// evaluation of each side prints its message, so such a text is left too.
-bool evaluate_simple(const AsmState& s, const char* text, int32_t& value) {
-  const bool negate = text[0] == '-';
+}  // namespace
+
+bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value) {
+  const char* const end = text + length;
+  const bool negate = length > 0 && text[0] == '-';
   if (negate && s.div_zero_seen) return false;
   const char* number = negate ? text + 1 : text;
-  const char prefix = (*number == '$' || *number == '%') ? *number : '\0';
+  const char prefix = number < end && (*number == '$' || *number == '%') ? *number : '\0';
   const char* run = prefix != '\0' ? number + 1 : number;
-  const char* end = run;
-  while (is_name_char(*end)) ++end;
-  size_t length = static_cast<size_t>(end - run);
-  if (*end != '\0' || length == 0 || length > MAX_NAME_RUN) return false;
+  const size_t run_length = static_cast<size_t>(end - run);
+  if (run >= end || run_length > MAX_NAME_RUN) return false;
+  for (const char* p = run; p < end; ++p) {
+    if (!is_name_char(*p)) return false;
+  }
   int32_t symbol = 0;
-  if (find_symbol(s, std::string_view(run, length), symbol)) {
+  if (find_symbol(s, std::string_view(run, run_length), symbol)) {
     // A symbol's value is written in hexadecimal after a prefix of its own,
     // which the check refuses.
     if (prefix != '\0') return false;
@@ -155,12 +154,10 @@ bool evaluate_simple(const AsmState& s, const char* text, int32_t& value) {
   return true;
 }
 
-}  // namespace
-
 int32_t evaluate_expression(AsmState& s, const char* text) {
   s.operand_error = 0;
   int32_t value = 0;
-  if (evaluate_simple(s, text, value)) return value;
+  if (evaluate_plain(s, text, std::strlen(text), value)) return value;
 
   std::string& sub = s.substituted;
   if (substitute_symbols(s, text, sub) == ST_FAIL) {

@@ -18,6 +18,14 @@ enum ExprStatus : int16_t {
 // The value of the expression text; on failure 0 with s.operand_error =
 // ST_FAIL, after the diagnostics the failure calls for.
 int32_t evaluate_expression(AsmState& s, const char* text);
+// The value of an expression of `length` characters at text that is one
+// name of a symbol or one number ("$" hexadecimal, "%" binary or decimal),
+// with or without a minus in front, when evaluate_expression would give it
+// without printing anything or failing; false for any other text. A minus
+// splits the text into an empty left side, worth 0, and the rest; with the
+// division flag set each side prints its message, so such a text is left
+// to the full evaluation.
+bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value);
 // Replaces names of labels and constants by "$" and eight hex digits.
 Status substitute_symbols(AsmState& s, const char* text, std::string& out);
 // Tests the substituted text against the character-sequence rules.

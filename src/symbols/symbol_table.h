@@ -16,6 +16,11 @@ int32_t constant_value(const AsmState& s, std::string_view name);
 bool find_symbol(const AsmState& s, std::string_view name, int32_t& value);
 // True when either table holds the name.
 bool has_symbol(const AsmState& s, std::string_view name);
+// False when neither table can hold the name, by its first byte and length
+// alone (has_symbol and find_symbol then say no); true when one may.
+inline bool may_be_symbol(const AsmState& s, std::string_view name) {
+  return s.labels.index.may_hold(name) || s.constants.index.may_hold(name);
+}
 // Empties both tables (the start of pass 2).
 void clear_symbols(AsmState& s);
 // Removes the final ":" from token in place, then enters the label.

@@ -1,0 +1,91 @@
+// Registers, numbers and memory operands of the usual shapes are parsed by
+// shortcuts when no symbol can have their names. A table of decoy symbols
+// that share each name's first byte and length, but never equal it, turns
+// the shortcuts off without changing any answer, so the answers with and
+// without the decoys must agree: value, failure, memory parts, messages and
+// the division flag.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assemble/operands.h"
+#include "support/test_support.h"
+#include "symbols/symbol_table.h"
+
+namespace {
+
+struct Parsed {
+  int32_t value;
+  bool failed;
+  int32_t mem_offset;
+  int16_t mem_base;
+  bool div_zero_seen;
+  std::string printed;
+
+  bool operator==(const Parsed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Parsed& p) {
+  return os << p.value << (p.failed ? " failed" : " ok") << " offset " << p.mem_offset << " base "
+            << p.mem_base << (p.div_zero_seen ? " flag " : " ") << testing::PrintToString(p.printed);
+}
+
+void define(TestState& t, bool decoys) {
+  append_symbol(t.s.labels, "loop", 0x120);
+  append_symbol(t.s.labels, "r13", 0x40);
+  append_symbol(t.s.constants, "7", 5);
+  append_symbol(t.s.constants, "size", 12);
+  append_symbol(t.s.constants, "#3", 9);
+  append_symbol(t.s.constants, "r9", 2);
+  if (decoys) {
+    // "\x7f" appears in no operand below, so no decoy is ever found. A name
+    // of one character has no decoy; those keep their shortcuts both ways.
+    for (char first : std::string("r0123456789#$%-lsx(")) {
+      for (size_t length = 2; length <= 9; ++length) {
+        std::string decoy(length, '\x7f');
+        decoy[0] = first;
+        append_symbol(t.s.constants, decoy, 0);
+      }
+    }
+  }
+  t.s.location = 0x100;
+}
+
+Parsed parse(TestState& t, const std::string& text, OperandKind kind, bool flag) {
+  t.s.console.clear_captured();
+  t.s.div_zero_seen = flag;
+  t.s.mem_offset = -77;
+  t.s.mem_base = -7;
+  const int32_t value = parse_operand(t.s, text.c_str(), kind);
+  return {value, t.s.operand_error == ST_FAIL, t.s.mem_offset, t.s.mem_base, t.s.div_zero_seen,
+          t.out()};
+}
+
+TEST(OperandShortcut, AgreesWithTheFullRules) {
+  const std::vector<std::string> texts = {
+      "r0",     "r5",     "r31",    "r32",    "r9",     "r13",    "r7",     "7",
+      "5",      "31",     "32",     "05",     "r05",    "r",      "rr5",    "r5x",
+      "#5",     "#3",     "#-5",    "-5",     "#$1F",   "$1F",    "%101",   "#%101",
+      "-$8000", "32767",  "65535",  "65536",  "-32768", "-32769", "size",   "-size",
+      "#size",  "loop",   "x",      "",       "#",      "-",      "1/0",    "(5)",
+      "4(r2)",  "-8(r29)", "(r2)",  "(2)",    "size(r5)", "loop(r1)", "4(r32)", "4(r13)",
+      "4(r9)",  "4(7)",   "4(r7)",  "7(r2)",  "-$8000(r0)", "$8000(r0)", "4(r2)x", "4(r2",
+      "4r2)",   "1/0(r2)", "(1)(r2)", "4(1/0)", "4()",   "()",     "-(r1)",  "$(r1)"};
+  const OperandKind kinds[] = {OP_REGISTER,  OP_IMMEDIATE, OP_UNSIGNED16, OP_SHIFT, OP_CODE10,
+                               OP_BASE_OFFSET, OP_RELATIVE, OP_TARGET,    OP_CODE20};
+  for (bool flag : {false, true}) {
+    TestState quick;
+    TestState full;
+    define(quick, false);
+    define(full, true);
+    for (const std::string& text : texts) {
+      for (OperandKind kind : kinds) {
+        EXPECT_EQ(parse(quick, text, kind, flag), parse(full, text, kind, flag))
+            << testing::PrintToString(text) << " kind " << kind << (flag ? " flag" : "");
+      }
+    }
+  }
+}
+
+}  // namespace
