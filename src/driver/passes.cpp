@@ -234,6 +234,9 @@ namespace {
 // Puts the work file's text into s.work_text, unless it is there already.
 bool load_work_text(AsmState& s) {
   if (s.work_text_current) return true;
+  // What the buffer holds may map a file that has been emptied since, so it
+  // is not touched again.
+  s.work_text.release();
   if (!read_whole_file(s, s.work_path, s.work_text)) return false;
   s.work_text_current = true;
   return true;

@@ -1,0 +1,57 @@
+// The work text is held by mapping files; runs in which one of the
+// temporary files is another of the run's files must still end as they did
+// when every text was read into memory: no crash, the same console text and
+// the same files left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Linked {
+  std::string name;
+  std::string source;                 // main.asm
+  std::string include;                // a.inc, when not empty
+  std::string link, target;           // a symbolic link laid before the run
+  std::vector<std::string> args;
+  std::string out;
+  int status;
+  std::vector<std::string> left;      // every entry of the directory after
+};
+
+void check_linked(const Linked& c) {
+  SCOPED_TRACE(c.name);
+  e2e::TempDir dir;
+  dir.write("main.asm", c.source);
+  if (!c.include.empty()) dir.write("a.inc", c.include);
+  fs::create_symlink(c.target, dir.at(c.link));
+  auto run = e2e::run_quillon(dir, c.args, 30);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.entries(), c.left);
+}
+
+TEST(WorkText, BodyFileThatIsTheWorkFile) {
+  const std::string passes = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
+  const std::string expanded =
+      e2e::heading("main.asm") + "\nPass1 \nInclude File: a.incok!\nPass2 ok!\nPass3 ok!";
+  const std::vector<Linked> cases = {
+      {"without an include", ".byte 1,2,3,4\nnop\n", "", "~1.tmp", "~0.tmp", {"main.asm"},
+       passes + "\nBuild Aborted!\n", 255, {"main.asm"}},
+      {"with an include", ".byte 1,2,3,4\n.include \"a.inc\"\n", "nop\n", "~1.tmp", "~0.tmp",
+       {"main.asm"}, expanded + "\nBuild Aborted!\n", 255, {"a.inc", "main.asm"}},
+      {"with an include word that is never expanded", ".byte 1,2,3,4 ; .include\nnop\n", "",
+       "~1.tmp", "~0.tmp", {"main.asm"}, passes + "\nBuild Aborted!\n", 255,
+       {"main.asm"}},
+  };
+  for (const Linked& c : cases) check_linked(c);
+}
+
+}  // namespace
