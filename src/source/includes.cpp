@@ -106,12 +106,15 @@ class Sweep {
   }
 
   // Maps the main source in place of the work file when it holds the same
-  // bytes, as it does right after the work file was made from it: a source
-  // is never written. False when it cannot.
+  // bytes, as it does right after the work file was made from it. The run
+  // writes no source, unless the source is one of the files the run writes:
+  // the body file (emptied when pass 3 begins, which would take the mapped
+  // text away) or the image. False when it cannot.
   bool rest_on_source(const AsmState& s) {
     const size_t size = store_.size() - text_;
     if (s.source_path.empty() || file_size(s.source_path) != static_cast<int64_t>(size) ||
-        same_file(s.source_path, s.work_path)) {
+        same_file(s.source_path, s.work_path) || same_file(s.source_path, s.body_path) ||
+        same_file(s.source_path, s.image_path)) {
       return false;
     }
     TextBuffer source;
