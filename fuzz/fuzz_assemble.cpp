@@ -6,7 +6,11 @@
 //
 // A first line of the main source that is a comment naming "--checksum",
 // "--listing" or "--symbols" runs with those options (the listing and the
-// symbol file get fixed names).
+// symbol file get fixed names); "as:~0", "as:~1" or "as:rom" there names the
+// main source "~0.tmp", "~1.tmp" or "rom.v64" instead of "main.asm", and
+// "to:main", "to:~0", "to:~1", "to:a" or "to:d" names the image "main.asm",
+// "~0.tmp", "~1.tmp", "a.inc" or "d.bin" instead of "rom.v64", so that the
+// run's own files may stand for one another.
 //
 // The files are laid into a private directory made once per process, which
 // is the current directory while a run lasts. Outside the runs the current
@@ -213,19 +217,38 @@ std::optional<std::string> reshape(std::string_view text) {
   return out;
 }
 
-// The options that the main source's first line asks for.
-std::vector<std::string> requested_options(std::string_view main) {
+// How a run is started: its options and the names of source and image.
+struct Command {
   std::vector<std::string> options;
-  if (main.empty() || main[0] != ';') return options;
+  std::string source = "main.asm";
+  std::string image = "rom.v64";
+  bool symbols = false;
+  bool listing = false;
+};
+
+// The command that the main source's first line asks for.
+Command requested_command(std::string_view main) {
+  Command c;
+  if (main.empty() || main[0] != ';') return c;
   const std::string_view line = main.substr(0, main.find('\n'));
-  if (line.find("--checksum") != std::string_view::npos) options.push_back("--checksum");
-  if (line.find("--listing") != std::string_view::npos) {
-    options.insert(options.end(), {"--listing", "listing.txt"});
+  auto has = [&line](std::string_view word) { return line.find(word) != std::string_view::npos; };
+  if (has("--checksum")) c.options.push_back("--checksum");
+  c.listing = has("--listing");
+  if (c.listing) c.options.insert(c.options.end(), {"--listing", "listing.txt"});
+  c.symbols = has("--symbols");
+  if (c.symbols) c.options.insert(c.options.end(), {"--symbols", "symbols.txt"});
+  const std::pair<const char*, const char*> sources[] = {
+      {"as:~0", "~0.tmp"}, {"as:~1", "~1.tmp"}, {"as:rom", "rom.v64"}};
+  for (const auto& [word, name] : sources) {
+    if (has(word)) c.source = name;
   }
-  if (line.find("--symbols") != std::string_view::npos) {
-    options.insert(options.end(), {"--symbols", "symbols.txt"});
+  const std::pair<const char*, const char*> images[] = {
+      {"to:main", "main.asm"}, {"to:~0", "~0.tmp"}, {"to:~1", "~1.tmp"},
+      {"to:a", "a.inc"},       {"to:d", "d.bin"}};
+  for (const auto& [word, name] : images) {
+    if (has(word)) c.image = name;
   }
-  return options;
+  return c;
 }
 
 struct Outcome {
@@ -271,48 +294,65 @@ std::optional<std::vector<std::string>> reshape_all(const std::vector<std::strin
   return files;
 }
 
-// Lays the files of an input into the emptied run directory.
+// Lays the files of an input into the emptied run directory, the main
+// source under the command's name for it.
 template <typename Text>
-void lay_out(const std::vector<Text>& files) {
+void lay_out(const std::vector<Text>& files, const Command& command) {
   clear_directory();
-  for (size_t i = 0; i < files.size(); ++i) write_file(PIECE_NAMES[i], files[i]);
+  for (size_t i = 0; i < files.size(); ++i) {
+    write_file(i == 0 ? command.source.c_str() : PIECE_NAMES[i], files[i]);
+  }
+}
+
+// True when a file of that name was laid out as an input.
+template <typename Text>
+bool is_input(const std::vector<Text>& files, const Command& command, const std::string& name) {
+  if (name == command.source) return true;
+  for (size_t i = 1; i < files.size(); ++i) {
+    if (name == PIECE_NAMES[i]) return true;
+  }
+  return false;
 }
 
 // One whole run in the emptied run directory, checked against what a run
 // must leave behind for the way it ended.
 template <typename Text>
-Outcome run_once(const std::vector<Text>& files, const std::vector<std::string>& options) {
-  lay_out(files);
+Outcome run_once(const std::vector<Text>& files, const Command& command) {
+  lay_out(files, command);
   auto s = std::make_unique<AsmState>(Console::Mode::Capture);
   std::vector<const char*> argv = {"quillon"};
-  for (const std::string& option : options) argv.push_back(option.c_str());
-  argv.push_back("main.asm");
+  for (const std::string& option : command.options) argv.push_back(option.c_str());
+  argv.push_back(command.source.c_str());
+  if (command.image != "rom.v64") argv.push_back(command.image.c_str());
   const int status = run_quillon(*s, static_cast<int>(argv.size()), argv.data());
   const std::string& out = s->console.captured();
-  const bool want_symbols = std::find(options.begin(), options.end(), "--symbols") != options.end();
-  const bool want_listing = std::find(options.begin(), options.end(), "--listing") != options.end();
+  const char* image = command.image.c_str();
 
   fuzz::expect(status == 0 || status == 255, "exit status is neither 0 nor 255");
   if (status == 0) {
-    fuzz::expect(exists("rom.v64"), "a successful run left no image");
-    fuzz::expect(!exists("~0.tmp") && !exists("~1.tmp"), "a successful run left a temporary file");
+    fuzz::expect(exists(image), "a successful run left no image");
+    fuzz::expect((command.image == "~0.tmp" || !exists("~0.tmp")) && !exists("~1.tmp"),
+                 "a successful run left a temporary file");
     fuzz::expect(!ends_with(out, "\n"), "a successful run ends with a line feed");
-    fuzz::expect(exists("symbols.txt") == want_symbols, "the symbol file is not as asked");
-    fuzz::expect(exists("listing.txt") == want_listing, "the listing is not as asked");
+    fuzz::expect(exists("symbols.txt") == command.symbols, "the symbol file is not as asked");
+    fuzz::expect(exists("listing.txt") == command.listing, "the listing is not as asked");
   } else {
     // Once the passes have begun, every failure closes with a line feed.
     if (out.find("\nPass1 ") != std::string::npos) {
       fuzz::expect(ends_with(out, "\n"), "a failed pass does not end with a line feed");
     }
-    if (!ends_with(out, "\nBuild Aborted!\n")) {
-      fuzz::expect(!exists("rom.v64"), "a failed pass left an image");
+    // (An image named like a temporary file may be that file, left behind.)
+    const bool temporary = command.image == "~0.tmp" || command.image == "~1.tmp";
+    if (!ends_with(out, "\nBuild Aborted!\n") && !temporary &&
+        !is_input(files, command, command.image)) {
+      fuzz::expect(!exists(image), "a failed pass left an image");
     }
     fuzz::expect(!exists("symbols.txt") && !exists("listing.txt"),
                  "a failed run left a symbol file or a listing");
   }
   return {status,
           out,
-          read_file("rom.v64"),
+          status == 0 ? read_file(image) : std::nullopt,
           read_file("symbols.txt"),
           read_file("listing.txt"),
           s->location,
@@ -327,10 +367,11 @@ struct Counters {
 };
 
 // Passes 1 and 2 alone, as the pipeline runs them: what pass 2 counted.
-Counters count_only(const std::vector<std::string_view>& pieces) {
-  lay_out(pieces);
+Counters count_only(const std::vector<std::string_view>& pieces, const Command& command) {
+  lay_out(pieces, command);
   auto s = std::make_unique<AsmState>(Console::Mode::Capture);
-  s->source_path = "main.asm";
+  s->source_path = command.source;
+  s->image_path = command.image;
   if (copy_file(s->source_path, s->work_path) == ST_FAIL) fuzz::fail("cannot copy the source");
   build_insn_table();
   s->header_requested = 0;
@@ -347,8 +388,9 @@ uint32_t closing_fill(int32_t location) { return (4 - (static_cast<uint32_t>(loc
 // the image holds the header and every byte emitted, less at most one byte
 // held back: one the run warned about, or the last byte of an odd closing
 // fill in exchanged order.
-void check_counts(const std::vector<std::string_view>& pieces, const Outcome& run) {
-  const Counters pass2 = count_only(pieces);
+void check_counts(const std::vector<std::string_view>& pieces, const Command& command,
+                  const Outcome& run) {
+  const Counters pass2 = count_only(pieces, command);
   const uint32_t fill = closing_fill(pass2.location);
   fuzz::expect(static_cast<uint32_t>(run.location) == static_cast<uint32_t>(pass2.location) + fill,
                "pass 3 ended at another location than pass 2");
@@ -394,8 +436,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> pieces = split_pieces(in);
 
   enter(g_directory);
-  const std::vector<std::string> options = requested_options(pieces[0]);
-  const Outcome first = run_once(pieces, options);
+  const Command command = requested_command(pieces[0]);
+  const Outcome first = run_once(pieces, command);
   // A second run, on a fresh state in a directory laid out afresh, must do
   // exactly the same: nothing may survive from one run into the next, and
   // other separators change nothing. (.file may read a source file, whose
@@ -403,14 +445,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // reshaped, the second run is the same input again.)
   std::optional<std::vector<std::string>> reshaped;
   if (in.find(".file") == std::string_view::npos) reshaped = reshape_all(pieces);
-  const Outcome second = reshaped ? run_once(*reshaped, options) : run_once(pieces, options);
+  const Outcome second = reshaped ? run_once(*reshaped, command) : run_once(pieces, command);
   fuzz::expect(first.status == second.status, "a second run ended otherwise");
   fuzz::expect(first.printed == second.printed, "a second run printed otherwise");
   fuzz::expect(first.image == second.image, "a second run wrote another image");
   fuzz::expect(first.symbols == second.symbols, "a second run wrote other symbols");
   // The listing shows the source text, separators and all.
   if (!reshaped) fuzz::expect(first.listing == second.listing, "a second run listed otherwise");
-  if (first.status == 0 && !first.literal_symbol) check_counts(pieces, first);
+  if (first.status == 0 && !first.literal_symbol) check_counts(pieces, command, first);
   clear_directory();
   enter(g_home);
   return 0;

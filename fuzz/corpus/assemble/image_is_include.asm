@@ -1,0 +1,5 @@
+; to:a
+.include "a.inc"
+
+%%%%
+.word 2

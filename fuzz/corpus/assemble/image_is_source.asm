@@ -1,0 +1,2 @@
+; to:main --symbols
+x: .byte 1,2,3,4

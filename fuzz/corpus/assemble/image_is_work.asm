@@ -1,0 +1,2 @@
+; to:~0 as:rom
+.byte 9

@@ -1,0 +1,4 @@
+; as:~1
+; no .include here
+nop
+.word 1

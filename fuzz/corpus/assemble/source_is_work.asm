@@ -1,0 +1,6 @@
+; as:~0 --listing
+.include "a.inc"
+nop
+
+%%%%
+.word 1
