@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/asm_state.h"
 #include "symbols/symbol_table.h"
@@ -77,10 +78,14 @@ inline std::string first_token(std::string_view in) {
 
 // The input of the expression and operand targets: one token, run with the
 // sticky division-by-zero state already set when the input begins with "!"
-// (a separator, so never part of the token).
+// (a separator, so never part of the token). Further words after the token
+// are names to define besides the fixed ones, by turns as a constant and as
+// a label, so that symbols may be named like registers, numbers or parts of
+// the token.
 struct TokenInput {
   std::string text;
   bool sticky = false;
+  std::vector<std::string> names;
 };
 
 inline TokenInput token_input(const uint8_t* data, size_t size) {
@@ -91,7 +96,38 @@ inline TokenInput token_input(const uint8_t* data, size_t size) {
     in.remove_prefix(1);
   }
   input.text = first_token(in);
+  size_t i = input.text.size() + (!in.empty() && in[0] == '"' ? 2 : 0);
+  while (i < in.size() && input.names.size() < 16) {
+    if (is_separator_byte(static_cast<uint8_t>(in[i]))) {
+      ++i;
+      continue;
+    }
+    std::string name;
+    while (i < in.size() && !is_separator_byte(static_cast<uint8_t>(in[i])) &&
+           name.size() < TOKEN_SIZE - 1) {
+      name.push_back(in[i++]);
+    }
+    input.names.push_back(name);
+  }
   return input;
+}
+
+// Enters the input's further names that are not yet symbols.
+inline void define_names(AsmState& s, const std::vector<std::string>& names) {
+  int16_t n = 0;
+  for (const std::string& name : names) {
+    bool taken = false;
+    for (const SymbolTable* table : {&s.labels, &s.constants}) {
+      for (int i = 0; i < table->count; ++i) taken = taken || table->entries[i].name == name;
+    }
+    if (taken) continue;
+    if (n % 2 == 0) {
+      append_symbol(s.constants, name, 3 + n);
+    } else {
+      append_symbol(s.labels, name, 0x100 + 4 * n);
+    }
+    ++n;
+  }
 }
 
 }  // namespace fuzz

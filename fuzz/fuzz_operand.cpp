@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::TokenInput input = fuzz::token_input(data, size);
   auto s = fuzz::make_state();
+  fuzz::define_names(*s, input.names);
   s->div_zero_seen = input.sticky;
   const std::string text = input.text;
 
