@@ -119,6 +119,153 @@ int split_point(const char* text, int first, int last) {
   return -1;
 }
 
+// The evaluation by ranges, done on the tokens of the checked text: each
+// number, operator and parenthesis is found once, numbers get their values
+// once and a parenthesized group is passed over in one step. The ranges,
+// the order of the steps and the messages are those of evaluate_range.
+struct ExprToken {
+  char kind;      // '#' a number, an operator character, '(' or ')'
+  int16_t match;  // for a parenthesis, the index of its partner
+  int32_t value;  // for a number
+};
+
+constexpr int MAX_EXPR_TOKENS = 256;
+
+// The operator order of split_point: rank 0 is the loosest.
+constexpr std::array<int8_t, 256> make_ranks() {
+  std::array<int8_t, 256> ranks{};
+  for (auto& rank : ranks) rank = -1;
+  const char order[] = "|&+-/*";
+  for (int i = 0; i < 6; ++i) ranks[static_cast<uint8_t>(order[i])] = static_cast<int8_t>(i);
+  return ranks;
+}
+
+constexpr std::array<int8_t, 256> RANKS = make_ranks();
+
+// Splits a checked text into tokens; false when it has more than the array
+// holds, or when a ")" comes before its "(" (which the check lets pass, and
+// the ranges treat as depth below zero).
+bool tokenize(const char* text, int length, ExprToken* tokens, int& count) {
+  int open[MAX_EXPR_TOKENS];
+  int depth = 0;
+  count = 0;
+  for (int i = 0; i < length;) {
+    if (count == MAX_EXPR_TOKENS) return false;
+    ExprToken& token = tokens[count];
+    const char c = text[i];
+    if (c == '(') {
+      token.kind = c;
+      open[depth++] = count;
+      ++i;
+    } else if (c == ')') {
+      if (depth == 0) return false;
+      token.kind = c;
+      const int partner = open[--depth];
+      token.match = static_cast<int16_t>(partner);
+      tokens[partner].match = static_cast<int16_t>(count);
+      ++i;
+    } else if (RANKS[static_cast<uint8_t>(c)] >= 0) {
+      token.kind = c;
+      ++i;
+    } else {
+      int end = i;
+      while (end < length && text[end] != '(' && text[end] != ')' &&
+             RANKS[static_cast<uint8_t>(text[end])] < 0) {
+        ++end;
+      }
+      token.kind = '#';
+      token.value = literal_value(text, i, end - 1);
+      i = end;
+    }
+    ++count;
+  }
+  return true;
+}
+
+// The first token of the loosest operator outside parentheses, or -1.
+int split_token(const ExprToken* tokens, int first, int last) {
+  int found[6] = {-1, -1, -1, -1, -1, -1};
+  for (int k = first; k <= last; ++k) {
+    const char kind = tokens[k].kind;
+    if (kind == '(') {
+      k = tokens[k].match;
+      continue;
+    }
+    if (kind == '#') continue;
+    const int rank = RANKS[static_cast<uint8_t>(kind)];
+    if (rank == 0) return k;
+    if (found[rank] < 0) found[rank] = k;
+  }
+  for (int position : found) {
+    if (position >= 0) return position;
+  }
+  return -1;
+}
+
+int32_t evaluate_tokens(AsmState& s, const ExprToken* tokens, int first, int last, bool is_operand,
+                        ExprStatus& status) {
+  while (first < last && tokens[first].kind == '(' && tokens[first].match == last) {
+    ++first;
+    --last;
+  }
+  if (is_operand && s.div_zero_seen) {
+    print_location_prefix(s);
+    s.console.print("Divison by zero error BEFORE line %ld! ;)", static_cast<long>(s.line_number));
+    return 0;
+  }
+  const int k = first <= last ? split_token(tokens, first, last) : -1;
+  // Without an operator the range is one number, or empty before a minus.
+  if (k < 0) return first <= last ? tokens[first].value : 0;
+
+  auto left = [&] {
+    return static_cast<uint32_t>(evaluate_tokens(s, tokens, first, k - 1, true, status));
+  };
+  auto right = [&] {
+    return static_cast<uint32_t>(evaluate_tokens(s, tokens, k + 1, last, true, status));
+  };
+  uint32_t result = 0;
+  switch (tokens[k].kind) {
+    case '|': {
+      uint32_t a = left();
+      result = a | right();
+      break;
+    }
+    case '&': {
+      uint32_t a = left();
+      result = a & right();
+      break;
+    }
+    case '+': {
+      uint32_t a = left();
+      result = a + right();
+      break;
+    }
+    case '-': {
+      uint32_t a = left();
+      result = a - right();
+      break;
+    }
+    case '/': {
+      int32_t divisor = static_cast<int32_t>(right());
+      if (divisor == 0) {
+        s.div_zero_seen = true;
+        status = EX_DIV_ZERO;
+        return 0;
+      }
+      int32_t dividend = static_cast<int32_t>(left());
+      result = divisor == -1 ? 0u - static_cast<uint32_t>(dividend)
+                             : static_cast<uint32_t>(dividend / divisor);
+      break;
+    }
+    case '*': {
+      uint32_t b = right();
+      result = left() * b;
+      break;
+    }
+  }
+  return static_cast<int32_t>(result);
+}
+
 }  // namespace
 
 bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value) {
@@ -166,7 +313,15 @@ int32_t evaluate_expression(AsmState& s, const char* text) {
   }
   int length = static_cast<int>(sub.size());
   ExprStatus status = check_expression(sub.c_str(), length);
-  if (status == EX_OK) value = evaluate_range(s, sub.c_str(), 0, length - 1, false, status);
+  if (status == EX_OK) {
+    ExprToken tokens[MAX_EXPR_TOKENS];
+    int count = 0;
+    if (tokenize(sub.c_str(), length, tokens, count)) {
+      value = evaluate_tokens(s, tokens, 0, count - 1, false, status);
+    } else {
+      value = evaluate_range(s, sub.c_str(), 0, length - 1, false, status);
+    }
+  }
 
   long line = static_cast<long>(s.line_number);
   switch (status) {

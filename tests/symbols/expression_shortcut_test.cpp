@@ -105,4 +105,23 @@ TEST(ExpressionShortcut, GeneratedShortTexts) {
   expect_agreement(texts);
 }
 
+// Expressions with operators and parentheses: the evaluation on tokens
+// must give what the ranges of characters give.
+TEST(ExpressionShortcut, GeneratedExpressions) {
+  const std::string pieces[] = {"1", "0", "5", "$1F", "%101", "ff", "k", "big", "r5", "7",
+                                "(", ")", "(", ")", "+", "-", "*", "/", "|", "&", "-", "/0",
+                                "$", "%", "12", "4294967295"};
+  std::mt19937 random(20240616);
+  std::vector<std::string> texts = {"1)+(2", ")(", "(1))+((2", "((1)", "(1/0)+5", "5/(1-1)*2",
+                                    "-(-5)", "((((1))))", "(1)+(2)*(3)", "1-2-3", "8/4/2",
+                                    "-big/-1", "(-5)*(-3)|8&12"};
+  for (int i = 0; i < 6000; ++i) {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 9);
+    for (int j = 0; j < length; ++j) text += pieces[random() % std::size(pieces)];
+    texts.push_back(text);
+  }
+  expect_agreement(texts);
+}
+
 }  // namespace
