@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "assemble/insn_table.h"
 #include "assemble/operands.h"
@@ -80,9 +81,9 @@ namespace {
 // Parses operand i, which is in s.token, and places its bits into the word;
 // ST_FAIL after the message when it does not fit its kind.
 Status place_operand(AsmState& s, const InsnEntry& entry, const PatternLayout& layout, int i,
-                     uint32_t& word) {
+                     size_t length, uint32_t& word) {
   const auto kind = static_cast<OperandKind>(entry.operand_kind[i]);
-  const int32_t value = parse_operand(s, s.token, kind);
+  const int32_t value = parse_operand(s, s.token, length, kind);
   if (s.operand_error == ST_FAIL) {
     print_location_prefix(s);
     s.console.print("Error in line %ld : Par%d >%s< not of required size/type",
@@ -117,7 +118,7 @@ Status encode_instruction(AsmState& s) {
     Status got = next_token(s, s.token);
     if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
     if (got == TK_EOL) return report(s, s.line_number - 1, "Too few parameters!");
-    if (place_operand(s, entry, layout, i, word) == ST_FAIL) return ST_FAIL;
+    if (place_operand(s, entry, layout, i, std::strlen(s.token), word) == ST_FAIL) return ST_FAIL;
   }
   // The end of the line is still unread, so the counter names the statement.
   return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL : ST_DONE;
@@ -150,7 +151,7 @@ bool encode_plain_instruction(AsmState& s, Status& status) {
   uint32_t word = layout.fixed;
   for (int i = 0; i < entry.operand_count; ++i) {
     take_plain_word(s, statement, i + 1, s.token);
-    if (place_operand(s, entry, layout, i, word) == ST_FAIL) {
+    if (place_operand(s, entry, layout, i, statement.length[i + 1], word) == ST_FAIL) {
       status = ST_FAIL;
       return true;
     }

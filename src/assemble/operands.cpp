@@ -157,6 +157,10 @@ int32_t parse_base_offset(AsmState& s, const char* text) {
 }  // namespace
 
 int32_t parse_operand(AsmState& s, const char* text, OperandKind kind) {
+  return parse_operand(s, text, std::strlen(text), kind);
+}
+
+int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   s.operand_error = ST_OK;
   switch (kind) {
     case OP_RELATIVE:
@@ -168,7 +172,7 @@ int32_t parse_operand(AsmState& s, const char* text, OperandKind kind) {
       return parse_base_offset(s, text);
     case OP_REGISTER: {
       int32_t value = 0;
-      if (plain_register(s, text, std::strlen(text), value)) return value;
+      if (plain_register(s, text, length, value)) return value;
       break;
     }
     default:
@@ -179,7 +183,6 @@ int32_t parse_operand(AsmState& s, const char* text, OperandKind kind) {
   {
     // A number or a name after the optional prefix, as the evaluation's own
     // shortcut takes it.
-    const size_t length = std::strlen(text);
     const bool prefixed = rule.prefix != '\0' && length > 0 && text[0] == rule.prefix;
     int32_t value = 0;
     if ((!prefixed || !may_be_symbol(s, std::string_view(text, length))) &&

@@ -409,13 +409,6 @@ bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
 #endif
 }
 
-void take_plain_word(AsmState& s, const PlainStatement& statement, int i, char* buf) {
-  const size_t length = statement.length[i];
-  std::memcpy(buf, statement.word[i], length);
-  buf[length] = '\0';
-  s.cursor = statement.word[i] + length;
-}
-
 Status end_plain_statement(AsmState& s, const PlainStatement& statement) {
   const char* p = statement.stop;
   if (*p == ';') p = line_end(s, p + 1);

@@ -3,6 +3,8 @@
 // the location prefix of every diagnostic about the source.
 #pragma once
 
+#include <cstring>
+
 #include "common/asm_state.h"
 
 // Bytes that a padded text holds readable after its terminator.
@@ -36,8 +38,18 @@ struct PlainStatement {
 // plain separators between them and no marker byte on the way. Only a
 // padded text is looked at, and only its next 64 bytes.
 bool scan_plain_statement(const AsmState& s, PlainStatement& statement);
-// Word i of such a statement into buf, as next_token reads it.
-void take_plain_word(AsmState& s, const PlainStatement& statement, int i, char* buf);
+// Word i of such a statement into buf, as next_token reads it. The word
+// lies in a padded text and is shorter than 64 characters, so it is copied
+// in whole blocks; bytes past its terminator may change.
+inline void take_plain_word(AsmState& s, const PlainStatement& statement, int i, char* buf) {
+  const char* word = statement.word[i];
+  const size_t length = statement.length[i];
+  static_assert(TOKEN_SIZE >= 64);
+  std::memcpy(buf, word, 16);
+  if (length >= 16) std::memcpy(buf + 16, word + 16, 48);
+  buf[length] = '\0';
+  s.cursor = word + length;
+}
 // The end of its line, as next_token reads it after the last word: TK_EOL
 // or TK_EOF.
 Status end_plain_statement(AsmState& s, const PlainStatement& statement);
