@@ -124,11 +124,50 @@ Status encode_instruction(AsmState& s) {
   return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL : ST_DONE;
 }
 
+namespace {
+
+// Notes a plain instruction of pass 2 for pass 3.
+void note_plain(AsmState& s, const PlainStatement& statement, int row) {
+  PlainRecord record;
+  record.at = static_cast<uint32_t>(s.cursor - s.plain_text);
+  record.row = static_cast<uint8_t>(row);
+  record.count = static_cast<uint8_t>(statement.count);
+  record.stop = static_cast<uint8_t>(statement.stop - s.cursor);
+  for (int i = 0; i < statement.count; ++i) {
+    record.start[i] = static_cast<uint8_t>(statement.word[i] - s.cursor);
+    record.length[i] = statement.length[i];
+  }
+  s.plain_records.push_back(record);
+}
+
+// What pass 2 noted at the cursor, when it noted anything there: the
+// look-ahead would find the same, since the text is the same.
+int noted_plain(AsmState& s, PlainStatement& statement) {
+  if (s.plain_text == nullptr || s.at_eof) return -1;
+  const auto at = static_cast<uint64_t>(s.cursor - s.plain_text);
+  const std::vector<PlainRecord>& records = s.plain_records;
+  size_t next = s.plain_next;
+  while (next < records.size() && records[next].at < at) ++next;
+  s.plain_next = next;
+  if (next == records.size() || records[next].at != at) return -1;
+  const PlainRecord& record = records[next];
+  statement.count = record.count;
+  for (int i = 0; i < record.count; ++i) {
+    statement.word[i] = s.cursor + record.start[i];
+    statement.length[i] = record.length[i];
+  }
+  statement.stop = s.cursor + record.stop;
+  return record.row;
+}
+
+}  // namespace
+
 bool size_plain_instruction(AsmState& s, Status& status) {
   PlainStatement statement;
   if (!scan_plain_statement(s, statement)) return false;
   const int row = plain_row(statement);
   if (row < 0) return false;
+  if (s.plain_text != nullptr) note_plain(s, statement, row);
   // What the pass loop and size_instruction read: the mnemonic into
   // s.token, the operands and the end of the line.
   take_plain_word(s, statement, 0, s.token);
@@ -140,9 +179,12 @@ bool size_plain_instruction(AsmState& s, Status& status) {
 
 bool encode_plain_instruction(AsmState& s, Status& status) {
   PlainStatement statement;
-  if (!scan_plain_statement(s, statement)) return false;
-  const int row = plain_row(statement);
-  if (row < 0) return false;
+  int row = noted_plain(s, statement);
+  if (row < 0) {
+    if (!scan_plain_statement(s, statement)) return false;
+    row = plain_row(statement);
+    if (row < 0) return false;
+  }
   // What the pass loop and encode_instruction do, each operand read into
   // s.token in turn, and then the end of the line.
   const InsnEntry& entry = insn_rows()[row];

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/console.h"
 #include "common/kinds.h"
@@ -38,6 +39,18 @@ static_assert(NameIndex::SLOTS / 2 >= SYMBOL_CAPACITY);
 
 struct Listing;
 
+// An instruction alone on its line: where the look-ahead stood, as an offset
+// into the text, the row of its mnemonic, and its words and line end as
+// offsets from that place.
+struct PlainRecord {
+  uint32_t at = 0;
+  uint8_t row = 0;
+  uint8_t count = 0;
+  uint8_t stop = 0;
+  uint8_t start[4] = {};
+  uint8_t length[4] = {};
+};
+
 struct AsmState {
   explicit AsmState(Console::Mode mode = Console::Mode::Stdout) : console(mode) {}
 
@@ -63,6 +76,11 @@ struct AsmState {
   // is set while it equals the work file.
   TextBuffer work_text;
   bool work_text_current = false;
+  // The instructions alone on their lines that pass 2 found in the text at
+  // plain_text, so that pass 3 need not look for them again.
+  std::vector<PlainRecord> plain_records;
+  const char* plain_text = nullptr;
+  size_t plain_next = 0;
 
   // Include expansion.
   int16_t next_include_marker = MARK_INCLUDE_BASE;

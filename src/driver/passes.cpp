@@ -1,5 +1,6 @@
 #include "driver/passes.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "assemble/encoder.h"
@@ -153,10 +154,18 @@ Status pass3_statement(AsmState& s, StatementKind kind, int32_t line) {
   }
 }
 
-// One walk of pass 2 over the text.
+// One walk of pass 2 over the text. The plain instructions of the work
+// text are noted for pass 3 (offsets are kept in 32 bits).
 Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
   start_pass(s, text);
   clear_symbols(s);
+  s.plain_records.clear();
+  s.plain_next = 0;
+  s.plain_text = nullptr;
+  if (s.text_padded && text == s.work_text.c_str() && s.work_text.size() < UINT32_MAX) {
+    s.plain_text = text;
+    s.plain_records.reserve(s.work_text.size() / 32);
+  }
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step.
     Status sized;
@@ -199,6 +208,9 @@ Status run_pass2(AsmState& s, const char* text) {
 
 Status run_pass3(AsmState& s, const char* text) {
   start_pass(s, text);
+  // What pass 2 noted holds for this very text only.
+  if (s.plain_text != text) s.plain_text = nullptr;
+  s.plain_next = 0;
   s.bytes_written = 0;
   s.have_pending_byte = 0;
   for (;;) {
@@ -235,8 +247,9 @@ namespace {
 bool load_work_text(AsmState& s) {
   if (s.work_text_current) return true;
   // What the buffer holds may map a file that has been emptied since, so it
-  // is not touched again.
+  // is not touched again, nor what pass 2 noted in it.
   s.work_text.release();
+  s.plain_text = nullptr;
   if (!read_whole_file(s, s.work_path, s.work_text)) return false;
   s.work_text_current = true;
   return true;
@@ -273,5 +286,7 @@ Status load_and_run_pass3(AsmState& s) {
   if (s.listing && status != ST_FAIL) s.listing->text.assign(s.work_text.view());
   s.work_text.release();
   s.work_text_current = false;
+  s.plain_text = nullptr;
+  std::vector<PlainRecord>().swap(s.plain_records);
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }
