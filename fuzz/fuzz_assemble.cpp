@@ -361,6 +361,15 @@ Outcome run_once(const std::vector<Text>& files, const Command& command) {
           literal_symbol(*s)};
 }
 
+// Shows where two console texts part, for the crash report.
+void show_difference(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at > 200 ? at - 200 : 0;
+  std::fprintf(stderr, "\nfirst run from byte %zu:\n%s\n--- second run:\n%s\n---\n", from,
+               a.substr(from, 400).c_str(), b.substr(from, 400).c_str());
+}
+
 struct Counters {
   int32_t location;
   int32_t bytes_written;
@@ -446,8 +455,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<std::vector<std::string>> reshaped;
   if (in.find(".file") == std::string_view::npos) reshaped = reshape_all(pieces);
   const Outcome second = reshaped ? run_once(*reshaped, command) : run_once(pieces, command);
+  // A reshaped text is longer, so it may reach the file-size limit where the
+  // first did not; the runs are then not comparable.
+  const bool write_error = first.printed.find("\nWrite Error!") != std::string::npos ||
+                           second.printed.find("\nWrite Error!") != std::string::npos;
+  if (reshaped && write_error) {
+    clear_directory();
+    enter(g_home);
+    return 0;
+  }
   fuzz::expect(first.status == second.status, "a second run ended otherwise");
-  fuzz::expect(first.printed == second.printed, "a second run printed otherwise");
+  if (first.printed != second.printed) {
+    show_difference(first.printed, second.printed);
+    fuzz::fail("a second run printed otherwise");
+  }
   fuzz::expect(first.image == second.image, "a second run wrote another image");
   fuzz::expect(first.symbols == second.symbols, "a second run wrote other symbols");
   // The listing shows the source text, separators and all.
