@@ -266,6 +266,105 @@ int32_t evaluate_tokens(AsmState& s, const ExprToken* tokens, int first, int las
   return static_cast<int32_t>(result);
 }
 
+// The value of the split evaluation on tokens, for a text whose check has
+// passed, while no division by zero has been seen: nothing is printed then,
+// unless a division by zero occurs, which makes it give up (false).
+bool value_of_tokens(const ExprToken* tokens, int first, int last, uint32_t& value) {
+  while (first < last && tokens[first].kind == '(' && tokens[first].match == last) {
+    ++first;
+    --last;
+  }
+  const int k = first <= last ? split_token(tokens, first, last) : -1;
+  if (k < 0) {
+    value = first <= last ? static_cast<uint32_t>(tokens[first].value) : 0;
+    return true;
+  }
+  uint32_t a = 0;
+  uint32_t b = 0;
+  if (!value_of_tokens(tokens, first, k - 1, a) || !value_of_tokens(tokens, k + 1, last, b)) {
+    return false;
+  }
+  switch (tokens[k].kind) {
+    case '|': value = a | b; break;
+    case '&': value = a & b; break;
+    case '+': value = a + b; break;
+    case '-': value = a - b; break;
+    case '*': value = a * b; break;
+    case '/': {
+      const auto divisor = static_cast<int32_t>(b);
+      if (divisor == 0) return false;
+      const auto dividend = static_cast<int32_t>(a);
+      value = divisor == -1 ? 0u - a : static_cast<uint32_t>(dividend / divisor);
+      break;
+    }
+  }
+  return true;
+}
+
+// Tokens straight from the expression as written, for texts whose
+// substitution would certainly pass the check: each name of a symbol is one
+// number, any other name run must be the digits of its radix, and every
+// neighbour of a token is one the check allows. False for anything else.
+bool direct_tokens(const AsmState& s, const char* text, size_t length, ExprToken* tokens,
+                   int& count) {
+  int open[MAX_EXPR_TOKENS];
+  int depth = 0;
+  char last = '\0';  // the kind of the token before: '#', an operator, '(', ')' or none
+  count = 0;
+  for (size_t i = 0; i < length;) {
+    if (count == MAX_EXPR_TOKENS) return false;
+    ExprToken& token = tokens[count];
+    const char c = text[i];
+    if (c == '(') {
+      if (last == '#' || last == ')') return false;
+      token.kind = c;
+      open[depth++] = count;
+      ++i;
+    } else if (c == ')') {
+      if (last != '#' && last != ')') return false;
+      if (depth == 0) return false;
+      token.kind = c;
+      const int partner = open[--depth];
+      token.match = static_cast<int16_t>(partner);
+      tokens[partner].match = static_cast<int16_t>(count);
+      ++i;
+    } else if (RANKS[static_cast<uint8_t>(c)] >= 0) {
+      if (last != '#' && last != ')' && !(c == '-' && (last == '\0' || last == '('))) return false;
+      token.kind = c;
+      ++i;
+    } else {
+      if (last == '#' || last == ')') return false;
+      const char prefix = (c == '$' || c == '%') ? c : '\0';
+      const size_t run = prefix != '\0' ? i + 1 : i;
+      size_t end = run;
+      while (end < length && is_name_char(text[end])) ++end;
+      if (end == run || end - run > MAX_NAME_RUN) return false;
+      int32_t symbol = 0;
+      if (find_symbol(s, std::string_view(text + run, end - run), symbol)) {
+        if (prefix != '\0') return false;
+        token.value = symbol;
+      } else {
+        const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
+        uint32_t number = 0;
+        for (size_t k = run; k < end; ++k) {
+          const char d = text[k];
+          const bool digit = prefix == '$'   ? has_class(d, CC_HEX)
+                             : prefix == '%' ? (d == '0' || d == '1')
+                                             : (d >= '0' && d <= '9');
+          if (!digit) return false;
+          number = number * radix + static_cast<uint32_t>(digit_value(d));
+        }
+        token.value = static_cast<int32_t>(number);
+      }
+      token.kind = '#';
+      i = end;
+    }
+    last = tokens[count].kind == '#' ? '#' : tokens[count].kind;
+    ++count;
+  }
+  return count > 0 && (last == '#' || last == ')') && depth == 0;
+}
+
 }  // namespace
 
 bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value) {
@@ -304,7 +403,19 @@ bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t&
 int32_t evaluate_expression(AsmState& s, const char* text) {
   s.operand_error = 0;
   int32_t value = 0;
-  if (evaluate_plain(s, text, std::strlen(text), value)) return value;
+  const size_t text_length = std::strlen(text);
+  if (evaluate_plain(s, text, text_length, value)) return value;
+  // While no division by zero has been seen, a well-formed expression is
+  // evaluated from its tokens as written, without substituting and checking.
+  if (!s.div_zero_seen) {
+    ExprToken tokens[MAX_EXPR_TOKENS];
+    int count = 0;
+    uint32_t direct = 0;
+    if (direct_tokens(s, text, text_length, tokens, count) &&
+        value_of_tokens(tokens, 0, count - 1, direct)) {
+      return static_cast<int32_t>(direct);
+    }
+  }
 
   std::string& sub = s.substituted;
   if (substitute_symbols(s, text, sub) == ST_FAIL) {

@@ -108,9 +108,11 @@ TEST(ExpressionShortcut, GeneratedShortTexts) {
 // Expressions with operators and parentheses: the evaluation on tokens
 // must give what the ranges of characters give.
 TEST(ExpressionShortcut, GeneratedExpressions) {
-  const std::string pieces[] = {"1", "0", "5", "$1F", "%101", "ff", "k", "big", "r5", "7",
-                                "(", ")", "(", ")", "+", "-", "*", "/", "|", "&", "-", "/0",
-                                "$", "%", "12", "4294967295"};
+  const std::string pieces[] = {"1",  "0",  "5",  "$1F", "%101", "ff", "k", "big", "r5", "7",
+                                "(",  ")",  "(",  ")",   "+",    "-",  "*", "/",   "|",  "&",
+                                "-",  "/0", "$",  "%",   "12",   "4294967295", "#", ".", "A",
+                                "ab", "g",  "_x", "$g",  "%2",   "1F", "101", " ", "$ff",
+                                std::string(255, '9'), std::string(256, 'n')};
   std::mt19937 random(20240616);
   std::vector<std::string> texts = {"1)+(2", ")(", "(1))+((2", "((1)", "(1/0)+5", "5/(1-1)*2",
                                     "-(-5)", "((((1))))", "(1)+(2)*(3)", "1-2-3", "8/4/2",
