@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ class WriteStream {
     if (used_ == buffer_.size() && !drain()) return false;
     buffer_[used_++] = byte;
     return true;
+  }
+  // Appends four bytes, as four calls of put would.
+  bool put4(const uint8_t* bytes) {
+    if (!failed_ && buffer_.size() - used_ >= 4) {
+      std::memcpy(buffer_.data() + used_, bytes, 4);
+      used_ += 4;
+      return true;
+    }
+    return put(bytes[0]) && put(bytes[1]) && put(bytes[2]) && put(bytes[3]);
   }
   // Appends a block of bytes; false once any write has failed.
   bool write(const void* data, size_t size);

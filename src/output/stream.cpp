@@ -44,6 +44,11 @@ Status put_ordered(AsmState& s, uint8_t byte, WriteStream& stream) {
 
 // Writes the bytes of one aligned unit in the order in force.
 Status put_unit(AsmState& s, const uint8_t* bytes, int size) {
+  if (size == 4) {
+    const uint8_t ordered[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+    const uint8_t exchanged[4] = {bytes[1], bytes[0], bytes[3], bytes[2]};
+    return s.output.put4(s.keep_byte_order ? ordered : exchanged) ? ST_OK : write_error(s);
+  }
   for (int i = 0; i < size; i += 2) {
     uint8_t first = s.keep_byte_order ? bytes[i] : bytes[i + 1];
     uint8_t second = s.keep_byte_order ? bytes[i + 1] : bytes[i];
