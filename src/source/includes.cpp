@@ -188,26 +188,51 @@ const char* skip_quiet_lines(AsmState& s) {
   const char* stop = nullptr;  // where a line that must be scanned was seen
 #if defined(__SSE2__)
   if (s.text_padded) {
-    for (; stop == nullptr; p += 16) {
-      const __m128i v = load_block(p);
-      uint32_t ends = bits_equal(v, '\n') | bits_equal(v, '\0');
-      // Quotes, markers (0x01 and 200..255, which are -56..-1 signed) and
-      // dots that may begin ".include".
-      const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);
-      const __m128i marker = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-56), v), high);
-      uint32_t marks = bits_equal(v, '"') | bits_equal(v, '\x01') | bits_equal(v, '.') |
-                       static_cast<uint32_t>(_mm_movemask_epi8(marker));
+    uint64_t include_word;
+    std::memcpy(&include_word, ".include", 8);
+    // Sixty-four bytes at a time; the padding after the terminator covers
+    // the last chunk.
+    for (; stop == nullptr; p += 64) {
+      uint64_t ends = 0;
+      uint64_t marks = 0;
+      for (int i = 0; i < 4; ++i) {
+        const __m128i v = load_block(p + 16 * i);
+        // Line feeds and the terminator; quotes, markers (0x01 and 200..255,
+        // which are -56..-1 signed) and dots that may begin ".include".
+        const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);
+        const __m128i marker = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-56), v), high);
+        ends |= static_cast<uint64_t>(bits_equal(v, '\n') | bits_equal(v, '\0')) << (16 * i);
+        marks |= static_cast<uint64_t>(bits_equal(v, '"') | bits_equal(v, '\x01') |
+                                       bits_equal(v, '.') |
+                                       static_cast<uint32_t>(_mm_movemask_epi8(marker)))
+                 << (16 * i);
+      }
+      if (marks == 0 && ends != 0 && static_cast<size_t>(p + std::countr_zero(ends) - line) <=
+                                         QUIET_LINE_LIMIT) {
+        // Only whole quiet lines end here, unless one of them ends the text.
+        const int last = 63 - std::countl_zero(ends);
+        if (p[last] != '\0') {
+          uint64_t x = ends - ((ends >> 1) & 0x5555555555555555ull);
+          x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+          x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+          lines += static_cast<int32_t>((x * 0x0101010101010101ull) >> 56);
+          line = p + last + 1;
+          continue;
+        }
+      }
       while (stop == nullptr) {
-        const int end_at = ends ? std::countr_zero(ends) : 16;
-        const int mark_at = marks ? std::countr_zero(marks) : 16;
+        const int end_at = ends ? std::countr_zero(ends) : 64;
+        const int mark_at = marks ? std::countr_zero(marks) : 64;
         if (mark_at < end_at) {
           const char* q = p + mark_at;
           marks &= marks - 1;
-          if (*q == '.' && std::memcmp(q, ".include", 8) != 0) continue;
+          uint64_t word;
+          std::memcpy(&word, q, 8);
+          if (*q == '.' && word != include_word) continue;
           stop = q;
           break;
         }
-        if (end_at == 16) break;
+        if (end_at == 64) break;
         const char* end = p + end_at;
         if (*end == '\0' || static_cast<size_t>(end - line) > QUIET_LINE_LIMIT) {
           stop = end;
