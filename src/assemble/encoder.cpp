@@ -151,6 +151,10 @@ int noted_plain(AsmState& s, PlainStatement& statement) {
   s.plain_next = next;
   if (next == records.size() || records[next].at != at) return -1;
   const PlainRecord& record = records[next];
+  // The notes and the text are walked once, far apart; fetching ahead
+  // hides the waits for memory.
+  __builtin_prefetch(&record + 16);
+  __builtin_prefetch(s.cursor + 1024);
   statement.count = record.count;
   for (int i = 0; i < record.count; ++i) {
     statement.word[i] = s.cursor + record.start[i];
