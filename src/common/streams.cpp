@@ -38,21 +38,21 @@ bool WriteStream::drain() {
 
 bool WriteStream::write(const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (used_ == 0 && size > buffer_.size() && !failed_ && file_) {
-    // The whole buffers that would be filled and written out one after the
-    // other go out in one write straight from where they are; the last
-    // buffer's worth stays buffered, as it would.
-    const size_t direct = (size - 1) / buffer_.size() * buffer_.size();
-    if (std::fwrite(bytes, 1, direct, file_) != direct) {
-      failed_ = true;
-      return false;
-    }
-    bytes += direct;
-    size -= direct;
-  }
   while (size > 0) {
     if (failed_) return false;
     if (used_ == buffer_.size() && !drain()) return false;
+    if (used_ == 0 && size > buffer_.size() && file_) {
+      // The whole buffers that would be filled and written out one after
+      // the other go out in one write straight from where they are; the
+      // last buffer's worth stays buffered, as it would.
+      const size_t direct = (size - 1) / buffer_.size() * buffer_.size();
+      if (std::fwrite(bytes, 1, direct, file_) != direct) {
+        failed_ = true;
+        return false;
+      }
+      bytes += direct;
+      size -= direct;
+    }
     size_t room = buffer_.size() - used_;
     size_t n = size < room ? size : room;
     std::memcpy(buffer_.data() + used_, bytes, n);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -16,12 +17,17 @@ Status copy_file(const std::string& from, const std::string& to, CopyReport* rep
   *report = CopyReport{};
   ReadStream in;
   if (!in.open(from)) return ST_FAIL;
-  char block[1 << 16];
+  // Blocks larger than the streams' buffers go between the files without
+  // being copied into them.
+  constexpr size_t BLOCK_SIZE = 1 << 20;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[BLOCK_SIZE]);
+  if (!buffer) return ST_FAIL;
+  char* const block = buffer.get();
   size_t n;
   if (same_file(from, to)) {
     // The destination already holds every byte; emptying it for writing
     // would lose them. The bytes are only looked through.
-    while ((n = in.read(block, sizeof block)) > 0) {
+    while ((n = in.read(block, BLOCK_SIZE)) > 0) {
       if (std::memchr(block, 0, n)) report->saw_nul = true;
     }
     return in.failed() ? ST_FAIL : ST_OK;
@@ -29,7 +35,7 @@ Status copy_file(const std::string& from, const std::string& to, CopyReport* rep
   WriteStream out;
   if (!out.open(to)) return ST_FAIL;
   bool ok = true;
-  while ((n = in.read(block, sizeof block)) > 0) {
+  while ((n = in.read(block, BLOCK_SIZE)) > 0) {
     if (std::memchr(block, 0, n)) report->saw_nul = true;
     if (!out.write(block, n)) {
       ok = false;
