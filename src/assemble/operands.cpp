@@ -102,10 +102,22 @@ int32_t fail(AsmState& s) {
 
 // A branch displacement: a label becomes its distance from the instruction
 // after the branch; the byte distance is checked, then divided by four.
-int32_t parse_relative(AsmState& s, const char* text) {
-  int32_t value = evaluate_expression(s, text);
+// The value of an operand text of `length` characters: the evaluator's
+// shortcut first, as evaluate_expression itself takes it, without counting
+// the text again.
+int32_t operand_value(AsmState& s, const char* text, size_t length) {
+  int32_t value = 0;
+  if (evaluate_plain(s, text, length, value)) {
+    s.operand_error = 0;
+    return value;
+  }
+  return evaluate_expression(s, text);
+}
+
+int32_t parse_relative(AsmState& s, const char* text, size_t length) {
+  int32_t value = operand_value(s, text, length);
   if (s.operand_error == ST_FAIL) return 0;
-  if (is_label(s, text) == ST_DONE) {
+  if (is_label(s, std::string_view(text, length)) == ST_DONE) {
     uint32_t next = static_cast<uint32_t>(s.location) + 4u;
     value = static_cast<int32_t>(static_cast<uint32_t>(value) - next);
   }
@@ -114,8 +126,8 @@ int32_t parse_relative(AsmState& s, const char* text) {
 }
 
 // A jump target: bits 27..0 of the address, in words.
-int32_t parse_target(AsmState& s, const char* text) {
-  int32_t value = evaluate_expression(s, text);
+int32_t parse_target(AsmState& s, const char* text, size_t length) {
+  int32_t value = operand_value(s, text, length);
   if (s.operand_error == ST_FAIL) return 0;
   return static_cast<int32_t>((static_cast<uint32_t>(value) & 0x0FFFFFFFu) >> 2);
 }
@@ -164,9 +176,9 @@ int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind 
   s.operand_error = ST_OK;
   switch (kind) {
     case OP_RELATIVE:
-      return parse_relative(s, text);
+      return parse_relative(s, text, length);
     case OP_TARGET:
-      return parse_target(s, text);
+      return parse_target(s, text, length);
     case OP_BASE_OFFSET:
       if (plain_base_offset(s, text)) return 0;
       return parse_base_offset(s, text);
