@@ -13,6 +13,56 @@
 
 namespace {
 
+// Applies a binary operator, evaluating its operands in the order the
+// operator asks for: left first, except for "*" and "/", whose right operand
+// comes first; a division by zero evaluates no left operand.
+template <class Left, class Right>
+int32_t apply_operator(AsmState& s, char op, Left left, Right right, ExprStatus& status) {
+  uint32_t result = 0;
+  switch (op) {
+    case '|': {
+      uint32_t a = left();
+      result = a | right();
+      break;
+    }
+    case '&': {
+      uint32_t a = left();
+      result = a & right();
+      break;
+    }
+    case '+': {
+      uint32_t a = left();
+      result = a + right();
+      break;
+    }
+    case '-': {
+      uint32_t a = left();
+      result = a - right();
+      break;
+    }
+    case '/': {
+      int32_t divisor = static_cast<int32_t>(right());
+      if (divisor == 0) {
+        s.div_zero_seen = true;
+        status = EX_DIV_ZERO;
+        return 0;
+      }
+      int32_t dividend = static_cast<int32_t>(left());
+      // The one quotient that does not fit wraps: -2147483648 / -1.
+      result = divisor == -1 ? 0u - static_cast<uint32_t>(dividend)
+                             : static_cast<uint32_t>(dividend / divisor);
+      break;
+    }
+    case '*': {
+      uint32_t b = right();
+      result = left() * b;
+      break;
+    }
+  }
+  return static_cast<int32_t>(result);
+}
+
+
 // The longest run of name characters that substitution accepts.
 constexpr size_t MAX_NAME_RUN = 255;
 
@@ -223,47 +273,7 @@ int32_t evaluate_tokens(AsmState& s, const ExprToken* tokens, int first, int las
   auto right = [&] {
     return static_cast<uint32_t>(evaluate_tokens(s, tokens, k + 1, last, true, status));
   };
-  uint32_t result = 0;
-  switch (tokens[k].kind) {
-    case '|': {
-      uint32_t a = left();
-      result = a | right();
-      break;
-    }
-    case '&': {
-      uint32_t a = left();
-      result = a & right();
-      break;
-    }
-    case '+': {
-      uint32_t a = left();
-      result = a + right();
-      break;
-    }
-    case '-': {
-      uint32_t a = left();
-      result = a - right();
-      break;
-    }
-    case '/': {
-      int32_t divisor = static_cast<int32_t>(right());
-      if (divisor == 0) {
-        s.div_zero_seen = true;
-        status = EX_DIV_ZERO;
-        return 0;
-      }
-      int32_t dividend = static_cast<int32_t>(left());
-      result = divisor == -1 ? 0u - static_cast<uint32_t>(dividend)
-                             : static_cast<uint32_t>(dividend / divisor);
-      break;
-    }
-    case '*': {
-      uint32_t b = right();
-      result = left() * b;
-      break;
-    }
-  }
-  return static_cast<int32_t>(result);
+  return apply_operator(s, tokens[k].kind, left, right, status);
 }
 
 // The value of the split evaluation on tokens, for a text whose check has
@@ -536,48 +546,7 @@ int32_t evaluate_range(AsmState& s, const char* text, int first, int last, bool 
 
   auto left = [&] { return static_cast<uint32_t>(evaluate_range(s, text, first, k - 1, true, status)); };
   auto right = [&] { return static_cast<uint32_t>(evaluate_range(s, text, k + 1, last, true, status)); };
-  uint32_t result = 0;
-  switch (text[k]) {
-    case '|': {
-      uint32_t a = left();
-      result = a | right();
-      break;
-    }
-    case '&': {
-      uint32_t a = left();
-      result = a & right();
-      break;
-    }
-    case '+': {
-      uint32_t a = left();
-      result = a + right();
-      break;
-    }
-    case '-': {
-      uint32_t a = left();
-      result = a - right();
-      break;
-    }
-    case '/': {
-      int32_t divisor = static_cast<int32_t>(right());
-      if (divisor == 0) {
-        s.div_zero_seen = true;
-        status = EX_DIV_ZERO;
-        return 0;
-      }
-      int32_t dividend = static_cast<int32_t>(left());
-      // The one quotient that does not fit wraps: -2147483648 / -1.
-      result = divisor == -1 ? 0u - static_cast<uint32_t>(dividend)
-                             : static_cast<uint32_t>(dividend / divisor);
-      break;
-    }
-    case '*': {
-      uint32_t b = right();
-      result = left() * b;
-      break;
-    }
-  }
-  return static_cast<int32_t>(result);
+  return apply_operator(s, text[k], left, right, status);
 }
 
 int32_t digit_value(char c) {
