@@ -103,9 +103,27 @@ Status syntax_error(AsmState& s, int32_t line) {
   return ST_FAIL;
 }
 
+// Pass 2 sizes a statement with the names defined above it, pass 3 with all
+// of them, so a layout value that names a symbol defined further down (such
+// as `.block c 0` above `c equ 4`, where pass 2 reads c as the digit 12) can
+// move what follows. A label that pass 3 meets at another address than pass
+// 2 gave it would make every use of it wrong: the run stops instead.
+Status check_label(AsmState& s, int32_t line) {
+  std::string_view name(s.token);
+  name.remove_suffix(1);
+  if (is_label(s, name) != ST_DONE || label_value(s, name) == s.location) return ST_OK;
+  print_location_prefix(s);
+  s.console.print(
+      "Error in line %ld : Label >%.*s< moved between passes! Define the names used by .org, "
+      ".block and .wantsize above them.",
+      static_cast<long>(line), static_cast<int>(name.size()), name.data());
+  return ST_FAIL;
+}
+
 Status pass3_statement(AsmState& s, StatementKind kind, int32_t line) {
   switch (kind) {
     case SK_LABEL:
+      return check_label(s, line);
     case SK_V64HEADER:
       return ST_OK;
     case SK_EQU:

@@ -65,6 +65,13 @@ std::vector<Case> pass_cases() {
        .status = 255,
        .image = {},
        .body_left = true},
+      {.name = "a label that moved between the passes stops pass 3",
+       .files = {{"main.asm", ".block c 0\nc equ 4\nhere: .word here\n"}},
+       .out = kRunStart + "ok!\nPass3 \nmain.asm: Error in line 3 : Label >here< moved between "
+                          "passes! Define the names used by .org, .block and .wantsize above them.\n",
+       .status = 255,
+       .image = {},
+       .body_left = true},
       {.name = "a pass-2 failure deletes the work file and writes no body",
        .files = {{"main.asm", "a:\na:\n"}},
        .out = kRunStart + "\nmain.asm: Error in line 2 : Symbol >a< defined more than once!\n",
