@@ -87,8 +87,9 @@ TEST(ExpressionShortcut, NumbersAndNamesWithAndWithoutMinus) {
       "%ff", "-%ff", "1F",  "-1F",  "$1F",  "-$1F",  "k",    "-k",    "$k",   "r5",
       "-r5", "big",  "-big", "101", "-101", "%101",  "12ab", "-12ab", "$g",   "-$g",
       "4294967297", "-4294967297", "$FFFFFFFF", "-$FFFFFFFF", "-2147483648", "2147483648",
-      "-5+1", "-(5)", "(-5)", "-c", "", "-" + std::string(254, 'q'), std::string(255, '7'),
-      "-" + std::string(254, '7'), "$" + std::string(254, 'f'), "-$" + std::string(253, 'f')};
+      "-5+1", "-(5)", "(-5)", "-c", "", std::string(254, 'q').insert(0, "-"), std::string(255, '7'),
+      std::string(254, '7').insert(0, "-"), std::string(254, 'f').insert(0, "$"),
+      std::string(253, 'f').insert(0, "-$")};
   expect_agreement(texts);
 }
 
