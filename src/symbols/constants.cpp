@@ -37,15 +37,5 @@ Status define_constant(AsmState& s) {
   }
 
   Status status = add_constant(s, s.token, expression);
-  if (status == ST_FAIL) {
-    print_location_prefix(s);
-    s.console.print("Error in line %ld : Unable to create constant entry!", line);
-    return ST_FAIL;
-  }
-  if (status == ST_DUPLICATE) {
-    print_location_prefix(s);
-    s.console.print("Error in line %ld : Symbol >%s< defined more than once!", line, s.token);
-    return ST_FAIL;
-  }
-  return ST_DONE;
+  return report_definition(s, status, "Unable to create constant entry!");
 }

@@ -90,18 +90,19 @@ Status add_label(AsmState& s, char* token, int32_t value) {
   return ST_DONE;
 }
 
-Status define_label(AsmState& s) {
-  Status status = add_label(s, s.token, s.location);
+Status report_definition(AsmState& s, Status status, const char* table_full) {
+  if (status != ST_FAIL && status != ST_DUPLICATE) return ST_DONE;
+  print_location_prefix(s);
   long line = static_cast<long>(s.line_number);
   if (status == ST_FAIL) {
-    print_location_prefix(s);
-    s.console.print("Error in line %ld : Unable to create label entry!", line);
-    return ST_FAIL;
-  }
-  if (status == ST_DUPLICATE) {
-    print_location_prefix(s);
+    s.console.print("Error in line %ld : %s", line, table_full);
+  } else {
     s.console.print("Error in line %ld : Symbol >%s< defined more than once!", line, s.token);
-    return ST_FAIL;
   }
-  return ST_DONE;
+  return ST_FAIL;
+}
+
+Status define_label(AsmState& s) {
+  Status status = add_label(s, s.token, s.location);
+  return report_definition(s, status, "Unable to create label entry!");
 }

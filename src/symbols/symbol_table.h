@@ -26,6 +26,10 @@ void clear_symbols(AsmState& s);
 // Removes the final ":" from token in place, then enters the label.
 // ST_DONE, ST_DUPLICATE or ST_FAIL (table full).
 Status add_label(AsmState& s, char* token, int32_t value);
+// Reports the result of adding the symbol named in s.token: ST_DONE when it
+// was entered, else ST_FAIL after the message for a full table or for a name
+// already defined.
+Status report_definition(AsmState& s, Status status, const char* table_full);
 // Pass-2 handler of a label statement in s.token.
 Status define_label(AsmState& s);
 // Appends a row to a table and its index; the caller has checked for room
