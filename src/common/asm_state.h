@@ -41,12 +41,14 @@ struct Listing;
 
 // An instruction alone on its line: where the look-ahead stood, as an offset
 // into the text, the row of its mnemonic, and its words and line end as
-// offsets from that place.
+// offsets from that place; `next` is the offset of the next line, or 0 when
+// the line ends the text or lies further than an offset of 8 bits reaches.
 struct PlainRecord {
   uint32_t at = 0;
   uint8_t row = 0;
   uint8_t count = 0;
   uint8_t stop = 0;
+  uint8_t next = 0;
   uint8_t start[4] = {};
   uint8_t length[4] = {};
 };
@@ -81,6 +83,11 @@ struct AsmState {
   std::vector<PlainRecord> plain_records;
   const char* plain_text = nullptr;
   size_t plain_next = 0;
+
+  // The source as the work file was made from it, `source_room` bytes into
+  // the buffer, for pass 1 to begin with; empty when none was kept.
+  TextBuffer source_text;
+  size_t source_room = 0;
 
   // Include expansion.
   int16_t next_include_marker = MARK_INCLUDE_BASE;

@@ -55,6 +55,29 @@ Status copy_file(const std::string& from, const std::string& to, CopyReport* rep
   return ST_OK;
 }
 
+Status copy_file_keeping(const std::string& from, const std::string& to, TextBuffer& kept,
+                         size_t room, CopyReport* report) {
+  kept.release();
+  CopyReport local;
+  if (!report) report = &local;
+  TextBuffer text;
+  if (same_file(from, to) || !map_whole_file(from, text, room)) return copy_file(from, to, report);
+  *report = CopyReport{};
+  const char* bytes = text.data() + room;
+  const size_t size = text.size() - room;
+  report->saw_nul = std::memchr(bytes, 0, size) != nullptr;
+  WriteStream out;
+  if (!out.open(to)) return ST_FAIL;
+  bool ok = out.write(bytes, size);
+  if (!out.close()) ok = false;
+  if (!ok) {
+    report->write_failed = true;
+    return ST_FAIL;
+  }
+  kept = std::move(text);
+  return ST_OK;
+}
+
 int64_t file_size(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return ST_NO_FILE;

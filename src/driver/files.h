@@ -15,6 +15,12 @@ struct CopyReport {
 
 // Copies every byte of one file into another. ST_OK or ST_FAIL.
 Status copy_file(const std::string& from, const std::string& to, CopyReport* report = nullptr);
+// copy_file for an ordinary source that can be mapped: the bytes are written
+// from the mapping, which is then kept in `kept`, `room` bytes into the
+// buffer, as the text the work file was made of. Any other source is copied
+// by copy_file and nothing is kept.
+Status copy_file_keeping(const std::string& from, const std::string& to, TextBuffer& kept,
+                         size_t room, CopyReport* report = nullptr);
 // The size of an ordinary file, or ST_NO_FILE.
 int64_t file_size(const std::string& path);
 // Reads a whole file into text (followed by its terminator); false after

@@ -20,7 +20,18 @@ constexpr int EXIT_FAILED = 255;
 // file left behind.
 bool make_work_file(AsmState& s) {
   CopyReport report;
-  if (copy_file(s.source_path, s.work_path, &report) == ST_FAIL) {
+  // The source's text is kept for pass 1 unless this run empties the source
+  // before the work text is let go, as it does the body file.
+  Status copied;
+  const int64_t size = file_size(s.source_path);
+  if (size > 0 && !same_file(s.source_path, s.body_path)) {
+    s.source_room = include_room(static_cast<size_t>(size));
+    copied = copy_file_keeping(s.source_path, s.work_path, s.source_text, s.source_room, &report);
+  } else {
+    copied = copy_file(s.source_path, s.work_path, &report);
+  }
+  if (copied == ST_FAIL) {
+    s.source_text.release();
     if (report.write_failed) {
       s.console.write("\nWrite Error!");
       delete_file(s.work_path);
@@ -30,6 +41,7 @@ bool make_work_file(AsmState& s) {
     return false;
   }
   if (report.saw_nul) {
+    s.source_text.release();
     s.console.print("\nFile >%s< contains a NUL byte!", s.source_path.c_str());
     delete_file(s.work_path);
     return false;

@@ -23,6 +23,12 @@
 #include "source/classify.h"
 #include "source/scanner.h"
 
+size_t include_room(size_t size) {
+  constexpr size_t MIN_ROOM = 4096;
+  constexpr size_t MAX_ROOM = 1 << 20;
+  return std::clamp<size_t>(size / 16, MIN_ROOM, MAX_ROOM);
+}
+
 namespace {
 
 // The work text of pass 1 and the rewritten work file.
@@ -32,9 +38,15 @@ class Sweep {
   // text is read some way into the buffer, so that an include file near its
   // beginning finds room in front of the rest without moving it.
   bool load(AsmState& s) {
+    // The text that the work file was just made of needs no reading; it
+    // holds no NUL, or the copy would have failed.
+    if (s.source_text.holds_memory()) {
+      store_ = std::move(s.source_text);
+      text_ = unwritten_ = s.source_room;
+      return true;
+    }
     const int64_t size = file_size(s.work_path);
-    const size_t room = size > 0 ? std::clamp<size_t>(static_cast<size_t>(size) / 16, MIN_ROOM, MAX_ROOM)
-                                 : MIN_ROOM;
+    const size_t room = include_room(size > 0 ? static_cast<size_t>(size) : 0);
     if (!read_whole_file(s, s.work_path, store_, room)) return false;
     text_ = room;
     unwritten_ = room;
@@ -151,9 +163,6 @@ class Sweep {
     rest = grown - tail;
     return true;
   }
-
-  static constexpr size_t MIN_ROOM = 4096;
-  static constexpr size_t MAX_ROOM = 1 << 20;
 
   TextBuffer store_;      // the text, followed by its terminator
   size_t text_ = 0;       // offset of the text as read
