@@ -18,15 +18,12 @@ namespace {
 constexpr int PATTERN_LENGTH = 32;
 
 // The layout of every row of the instruction table, in table order.
-const std::array<PatternLayout, INSN_COUNT>& row_layouts() {
-  static const std::array<PatternLayout, INSN_COUNT> layouts = [] {
-    std::array<PatternLayout, INSN_COUNT> result{};
-    const InsnEntry* rows = insn_rows();
-    for (int row = 0; row < INSN_COUNT; ++row) result[row] = layout_pattern(rows[row].pattern);
-    return result;
-  }();
-  return layouts;
-}
+const std::array<PatternLayout, INSN_COUNT> ROW_LAYOUTS = [] {
+  std::array<PatternLayout, INSN_COUNT> result{};
+  const InsnEntry* rows = insn_rows();
+  for (int row = 0; row < INSN_COUNT; ++row) result[row] = layout_pattern(rows[row].pattern);
+  return result;
+}();
 
 Status report(AsmState& s, int32_t line, const char* message) {
   print_location_prefix(s);
@@ -79,11 +76,13 @@ Status size_instruction(AsmState& s) {
 namespace {
 
 // Parses operand i, which is in s.token, and places its bits into the word;
-// ST_FAIL after the message when it does not fit its kind.
+// ST_FAIL after the message when it does not fit its kind. `declined` tells
+// that parse_plain_operand has declined the operand already.
 Status place_operand(AsmState& s, const InsnEntry& entry, const PatternLayout& layout, int i,
-                     size_t length, uint32_t& word) {
+                     size_t length, uint32_t& word, bool declined = false) {
   const auto kind = static_cast<OperandKind>(entry.operand_kind[i]);
-  const int32_t value = parse_operand(s, s.token, length, kind);
+  const int32_t value = declined ? parse_declined_operand(s, s.token, length, kind)
+                                 : parse_operand(s, s.token, length, kind);
   if (s.operand_error == ST_FAIL) {
     print_location_prefix(s);
     s.console.print("Error in line %ld : Par%d >%s< not of required size/type",
@@ -112,7 +111,7 @@ Status encode_instruction(AsmState& s) {
   const int row = find_insn(s.token);
   if (row < 0) return ST_FAIL;
   const InsnEntry& entry = insn_rows()[row];
-  const PatternLayout& layout = row_layouts()[row];
+  const PatternLayout& layout = ROW_LAYOUTS[row];
   uint32_t word = layout.fixed;
   for (int i = 0; i < entry.operand_count; ++i) {
     Status got = next_token(s, s.token);
@@ -126,31 +125,35 @@ Status encode_instruction(AsmState& s) {
 
 namespace {
 
-// Notes a plain instruction of pass 2 for pass 3.
-void note_plain(AsmState& s, const PlainStatement& statement, int row) {
+// Notes a plain instruction of pass 2 that began at `at` for pass 3, once
+// its line has been read.
+void note_plain(AsmState& s, const char* at, const PlainStatement& statement, int row, Status last) {
   PlainRecord record;
-  record.at = static_cast<uint32_t>(s.cursor - s.plain_text);
+  record.at = static_cast<uint32_t>(at - s.plain_text);
   record.row = static_cast<uint8_t>(row);
   record.count = static_cast<uint8_t>(statement.count);
-  record.stop = static_cast<uint8_t>(statement.stop - s.cursor);
+  record.stop = static_cast<uint8_t>(statement.stop - at);
+  const auto next = static_cast<size_t>(s.cursor - at);
+  if (last == TK_EOL && next <= UINT8_MAX) record.next = static_cast<uint8_t>(next);
   for (int i = 0; i < statement.count; ++i) {
-    record.start[i] = static_cast<uint8_t>(statement.word[i] - s.cursor);
+    record.start[i] = static_cast<uint8_t>(statement.word[i] - at);
     record.length[i] = statement.length[i];
   }
   s.plain_records.push_back(record);
 }
 
 // What pass 2 noted at the cursor, when it noted anything there: the
-// look-ahead would find the same, since the text is the same.
-int noted_plain(AsmState& s, PlainStatement& statement) {
+// look-ahead would find the same, since the text is the same. `next` is the
+// offset of the next line from the cursor, or 0 when it must be looked for.
+int noted_plain(AsmState& s, PlainStatement& statement, size_t& next) {
   if (s.plain_text == nullptr || s.at_eof) return -1;
   const auto at = static_cast<uint64_t>(s.cursor - s.plain_text);
   const std::vector<PlainRecord>& records = s.plain_records;
-  size_t next = s.plain_next;
-  while (next < records.size() && records[next].at < at) ++next;
-  s.plain_next = next;
-  if (next == records.size() || records[next].at != at) return -1;
-  const PlainRecord& record = records[next];
+  size_t index = s.plain_next;
+  while (index < records.size() && records[index].at < at) ++index;
+  s.plain_next = index;
+  if (index == records.size() || records[index].at != at) return -1;
+  const PlainRecord& record = records[index];
   // The notes and the text are walked once, far apart; fetching ahead
   // hides the waits for memory.
   __builtin_prefetch(&record + 16);
@@ -161,6 +164,7 @@ int noted_plain(AsmState& s, PlainStatement& statement) {
     statement.length[i] = record.length[i];
   }
   statement.stop = s.cursor + record.stop;
+  next = record.next;
   return record.row;
 }
 
@@ -171,11 +175,11 @@ bool size_plain_instruction(AsmState& s, Status& status) {
   if (!scan_plain_statement(s, statement)) return false;
   const int row = plain_row(statement);
   if (row < 0) return false;
-  if (s.plain_text != nullptr) note_plain(s, statement, row);
-  // What the pass loop and size_instruction read: the mnemonic into
-  // s.token, the operands and the end of the line.
-  take_plain_word(s, statement, 0, s.token);
+  // What the pass loop and size_instruction read: the mnemonic, the
+  // operands and the end of the line.
+  const char* const at = s.cursor;
   const Status last = end_plain_statement(s, statement);
+  if (s.plain_text != nullptr) note_plain(s, at, statement, row, last);
   const int32_t word_line = last == TK_EOL ? s.line_number - 1 : s.line_number;
   status = emit_word(s, 0, false, word_line) == ST_FAIL ? ST_FAIL : ST_DONE;
   return true;
@@ -183,21 +187,31 @@ bool size_plain_instruction(AsmState& s, Status& status) {
 
 bool encode_plain_instruction(AsmState& s, Status& status) {
   PlainStatement statement;
-  int row = noted_plain(s, statement);
+  size_t next = 0;
+  int row = noted_plain(s, statement, next);
   if (row < 0) {
     if (!scan_plain_statement(s, statement)) return false;
     row = plain_row(statement);
     if (row < 0) return false;
   }
-  // What the pass loop and encode_instruction do, each operand read into
-  // s.token in turn, and then the end of the line.
+  // What the pass loop and encode_instruction do, each operand read in
+  // turn, and then the end of the line. The usual operands are taken where
+  // they stand; any other is read into s.token first, as next_token would.
   const InsnEntry& entry = insn_rows()[row];
-  const PatternLayout& layout = row_layouts()[row];
-  take_plain_word(s, statement, 0, s.token);
+  const PatternLayout& layout = ROW_LAYOUTS[row];
+  const char* const at = s.cursor;
   uint32_t word = layout.fixed;
   for (int i = 0; i < entry.operand_count; ++i) {
+    const auto kind = static_cast<OperandKind>(entry.operand_kind[i]);
+    int32_t value = 0;
+    if (parse_plain_operand(s, statement.word[i + 1], statement.length[i + 1], kind, value)) {
+      word |= kind == OP_BASE_OFFSET
+                  ? place_field(layout.lower[i], s.mem_offset) | place_field(layout.upper[i], s.mem_base)
+                  : place_field(layout.lower[i], value);
+      continue;
+    }
     take_plain_word(s, statement, i + 1, s.token);
-    if (place_operand(s, entry, layout, i, statement.length[i + 1], word) == ST_FAIL) {
+    if (place_operand(s, entry, layout, i, statement.length[i + 1], word, true) == ST_FAIL) {
       status = ST_FAIL;
       return true;
     }
@@ -206,7 +220,12 @@ bool encode_plain_instruction(AsmState& s, Status& status) {
     status = ST_FAIL;
     return true;
   }
-  end_plain_statement(s, statement);
+  if (next != 0) {
+    s.cursor = at + next;
+    ++s.line_number;
+  } else {
+    end_plain_statement(s, statement);
+  }
   status = ST_DONE;
   return true;
 }

@@ -65,10 +65,11 @@ bool plain_register(const AsmState& s, const char* text, size_t length, int32_t&
 // A memory operand whose offset is empty or one number or name in range
 // and whose base is a plain register: the parts that parse_base_offset
 // gives it. False, with nothing changed, for anything else.
-bool plain_base_offset(AsmState& s, const char* text) {
+bool plain_base_offset(AsmState& s, const char* text, size_t length) {
+  const char* const end = text + length;
   const char* open = text;
-  while (*open != '\0' && *open != '(') ++open;
-  if (*open != '(') return false;
+  while (open < end && *open != '(') ++open;
+  if (open == end) return false;
   const size_t offset_length = static_cast<size_t>(open - text);
   int32_t offset = 0;
   if (offset_length > MEM_PART_SIZE) return false;
@@ -79,8 +80,8 @@ bool plain_base_offset(AsmState& s, const char* text) {
   }
   const char* base = open + 1;
   const char* close = base;
-  while (*close != '\0' && *close != ')') ++close;
-  if (*close != ')') return false;
+  while (close < end && *close != ')') ++close;
+  if (close == end) return false;
   const size_t base_length = static_cast<size_t>(close - base);
   int32_t reg = 0;
   if (base_length > MEM_PART_SIZE || !plain_register(s, base, base_length, reg)) return false;
@@ -111,7 +112,7 @@ int32_t operand_value(AsmState& s, const char* text, size_t length) {
     s.operand_error = 0;
     return value;
   }
-  return evaluate_expression(s, text);
+  return evaluate_declined(s, text, length);
 }
 
 int32_t parse_relative(AsmState& s, const char* text, size_t length) {
@@ -168,41 +169,77 @@ int32_t parse_base_offset(AsmState& s, const char* text) {
 
 }  // namespace
 
+bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKind kind,
+                         int32_t& value) {
+  s.operand_error = ST_OK;
+  switch (kind) {
+    case OP_RELATIVE: {
+      if (!evaluate_plain(s, text, length, value)) return false;
+      if (is_label(s, std::string_view(text, length)) == ST_DONE) {
+        const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
+        value = static_cast<int32_t>(static_cast<uint32_t>(value) - next);
+      }
+      if (!in_range(value, -32768, 32767)) return false;
+      value >>= 2;
+      return true;
+    }
+    case OP_TARGET:
+      if (!evaluate_plain(s, text, length, value)) return false;
+      value = static_cast<int32_t>((static_cast<uint32_t>(value) & 0x0FFFFFFFu) >> 2);
+      return true;
+    case OP_BASE_OFFSET:
+      value = 0;
+      return plain_base_offset(s, text, length);
+    case OP_REGISTER:
+      if (plain_register(s, text, length, value)) return true;
+      break;
+    default:
+      break;
+  }
+  if (kind == OP_NONE || kind > OP_ADDRESS) return false;
+  // A number or a name after the optional prefix, as the evaluation's own
+  // shortcut takes it.
+  const KindRule& rule = KIND_RULES[kind];
+  const bool prefixed = rule.prefix != '\0' && length > 0 && text[0] == rule.prefix;
+  return (!prefixed || !may_be_symbol(s, std::string_view(text, length))) &&
+         evaluate_plain(s, text + prefixed, length - prefixed, value) &&
+         in_range(value, rule.low, rule.high);
+}
+
 int32_t parse_operand(AsmState& s, const char* text, OperandKind kind) {
   return parse_operand(s, text, std::strlen(text), kind);
 }
 
 int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
+  int32_t value = 0;
+  if (parse_plain_operand(s, text, length, kind, value)) return value;
+  return parse_declined_operand(s, text, length, kind);
+}
+
+int32_t parse_declined_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   s.operand_error = ST_OK;
+  int32_t value = 0;
   switch (kind) {
     case OP_RELATIVE:
       return parse_relative(s, text, length);
     case OP_TARGET:
       return parse_target(s, text, length);
     case OP_BASE_OFFSET:
-      if (plain_base_offset(s, text)) return 0;
       return parse_base_offset(s, text);
-    case OP_REGISTER: {
-      int32_t value = 0;
-      if (plain_register(s, text, length, value)) return value;
-      break;
-    }
     default:
       break;
   }
   if (kind == OP_NONE || kind > OP_ADDRESS) return fail(s);
   const KindRule& rule = KIND_RULES[kind];
   {
-    // A number or a name after the optional prefix, as the evaluation's own
-    // shortcut takes it.
+    // A number or a name after the optional prefix out of range.
     const bool prefixed = rule.prefix != '\0' && length > 0 && text[0] == rule.prefix;
-    int32_t value = 0;
     if ((!prefixed || !may_be_symbol(s, std::string_view(text, length))) &&
         evaluate_plain(s, text + prefixed, length - prefixed, value)) {
-      return in_range(value, rule.low, rule.high) ? value : fail(s);
+      return fail(s);
     }
   }
-  int32_t value = evaluate_expression(s, skip_prefix(s, text, rule.prefix));
+  value = evaluate_expression(s, skip_prefix(s, text, rule.prefix));
   if (s.operand_error == ST_FAIL) return 0;
   if (!in_range(value, rule.low, rule.high)) return fail(s);
   return value;

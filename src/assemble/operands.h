@@ -9,3 +9,13 @@
 int32_t parse_operand(AsmState& s, const char* text, OperandKind kind);
 // The same for a text whose length (before its terminator) is known.
 int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind kind);
+// The usual operands, a register, a number or a name, or offset(base) of
+// those, with no terminator needed after the `length` characters: true with
+// the value parse_operand gives them; false, with nothing printed and no
+// part changed but s.operand_error (cleared), for anything parse_operand
+// must take in full, also any operand that fails.
+bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKind kind,
+                         int32_t& value);
+// parse_operand for a NUL-terminated text of `length` characters that
+// parse_plain_operand has declined.
+int32_t parse_declined_operand(AsmState& s, const char* text, size_t length, OperandKind kind);

@@ -415,6 +415,12 @@ int32_t evaluate_expression(AsmState& s, const char* text) {
   int32_t value = 0;
   const size_t text_length = std::strlen(text);
   if (evaluate_plain(s, text, text_length, value)) return value;
+  return evaluate_declined(s, text, text_length);
+}
+
+int32_t evaluate_declined(AsmState& s, const char* text, size_t text_length) {
+  s.operand_error = 0;
+  int32_t value = 0;
   // While no division by zero has been seen, a well-formed expression is
   // evaluated from its tokens as written, without substituting and checking.
   if (!s.div_zero_seen) {

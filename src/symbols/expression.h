@@ -26,6 +26,9 @@ int32_t evaluate_expression(AsmState& s, const char* text);
 // division flag set each side prints its message, so such a text is left
 // to the full evaluation.
 bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value);
+// evaluate_expression for a text of `length` characters that evaluate_plain
+// has declined.
+int32_t evaluate_declined(AsmState& s, const char* text, size_t length);
 // Replaces names of labels and constants by "$" and eight hex digits.
 Status substitute_symbols(AsmState& s, const char* text, std::string& out);
 // Tests the substituted text against the character-sequence rules.
