@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUILLON_AVX2 1
+#endif
 
 namespace {
 
@@ -360,10 +364,90 @@ Status next_token(AsmState& s, char* buf) {
   }
 }
 
+#if defined(__SSE2__)
+// The words of a plain statement from the bits of the bytes before its end.
+inline bool take_words(const char* p, uint64_t in_words, int end, PlainStatement& statement) {
+  uint64_t starts = in_words & ~(in_words << 1);
+  uint64_t ends = in_words & ~(in_words >> 1);
+  int count = 0;
+  for (; starts != 0; ++count) {
+    if (count == PLAIN_WORDS) return false;
+    const int first = std::countr_zero(starts);
+    statement.word[count] = p + first;
+    statement.length[count] = static_cast<uint8_t>(std::countr_zero(ends) - first + 1);
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  if (count == 0) return false;
+  statement.count = count;
+  statement.stop = p + end;
+  return true;
+}
+#endif
+
+#if defined(QUILLON_AVX2)
+// Byte classes of the look-ahead as two table lookups, one for each half
+// of a byte, whose bits are ANDed: a bit survives only where both halves
+// allow it. The bits and the bytes they stand for:
+//   0: 0x02..0x09, 0x0B..0x0F      4: 0xC8..0xCF
+//   1: " ", "!", ","               5: 0xD0..0xFF
+//   2: NUL, 0x01, line feed        6: the double quote
+//   3: ";"                         7: 0x10..0x1F
+// Bits 0, 1 and 7 are the plain separators, 2 to 5 the bytes that end the
+// look-ahead, and a byte with no bit but 6 belongs inside a word.
+constexpr uint8_t LOW_CLASS[16] = {0xA6, 0xA6, 0xE1, 0xA1, 0xA1, 0xA1, 0xA1, 0xA1,
+                                   0xB1, 0xB1, 0xB4, 0xB9, 0xB3, 0xB1, 0xB1, 0xB1};
+constexpr uint8_t HIGH_CLASS[16] = {0x05, 0x80, 0x42, 0x08, 0, 0, 0, 0,
+                                    0,    0,    0,    0,    0x10, 0x20, 0x20, 0x20};
+constexpr uint8_t CLASS_STOP = 0x3C;
+constexpr uint8_t CLASS_QUOTE = 0x40;
+
+// scan_plain_statement on 32 bytes at a time.
+__attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStatement& statement) {
+  const __m256i low_table = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(LOW_CLASS)));
+  const __m256i high_table = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(HIGH_CLASS)));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  uint64_t words = 0;
+  uint64_t quotes = 0;
+  int end = -1;
+  for (int i = 0; i < 2; ++i) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    const __m256i low = _mm256_and_si256(v, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+    const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(low_table, low),
+                                         _mm256_shuffle_epi8(high_table, high));
+    const auto in_word = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_andnot_si256(_mm256_set1_epi8(CLASS_QUOTE), cls), zero)));
+    const auto stops = ~static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_and_si256(cls, _mm256_set1_epi8(CLASS_STOP)), zero)));
+    const auto quote = ~static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_and_si256(cls, _mm256_set1_epi8(CLASS_QUOTE)), zero)));
+    words |= static_cast<uint64_t>(in_word) << (32 * i);
+    quotes |= static_cast<uint64_t>(quote) << (32 * i);
+    if (stops != 0) {
+      end = 32 * i + std::countr_zero(stops);
+      break;
+    }
+  }
+  if (end < 0) return false;
+  const char last = p[end];
+  if (last != ';' && last != '\n' && last != '\0') return false;
+  const uint64_t before = (uint64_t{1} << end) - 1;
+  if (quotes & before) return false;
+  return take_words(p, words & before, end, statement);
+}
+#endif
+
 bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
 #if defined(__SSE2__)
   if (!s.text_padded || s.at_eof) return false;
   const char* p = s.cursor;
+#if defined(QUILLON_AVX2)
+  if (__builtin_cpu_supports("avx2")) return scan_plain_avx2(p, statement);
+#endif
   // Up to four blocks, to the first byte that is neither in a word nor a
   // plain separator; it must end the line.
   uint64_t words = 0;
@@ -386,22 +470,7 @@ bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
   // A quote before it could open a string.
   const uint64_t before = (uint64_t{1} << end) - 1;
   if (quotes & before) return false;
-  const uint64_t in_words = words & before;
-  uint64_t starts = in_words & ~(in_words << 1);
-  uint64_t ends = in_words & ~(in_words >> 1);
-  int count = 0;
-  for (; starts != 0; ++count) {
-    if (count == PLAIN_WORDS) return false;
-    const int first = std::countr_zero(starts);
-    statement.word[count] = p + first;
-    statement.length[count] = static_cast<uint8_t>(std::countr_zero(ends) - first + 1);
-    starts &= starts - 1;
-    ends &= ends - 1;
-  }
-  if (count == 0) return false;
-  statement.count = count;
-  statement.stop = p + end;
-  return true;
+  return take_words(p, words & before, end, statement);
 #else
   (void)s;
   (void)statement;
