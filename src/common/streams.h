@@ -35,6 +35,14 @@ class WriteStream {
     }
     return put(bytes[0]) && put(bytes[1]) && put(bytes[2]) && put(bytes[3]);
   }
+  // Appends four bytes, as put4 does, when they fit in the buffer; false,
+  // with nothing done, when they do not or a write has failed.
+  bool try_put4(uint32_t bytes_in_memory_order) {
+    if (failed_ || buffer_.size() - used_ < 4) return false;
+    std::memcpy(buffer_.data() + used_, &bytes_in_memory_order, 4);
+    used_ += 4;
+    return true;
+  }
   // Appends a block of bytes; false once any write has failed.
   bool write(const void* data, size_t size);
   // Writes out what is buffered; false when the system refuses it.

@@ -85,7 +85,7 @@ Status emit_hword(AsmState& s, int32_t value, bool emit, int32_t line) {
   return ST_OK;
 }
 
-Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
+Status emit_word_in_full(AsmState& s, int32_t value, bool emit, int32_t line) {
   if (check_align(s, 4, false, line) == ST_FAIL) return ST_FAIL;
   if (emit) {
     const uint32_t v = static_cast<uint32_t>(value);

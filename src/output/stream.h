@@ -1,6 +1,7 @@
 // The output stream: location counter, emitted-byte count and byte order.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,7 +11,25 @@
 // is written. `line` is the statement's line for the alignment diagnostic.
 Status emit_byte(AsmState& s, int32_t value, bool emit);
 Status emit_hword(AsmState& s, int32_t value, bool emit, int32_t line);
-Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line);
+Status emit_word_in_full(AsmState& s, int32_t value, bool emit, int32_t line);
+// A word at an aligned location, the usual case, goes straight into the
+// body's buffer; any other through emit_word_in_full.
+inline Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if ((static_cast<uint32_t>(s.location) & 3u) == 0) {
+      const auto v = static_cast<uint32_t>(value);
+      // Big-endian bytes, or each 16-bit unit's two bytes exchanged.
+      if (!emit ||
+          (s.listing == nullptr &&
+           s.output.try_put4(s.keep_byte_order ? __builtin_bswap32(v) : std::rotl(v, 16)))) {
+        s.location = static_cast<int32_t>(static_cast<uint32_t>(s.location) + 4u);
+        s.bytes_written = static_cast<int32_t>(static_cast<uint32_t>(s.bytes_written) + 4u);
+        return ST_OK;
+      }
+    }
+  }
+  return emit_word_in_full(s, value, emit, line);
+}
 // One header byte to the image stream, in the byte order in force.
 Status write_header_byte(AsmState& s, int32_t value, WriteStream& stream);
 // ST_DONE when s.location is a multiple of n (2, 4 or 8), else ST_FAIL,
