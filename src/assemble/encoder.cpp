@@ -12,6 +12,7 @@
 #include "assemble/operands.h"
 #include "output/stream.h"
 #include "source/scanner.h"
+#include "symbols/symbol_table.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ Status place_operand(AsmState& s, const InsnEntry& entry, const PatternLayout& l
 // The row of a plain statement whose first word is a mnemonic with as many
 // operands as the statement has further words, or -1.
 int plain_row(const PlainStatement& statement) {
-  const int row = find_insn_word(statement.word[0], statement.length[0]);
+  const int row = find_insn_word(statement.word(0), statement.length[0]);
   if (row < 0 || insn_rows()[row].operand_count != statement.count - 1) return -1;
   return row;
 }
@@ -125,47 +126,48 @@ Status encode_instruction(AsmState& s) {
 
 namespace {
 
-// Notes a plain instruction of pass 2 that began at `at` for pass 3, once
-// its line has been read.
-void note_plain(AsmState& s, const char* at, const PlainStatement& statement, int row, Status last) {
+// The record of a plain statement of the given row; `next` is where the
+// next line begins, or null when it is not known.
+PlainRecord plain_record(const PlainStatement& statement, int row, const char* next) {
   PlainRecord record;
-  record.at = static_cast<uint32_t>(at - s.plain_text);
   record.row = static_cast<uint8_t>(row);
   record.count = static_cast<uint8_t>(statement.count);
-  record.stop = static_cast<uint8_t>(statement.stop - at);
-  const auto next = static_cast<size_t>(s.cursor - at);
-  if (last == TK_EOL && next <= UINT8_MAX) record.next = static_cast<uint8_t>(next);
-  for (int i = 0; i < statement.count; ++i) {
-    record.start[i] = static_cast<uint8_t>(statement.word[i] - at);
-    record.length[i] = statement.length[i];
+  record.stop = statement.stop;
+  if (next != nullptr && static_cast<size_t>(next - statement.at) <= UINT8_MAX) {
+    record.next = static_cast<uint8_t>(next - statement.at);
   }
+  static_assert(sizeof record.start == sizeof statement.start);
+  std::memcpy(record.start, statement.start, sizeof record.start);
+  std::memcpy(record.length, statement.length, sizeof record.length);
+  return record;
+}
+
+// Notes a plain instruction of pass 2 for pass 3, once its line has been read.
+void note_plain(AsmState& s, const PlainStatement& statement, int row, Status last) {
+  PlainRecord record = plain_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
+  record.at = static_cast<uint32_t>(statement.at - s.plain_text);
   s.plain_records.push_back(record);
 }
 
-// What pass 2 noted at the cursor, when it noted anything there: the
-// look-ahead would find the same, since the text is the same. `next` is the
-// offset of the next line from the cursor, or 0 when it must be looked for.
-int noted_plain(AsmState& s, PlainStatement& statement, size_t& next) {
-  if (s.plain_text == nullptr || s.at_eof) return -1;
+// What pass 2 noted at the cursor, or null when it noted nothing there: the
+// look-ahead would find the same, since the text is the same.
+const PlainRecord* noted_plain(AsmState& s) {
+  if (s.plain_text == nullptr || s.at_eof) return nullptr;
   const auto at = static_cast<uint64_t>(s.cursor - s.plain_text);
   const std::vector<PlainRecord>& records = s.plain_records;
   size_t index = s.plain_next;
   while (index < records.size() && records[index].at < at) ++index;
-  s.plain_next = index;
-  if (index == records.size() || records[index].at != at) return -1;
+  if (index == records.size() || records[index].at != at) {
+    s.plain_next = index;
+    return nullptr;
+  }
+  s.plain_next = index + 1;
   const PlainRecord& record = records[index];
   // The notes and the text are walked once, far apart; fetching ahead
   // hides the waits for memory.
   __builtin_prefetch(&record + 16);
   __builtin_prefetch(s.cursor + 1024);
-  statement.count = record.count;
-  for (int i = 0; i < record.count; ++i) {
-    statement.word[i] = s.cursor + record.start[i];
-    statement.length[i] = record.length[i];
-  }
-  statement.stop = s.cursor + record.stop;
-  next = record.next;
-  return record.row;
+  return &record;
 }
 
 }  // namespace
@@ -177,56 +179,66 @@ bool size_plain_instruction(AsmState& s, Status& status) {
   if (row < 0) return false;
   // What the pass loop and size_instruction read: the mnemonic, the
   // operands and the end of the line.
-  const char* const at = s.cursor;
   const Status last = end_plain_statement(s, statement);
-  if (s.plain_text != nullptr) note_plain(s, at, statement, row, last);
+  if (s.plain_text != nullptr) note_plain(s, statement, row, last);
   const int32_t word_line = last == TK_EOL ? s.line_number - 1 : s.line_number;
   status = emit_word(s, 0, false, word_line) == ST_FAIL ? ST_FAIL : ST_DONE;
   return true;
 }
 
-bool encode_plain_instruction(AsmState& s, Status& status) {
-  PlainStatement statement;
-  size_t next = 0;
-  int row = noted_plain(s, statement, next);
-  if (row < 0) {
-    if (!scan_plain_statement(s, statement)) return false;
-    row = plain_row(statement);
-    if (row < 0) return false;
-  }
-  // What the pass loop and encode_instruction do, each operand read in
-  // turn, and then the end of the line. The usual operands are taken where
-  // they stand; any other is read into s.token first, as next_token would.
-  const InsnEntry& entry = insn_rows()[row];
-  const PatternLayout& layout = ROW_LAYOUTS[row];
+namespace {
+
+// What the pass loop and encode_instruction do with the plain instruction
+// that `record` describes at the cursor: each operand read in turn, and then
+// the end of the line. The usual operands are taken where they stand; any
+// other is read into s.token first, as next_token would.
+Status encode_recorded(AsmState& s, const PlainRecord& record) {
+  const InsnEntry& entry = insn_rows()[record.row];
+  const PatternLayout& layout = ROW_LAYOUTS[record.row];
   const char* const at = s.cursor;
   uint32_t word = layout.fixed;
   for (int i = 0; i < entry.operand_count; ++i) {
     const auto kind = static_cast<OperandKind>(entry.operand_kind[i]);
+    const char* const text = at + record.start[i + 1];
+    const size_t length = record.length[i + 1];
     int32_t value = 0;
-    if (parse_plain_operand(s, statement.word[i + 1], statement.length[i + 1], kind, value)) {
+    // A register, the most usual operand, when no symbol can have its name.
+    if (kind == OP_REGISTER && !may_be_register_name(s) && register_shape(text, length, value)) {
+      s.operand_error = ST_OK;
+      word |= place_field(layout.lower[i], value);
+      continue;
+    }
+    if (parse_plain_operand(s, text, length, kind, value)) {
       word |= kind == OP_BASE_OFFSET
                   ? place_field(layout.lower[i], s.mem_offset) | place_field(layout.upper[i], s.mem_base)
                   : place_field(layout.lower[i], value);
       continue;
     }
-    take_plain_word(s, statement, i + 1, s.token);
-    if (place_operand(s, entry, layout, i, statement.length[i + 1], word, true) == ST_FAIL) {
-      status = ST_FAIL;
-      return true;
-    }
+    take_plain_word(s, text, length, s.token);
+    if (place_operand(s, entry, layout, i, length, word, true) == ST_FAIL) return ST_FAIL;
   }
-  if (emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
-    status = ST_FAIL;
-    return true;
-  }
-  if (next != 0) {
-    s.cursor = at + next;
+  if (emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) return ST_FAIL;
+  if (record.next != 0) {
+    s.cursor = at + record.next;
     ++s.line_number;
   } else {
-    end_plain_statement(s, statement);
+    end_plain_statement(s, at + record.stop);
   }
-  status = ST_DONE;
+  return ST_DONE;
+}
+
+}  // namespace
+
+bool encode_plain_instruction(AsmState& s, Status& status) {
+  if (const PlainRecord* noted = noted_plain(s)) {
+    status = encode_recorded(s, *noted);
+    return true;
+  }
+  PlainStatement statement;
+  if (!scan_plain_statement(s, statement)) return false;
+  const int row = plain_row(statement);
+  if (row < 0) return false;
+  status = encode_recorded(s, plain_record(statement, row, nullptr));
   return true;
 }
 

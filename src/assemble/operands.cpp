@@ -40,22 +40,19 @@ constexpr KindRule KIND_RULES[] = {
 
 bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // A register operand of `length` characters, "r" and one or two digits or
 // the digits alone, naming 0..31, when no symbol can have either name: the
 // value that skip_prefix and the evaluation give it. False for anything
 // else, which the full rules take.
 bool plain_register(const AsmState& s, const char* text, size_t length, int32_t& value) {
-  const size_t skip = length > 0 && text[0] == 'r' ? 1 : 0;
+  int32_t number = 0;
+  if (!register_shape(text, length, number)) return false;
+  const size_t skip = text[0] == 'r' ? 1 : 0;
   const size_t digits = length - skip;
-  if (digits == 0 || digits > 2 || !is_digit(text[skip])) return false;
-  int32_t number = text[skip] - '0';
-  if (digits == 2) {
-    if (!is_digit(text[skip + 1])) return false;
-    number = number * 10 + (text[skip + 1] - '0');
+  if (!may_be_register_name(s)) {
+    value = number;
+    return true;
   }
-  if (number > 31) return false;
   if (skip && may_be_symbol(s, std::string_view(text, length))) return false;
   if (may_be_symbol(s, std::string_view(text + skip, digits))) return false;
   value = number;
@@ -231,15 +228,10 @@ int32_t parse_declined_operand(AsmState& s, const char* text, size_t length, Ope
   }
   if (kind == OP_NONE || kind > OP_ADDRESS) return fail(s);
   const KindRule& rule = KIND_RULES[kind];
-  {
-    // A number or a name after the optional prefix out of range.
-    const bool prefixed = rule.prefix != '\0' && length > 0 && text[0] == rule.prefix;
-    if ((!prefixed || !may_be_symbol(s, std::string_view(text, length))) &&
-        evaluate_plain(s, text + prefixed, length - prefixed, value)) {
-      return fail(s);
-    }
-  }
-  value = evaluate_expression(s, skip_prefix(s, text, rule.prefix));
+  // A number or a name out of range is evaluated here again and fails the
+  // range test below, as parse_operand would fail it.
+  const char* const rest = skip_prefix(s, text, rule.prefix);
+  value = operand_value(s, rest, length - static_cast<size_t>(rest - text));
   if (s.operand_error == ST_FAIL) return 0;
   if (!in_range(value, rule.low, rule.high)) return fail(s);
   return value;

@@ -3,6 +3,24 @@
 
 #include "common/asm_state.h"
 
+// The number of a register written "r" and one or two digits, or the
+// digits alone, naming 0..31; false for any other text. Whether a symbol
+// has that name is not asked here.
+inline bool register_shape(const char* text, size_t length, int32_t& number) {
+  const size_t skip = length > 0 && text[0] == 'r' ? 1 : 0;
+  const size_t digits = length - skip;
+  if (digits == 0 || digits > 2) return false;
+  const auto first = static_cast<unsigned>(text[skip] - '0');
+  if (first > 9) return false;
+  number = static_cast<int32_t>(first);
+  if (digits == 2) {
+    const auto second = static_cast<unsigned>(text[skip + 1] - '0');
+    if (second > 9) return false;
+    number = number * 10 + static_cast<int32_t>(second);
+  }
+  return number <= 31;
+}
+
 // Evaluates an operand text for its kind. Failure is reported through
 // s.operand_error = ST_FAIL; nothing is printed here. For OP_BASE_OFFSET the
 // result is 0 and the parts are left in s.mem_offset and s.mem_base.

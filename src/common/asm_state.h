@@ -34,6 +34,9 @@ struct SymbolTable {
   std::array<SymbolEntry, SYMBOL_CAPACITY> entries;
   int16_t count = 0;
   NameIndex index;
+  // Set once a name of the shape of a register number is entered: "r" and
+  // one or two more bytes, or a digit and at most one more.
+  bool register_like = false;
 };
 static_assert(NameIndex::SLOTS / 2 >= SYMBOL_CAPACITY);
 

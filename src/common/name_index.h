@@ -8,25 +8,58 @@
 #include <cstring>
 #include <string_view>
 
+inline uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint32_t load4(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The last bytes of a name, at most eight, read without passing its end:
+// short names in two reads that may overlap.
+inline uint64_t name_tail(const char* p, size_t n) {
+  if (n >= 8) return load8(p + n - 8);
+  if (n >= 4) return load4(p) | static_cast<uint64_t>(load4(p + n - 4)) << 32;
+  if (n == 0) return 0;
+  return static_cast<uint8_t>(p[0]) | static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+         static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
+}
+
 // The hash of a name: every byte counts, so names that differ anywhere
 // differ here too, almost always.
 inline uint32_t name_hash(std::string_view name) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
   const char* p = name.data();
   size_t left = name.size();
-  while (left >= 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
+  while (left > 8) {
+    h = (h ^ load8(p)) * 0xBF58476D1CE4E5B9ull;
     h ^= h >> 29;
     p += 8;
     left -= 8;
   }
-  uint64_t tail = 0;
-  for (size_t i = 0; i < left; ++i) tail |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (8 * i);
+  // The rest, and for a name of more than eight bytes its last eight.
+  const uint64_t tail = name.size() > 8 ? load8(p + left - 8) : name_tail(p, left);
   h = (h ^ tail) * 0x94D049BB133111EBull;
   h ^= h >> 32;
   return static_cast<uint32_t>(h);
+}
+
+// Whether two names are the same, byte for byte.
+inline bool same_name(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+  if (n > 8) return load8(a.data()) == load8(b.data()) && name_tail(a.data(), n) == name_tail(b.data(), n);
+  if (n >= 4) return name_tail(a.data(), n) == name_tail(b.data(), n);
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 class NameIndex {
@@ -57,7 +90,7 @@ class NameIndex {
     for (uint32_t slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
       const int16_t row = rows_[slot];
       if (row == EMPTY) return EMPTY;
-      if (hashes_[slot] == hash && name_of(row) == name) return row;
+      if (hashes_[slot] == hash && same_name(name_of(row), name)) return row;
     }
   }
 

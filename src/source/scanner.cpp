@@ -373,14 +373,15 @@ inline bool take_words(const char* p, uint64_t in_words, int end, PlainStatement
   for (; starts != 0; ++count) {
     if (count == PLAIN_WORDS) return false;
     const int first = std::countr_zero(starts);
-    statement.word[count] = p + first;
+    statement.start[count] = static_cast<uint8_t>(first);
     statement.length[count] = static_cast<uint8_t>(std::countr_zero(ends) - first + 1);
     starts &= starts - 1;
     ends &= ends - 1;
   }
   if (count == 0) return false;
+  statement.at = p;
   statement.count = count;
-  statement.stop = p + end;
+  statement.stop = static_cast<uint8_t>(end);
   return true;
 }
 #endif
@@ -442,12 +443,18 @@ __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStateme
 #endif
 
 bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
+#if defined(QUILLON_AVX2)
+  if (s.text_padded && !s.at_eof && __builtin_cpu_supports("avx2")) {
+    return scan_plain_avx2(s.cursor, statement);
+  }
+#endif
+  return scan_plain_statement_narrow(s, statement);
+}
+
+bool scan_plain_statement_narrow(const AsmState& s, PlainStatement& statement) {
 #if defined(__SSE2__)
   if (!s.text_padded || s.at_eof) return false;
   const char* p = s.cursor;
-#if defined(QUILLON_AVX2)
-  if (__builtin_cpu_supports("avx2")) return scan_plain_avx2(p, statement);
-#endif
   // Up to four blocks, to the first byte that is neither in a word nor a
   // plain separator; it must end the line.
   uint64_t words = 0;
@@ -478,8 +485,8 @@ bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
 #endif
 }
 
-Status end_plain_statement(AsmState& s, const PlainStatement& statement) {
-  const char* p = statement.stop;
+Status end_plain_statement(AsmState& s, const char* stop) {
+  const char* p = stop;
   if (*p == ';') p = line_end(s, p + 1);
   if (*p == '\0') {
     s.cursor = p;

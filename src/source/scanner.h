@@ -28,30 +28,40 @@ bool is_separator(AsmState& s, uint8_t byte);
 // The words of a statement that fills the rest of its line.
 inline constexpr int PLAIN_WORDS = 4;
 struct PlainStatement {
+  const char* at = nullptr;  // where the look-ahead stood
   int count = 0;
-  const char* word[PLAIN_WORDS] = {};
+  // The words and the ";", line feed or terminator after them, as offsets
+  // from `at`.
+  uint8_t start[PLAIN_WORDS] = {};
   uint8_t length[PLAIN_WORDS] = {};
-  const char* stop = nullptr;  // the ";", line feed or terminator after the words
+  uint8_t stop = 0;
+  const char* word(int i) const { return at + start[i]; }
 };
 // Looks ahead of the cursor without moving it: true when next_token would
 // read one to PLAIN_WORDS words and then the end of the line, with only
 // plain separators between them and no marker byte on the way. Only a
 // padded text is looked at, and only its next 64 bytes.
 bool scan_plain_statement(const AsmState& s, PlainStatement& statement);
+// The same, sixteen bytes at a time, as on a processor without AVX2.
+bool scan_plain_statement_narrow(const AsmState& s, PlainStatement& statement);
 // Word i of such a statement into buf, as next_token reads it. The word
 // lies in a padded text and is shorter than 64 characters, so it is copied
 // in whole blocks; bytes past its terminator may change.
-inline void take_plain_word(AsmState& s, const PlainStatement& statement, int i, char* buf) {
-  const char* word = statement.word[i];
-  const size_t length = statement.length[i];
+inline void take_plain_word(AsmState& s, const char* word, size_t length, char* buf) {
   static_assert(TOKEN_SIZE >= 64);
   std::memcpy(buf, word, 16);
   if (length >= 16) std::memcpy(buf + 16, word + 16, 48);
   buf[length] = '\0';
   s.cursor = word + length;
 }
+inline void take_plain_word(AsmState& s, const PlainStatement& statement, int i, char* buf) {
+  take_plain_word(s, statement.word(i), statement.length[i], buf);
+}
 // The end of its line, as next_token reads it after the last word: TK_EOL
 // or TK_EOF.
-Status end_plain_statement(AsmState& s, const PlainStatement& statement);
+Status end_plain_statement(AsmState& s, const char* stop);
+inline Status end_plain_statement(AsmState& s, const PlainStatement& statement) {
+  return end_plain_statement(s, statement.at + statement.stop);
+}
 // Prints "\n<source>: " or "\n<n>.Include-File: " for the text under the cursor.
 void print_location_prefix(AsmState& s);

@@ -276,25 +276,10 @@ int32_t evaluate_tokens(AsmState& s, const ExprToken* tokens, int first, int las
   return apply_operator(s, tokens[k].kind, left, right, status);
 }
 
-// The value of the split evaluation on tokens, for a text whose check has
-// passed, while no division by zero has been seen: nothing is printed then,
-// unless a division by zero occurs, which makes it give up (false).
-bool value_of_tokens(const ExprToken* tokens, int first, int last, uint32_t& value) {
-  while (first < last && tokens[first].kind == '(' && tokens[first].match == last) {
-    ++first;
-    --last;
-  }
-  const int k = first <= last ? split_token(tokens, first, last) : -1;
-  if (k < 0) {
-    value = first <= last ? static_cast<uint32_t>(tokens[first].value) : 0;
-    return true;
-  }
-  uint32_t a = 0;
-  uint32_t b = 0;
-  if (!value_of_tokens(tokens, first, k - 1, a) || !value_of_tokens(tokens, k + 1, last, b)) {
-    return false;
-  }
-  switch (tokens[k].kind) {
+// One operator applied to the values of its sides; false for a division
+// by zero.
+bool combine(char op, uint32_t a, uint32_t b, uint32_t& value) {
+  switch (op) {
     case '|': value = a | b; break;
     case '&': value = a & b; break;
     case '+': value = a + b; break;
@@ -309,6 +294,32 @@ bool value_of_tokens(const ExprToken* tokens, int first, int last, uint32_t& val
     }
   }
   return true;
+}
+
+// The value of the split evaluation on tokens, for a text whose check has
+// passed, while no division by zero has been seen: nothing is printed then,
+// unless a division by zero occurs, which makes it give up (false).
+bool value_of_tokens(const ExprToken* tokens, int first, int last, uint32_t& value) {
+  // Two numbers and the operator between them, the usual expression.
+  if (last - first == 2 && tokens[first].kind == '#' && tokens[last].kind == '#') {
+    return combine(tokens[first + 1].kind, static_cast<uint32_t>(tokens[first].value),
+                   static_cast<uint32_t>(tokens[last].value), value);
+  }
+  while (first < last && tokens[first].kind == '(' && tokens[first].match == last) {
+    ++first;
+    --last;
+  }
+  const int k = first <= last ? split_token(tokens, first, last) : -1;
+  if (k < 0) {
+    value = first <= last ? static_cast<uint32_t>(tokens[first].value) : 0;
+    return true;
+  }
+  uint32_t a = 0;
+  uint32_t b = 0;
+  if (!value_of_tokens(tokens, first, k - 1, a) || !value_of_tokens(tokens, k + 1, last, b)) {
+    return false;
+  }
+  return combine(tokens[k].kind, a, b, value);
 }
 
 // Tokens straight from the expression as written, for texts whose

@@ -11,13 +11,17 @@
 namespace {
 
 // The row of a name with the given hash, or nullptr when the table does not
-// hold it.
-const SymbolEntry* find_row(const SymbolTable& table, std::string_view name, uint32_t hash) {
-  if (!table.index.may_hold(name)) return nullptr;
+// hold it; the index is searched without its quick test first.
+const SymbolEntry* find_indexed(const SymbolTable& table, std::string_view name, uint32_t hash) {
   const int16_t row = table.index.find(name, hash, [&table](int16_t r) -> std::string_view {
     return table.entries[r].name;
   });
   return row == NameIndex::EMPTY ? nullptr : &table.entries[row];
+}
+
+const SymbolEntry* find_row(const SymbolTable& table, std::string_view name, uint32_t hash) {
+  if (!table.index.may_hold(name)) return nullptr;
+  return find_indexed(table, name, hash);
 }
 
 const SymbolEntry* find_row(const SymbolTable& table, std::string_view name) {
@@ -46,10 +50,12 @@ int32_t constant_value(const AsmState& s, std::string_view name) {
 }
 
 bool find_symbol(const AsmState& s, std::string_view name, int32_t& value) {
-  if (!s.constants.index.may_hold(name) && !s.labels.index.may_hold(name)) return false;
+  const bool constant = s.constants.index.may_hold(name);
+  const bool label = s.labels.index.may_hold(name);
+  if (!constant && !label) return false;
   const uint32_t hash = name_hash(name);
-  const SymbolEntry* row = find_row(s.constants, name, hash);
-  if (!row) row = find_row(s.labels, name, hash);
+  const SymbolEntry* row = constant ? find_indexed(s.constants, name, hash) : nullptr;
+  if (!row && label) row = find_indexed(s.labels, name, hash);
   if (!row) return false;
   value = row->value;
   return true;
@@ -65,6 +71,7 @@ void clear_symbols(AsmState& s) {
   for (SymbolTable* table : {&s.labels, &s.constants}) {
     table->count = 0;
     table->index.clear();
+    table->register_like = false;
   }
 }
 
@@ -73,6 +80,11 @@ void append_symbol(SymbolTable& table, std::string_view name, int32_t value) {
   SymbolEntry& row = table.entries[table.count];
   row.name.assign(name);
   row.value = value;
+  const size_t size = name.size();
+  if ((size >= 2 && size <= 3 && name[0] == 'r') ||
+      (size >= 1 && size <= 2 && name[0] >= '0' && name[0] <= '9')) {
+    table.register_like = true;
+  }
   // A name already indexed keeps its first row, as a walk would find it.
   const uint32_t hash = name_hash(name);
   if (!find_row(table, name, hash)) table.index.insert(name, hash, table.count);

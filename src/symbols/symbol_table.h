@@ -21,6 +21,12 @@ bool has_symbol(const AsmState& s, std::string_view name);
 inline bool may_be_symbol(const AsmState& s, std::string_view name) {
   return s.labels.index.may_hold(name) || s.constants.index.may_hold(name);
 }
+// False when no name of either table has the shape of a register number,
+// "r" and one or two more bytes or a digit and at most one more: then
+// may_be_symbol says no for every such text.
+inline bool may_be_register_name(const AsmState& s) {
+  return s.labels.register_like || s.constants.register_like;
+}
 // Empties both tables (the start of pass 2).
 void clear_symbols(AsmState& s);
 // Removes the final ":" from token in place, then enters the label.
