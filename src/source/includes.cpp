@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(QUILLON_AVX2)
+#include <immintrin.h>
+#endif
 
 #include "driver/files.h"
 #include "output/listing.h"
@@ -180,6 +183,52 @@ inline uint32_t bits_equal(__m128i v, char c) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Of 64 bytes: the line feeds and the terminator, and the bytes that may
+// matter to pass 1: quotes, markers (0x01 and 200..255, which are -56..-1
+// signed) and dots that may begin ".include".
+struct QuietBits {
+  uint64_t ends = 0;
+  uint64_t marks = 0;
+};
+
+QuietBits quiet_bits_sse2(const char* p) {
+  QuietBits bits;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = load_block(p + 16 * i);
+    const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);
+    const __m128i marker = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-56), v), high);
+    bits.ends |= static_cast<uint64_t>(bits_equal(v, '\n') | bits_equal(v, '\0')) << (16 * i);
+    bits.marks |= static_cast<uint64_t>(bits_equal(v, '"') | bits_equal(v, '\x01') |
+                                        bits_equal(v, '.') |
+                                        static_cast<uint32_t>(_mm_movemask_epi8(marker)))
+                  << (16 * i);
+  }
+  return bits;
+}
+
+#if defined(QUILLON_AVX2)
+__attribute__((target("avx2"))) QuietBits quiet_bits_avx2(const char* p) {
+  QuietBits bits;
+  for (int i = 0; i < 2; ++i) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    const __m256i high = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
+    const __m256i marker = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(-56), v), high);
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
+                                         _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+    const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')),
+                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\x01')));
+    const __m256i marks = _mm256_or_si256(
+        quotes, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')), marker));
+    bits.ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(ends))) << (32 * i);
+    bits.marks |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(marks)))
+                  << (32 * i);
+  }
+  return bits;
+}
+#endif
+#endif
+
 // The longest line that cannot hold a token too long for a token buffer.
 constexpr size_t QUIET_LINE_LIMIT = TOKEN_SIZE - 1;
 
@@ -199,23 +248,16 @@ const char* skip_quiet_lines(AsmState& s) {
   if (s.text_padded) {
     uint64_t include_word;
     std::memcpy(&include_word, ".include", 8);
+    QuietBits (*classify)(const char*) = quiet_bits_sse2;
+#if defined(QUILLON_AVX2)
+    if (s.wide_blocks) classify = quiet_bits_avx2;
+#endif
     // Sixty-four bytes at a time; the padding after the terminator covers
     // the last chunk.
     for (; stop == nullptr; p += 64) {
-      uint64_t ends = 0;
-      uint64_t marks = 0;
-      for (int i = 0; i < 4; ++i) {
-        const __m128i v = load_block(p + 16 * i);
-        // Line feeds and the terminator; quotes, markers (0x01 and 200..255,
-        // which are -56..-1 signed) and dots that may begin ".include".
-        const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);
-        const __m128i marker = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-56), v), high);
-        ends |= static_cast<uint64_t>(bits_equal(v, '\n') | bits_equal(v, '\0')) << (16 * i);
-        marks |= static_cast<uint64_t>(bits_equal(v, '"') | bits_equal(v, '\x01') |
-                                       bits_equal(v, '.') |
-                                       static_cast<uint32_t>(_mm_movemask_epi8(marker)))
-                 << (16 * i);
-      }
+      const QuietBits bits = classify(p);
+      uint64_t ends = bits.ends;
+      uint64_t marks = bits.marks;
       if (marks == 0 && ends != 0 && static_cast<size_t>(p + std::countr_zero(ends) - line) <=
                                          QUIET_LINE_LIMIT) {
         // Only whole quiet lines end here, unless one of them ends the text.

@@ -10,9 +10,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(QUILLON_AVX2)
 #include <immintrin.h>
-#define QUILLON_AVX2 1
 #endif
 
 namespace {
@@ -444,14 +443,8 @@ __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStateme
 
 bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
 #if defined(QUILLON_AVX2)
-  if (s.text_padded && !s.at_eof && __builtin_cpu_supports("avx2")) {
-    return scan_plain_avx2(s.cursor, statement);
-  }
+  if (s.text_padded && !s.at_eof && s.wide_blocks) return scan_plain_avx2(s.cursor, statement);
 #endif
-  return scan_plain_statement_narrow(s, statement);
-}
-
-bool scan_plain_statement_narrow(const AsmState& s, PlainStatement& statement) {
 #if defined(__SSE2__)
   if (!s.text_padded || s.at_eof) return false;
   const char* p = s.cursor;

@@ -42,8 +42,6 @@ struct PlainStatement {
 // plain separators between them and no marker byte on the way. Only a
 // padded text is looked at, and only its next 64 bytes.
 bool scan_plain_statement(const AsmState& s, PlainStatement& statement);
-// The same, sixteen bytes at a time, as on a processor without AVX2.
-bool scan_plain_statement_narrow(const AsmState& s, PlainStatement& statement);
 // Word i of such a statement into buf, as next_token reads it. The word
 // lies in a padded text and is shorter than 64 characters, so it is copied
 // in whole blocks; bytes past its terminator may change.

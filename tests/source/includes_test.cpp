@@ -137,10 +137,11 @@ class IncludesTest : public testing::Test {
   }
 
   // Expands the source as the work file with the real sweep.
-  static Outcome sweep_expand(const std::string& source) {
+  static Outcome sweep_expand(const std::string& source, bool wide_blocks = true) {
     write_file(kWork, source);
     AsmState s{Console::Mode::Capture};
     s.source_path = "test.asm";
+    s.wide_blocks = s.wide_blocks && wide_blocks;
     Outcome outcome;
     outcome.failed = expand_includes(s) == ST_FAIL;
     outcome.out = s.console.captured();
@@ -157,13 +158,18 @@ class IncludesTest : public testing::Test {
     return plain;
   }
 
-  // Runs both and checks that they agree; returns the sweep's outcome.
+  // Runs both and checks that they agree, the sweep with either width of
+  // blocks; returns the sweep's outcome.
   static Outcome expand_both(const std::string& source, const Includes& files) {
-    Outcome got = sweep_expand(source);
     Outcome want = model_expand(source, model_files(files));
-    EXPECT_EQ(got.failed, want.failed);
-    EXPECT_EQ(got.out, want.out);
-    EXPECT_EQ(testing::PrintToString(got.work), testing::PrintToString(want.work));
+    Outcome got;
+    for (bool wide : {false, true}) {
+      got = sweep_expand(source, wide);
+      EXPECT_EQ(got.failed, want.failed) << (wide ? "wide" : "narrow");
+      EXPECT_EQ(got.out, want.out) << (wide ? "wide" : "narrow");
+      EXPECT_EQ(testing::PrintToString(got.work), testing::PrintToString(want.work))
+          << (wide ? "wide" : "narrow");
+    }
     return got;
   }
 

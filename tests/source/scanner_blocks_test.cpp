@@ -150,7 +150,8 @@ std::string widths_mismatch(const std::string& text) {
   PlainStatement wide;
   PlainStatement narrow;
   const bool taken = scan_plain_statement(t.s, wide);
-  if (taken != scan_plain_statement_narrow(t.s, narrow)) return "taken by one width only";
+  t.s.wide_blocks = false;
+  if (taken != scan_plain_statement(t.s, narrow)) return "taken by one width only";
   if (!taken) return "";
   if (wide.at != narrow.at || wide.count != narrow.count || wide.stop != narrow.stop) {
     return "the statement differs";
