@@ -1,6 +1,8 @@
 #include "common/streams.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -16,8 +18,27 @@ bool WriteStream::open(const std::string& path) {
   if (file_) close();
   file_ = std::fopen(path.c_str(), "wb");
   failed_ = false;
+  cut_at_close_ = false;
   used_ = 0;
   if (!file_) return false;
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  buffer_.resize(BUFFER_SIZE);
+  return true;
+}
+
+bool WriteStream::open_over(const std::string& path) {
+  if (file_) close();
+  failed_ = false;
+  used_ = 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat info;
+  cut_at_close_ = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    ::close(fd);
+    return false;
+  }
   std::setvbuf(file_, nullptr, _IONBF, 0);
   buffer_.resize(BUFFER_SIZE);
   return true;
@@ -72,6 +93,11 @@ bool WriteStream::flush() {
 bool WriteStream::close() {
   if (!file_) return !failed_;
   bool ok = flush();
+  if (ok && cut_at_close_) {
+    const off_t end = ::ftello(file_);
+    ok = end >= 0 && ::ftruncate(::fileno(file_), end) == 0;
+  }
+  cut_at_close_ = false;
   if (std::fclose(file_) != 0) ok = false;
   file_ = nullptr;
   if (!ok) failed_ = true;

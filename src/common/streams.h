@@ -18,6 +18,11 @@ class WriteStream {
 
   // Creates or empties the file for binary writing; false when it cannot.
   bool open(const std::string& path);
+  // Creates the file or opens it to be written over from its first byte,
+  // without emptying it first; close() then cuts an ordinary file off after
+  // the bytes written. The file ends holding what open() and the same writes
+  // would leave, and the bytes it held need not be dropped and made anew.
+  bool open_over(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
   // Appends one byte; false once any write of this stream has failed.
   bool put(uint8_t byte) {
@@ -55,6 +60,7 @@ class WriteStream {
   bool drain();
 
   std::FILE* file_ = nullptr;
+  bool cut_at_close_ = false;
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   bool failed_ = false;

@@ -164,4 +164,10 @@ bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream)
   return false;
 }
 
+bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& stream) {
+  if (stream.open_over(path)) return true;
+  s.console.print("\nCould not open >%s< for writing!", path.c_str());
+  return false;
+}
+
 void delete_file(const std::string& path) { std::remove(path.c_str()); }

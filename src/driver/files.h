@@ -35,5 +35,7 @@ bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text, siz
 bool map_whole_file(const std::string& path, TextBuffer& text, size_t room = 0);
 // Opens a file for writing; false after printing "\nCould not open >%s< for writing!".
 bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream);
+// open_for_writing for a file to be written over (WriteStream::open_over).
+bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& stream);
 // Deletes a file; the result is not examined.
 void delete_file(const std::string& path);

@@ -74,7 +74,9 @@ class Sweep {
   Status splice(AsmState& s, const char* p0, const std::string& included) {
     size_t cut = static_cast<size_t>(p0 - store_.data());
     size_t rest = static_cast<size_t>(s.cursor - store_.data());
-    if (!out_.is_open() && !open_for_writing(s, s.work_path, out_)) return ST_FAIL;
+    // The work file is written over rather than emptied, so that its pages
+    // serve again.
+    if (!out_.is_open() && !open_for_rewriting(s, s.work_path, out_)) return ST_FAIL;
     expanded_ = true;
     if (!write_out(s, cut)) return ST_FAIL;
     size_t need = included.size() + 2;

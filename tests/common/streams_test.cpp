@@ -1,10 +1,66 @@
 #include "common/streams.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 TEST(WriteStream, FullDeviceFailsAtClose) {
   WriteStream out;
   ASSERT_TRUE(out.open("/dev/full"));
   EXPECT_TRUE(out.put(1));
   EXPECT_FALSE(out.close());
+}
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void spill(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+// Writing a file over leaves what emptying it and writing would leave.
+TEST(WriteStream, WritingOverEndsAsEmptyingFirst) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("quillon-streams-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "over").string();
+  struct Case {
+    const char* held;  // nullptr: no file yet
+    std::string written;
+  };
+  const Case cases[] = {{"a much longer text than the new one", "short"},
+                        {"tiny", "a text longer than the old one"},
+                        {"same", "SAME"},
+                        {"something", ""},
+                        {nullptr, "new file"},
+                        {"buffered", std::string(200000, 'z')}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    if (c.held) spill(path, c.held);
+    WriteStream out;
+    ASSERT_TRUE(out.open_over(path));
+    EXPECT_TRUE(out.write(c.written.data(), c.written.size()));
+    EXPECT_TRUE(out.close());
+    EXPECT_EQ(slurp(path), c.written) << (c.held ? c.held : "(none)");
+  }
+  std::filesystem::remove_all(dir);
+  // A device is written to and not cut.
+  WriteStream null;
+  ASSERT_TRUE(null.open_over("/dev/null"));
+  EXPECT_TRUE(null.put(1));
+  EXPECT_TRUE(null.close());
+  WriteStream full;
+  ASSERT_TRUE(full.open_over("/dev/full"));
+  EXPECT_TRUE(full.put(1));
+  EXPECT_FALSE(full.close());
 }
