@@ -96,6 +96,18 @@ constexpr std::array<uint8_t, 256> make_classes() {
 
 constexpr std::array<uint8_t, 256> CLASSES = make_classes();
 
+// The value of each hexadecimal digit; 255 for any other byte.
+constexpr std::array<uint8_t, 256> DIGITS = [] {
+  std::array<uint8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c) {
+    digits[c] = c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
+                : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
+                                       : 255;
+  }
+  return digits;
+}();
+
 inline bool has_class(char c, uint8_t bits) {
   return (CLASSES[static_cast<uint8_t>(c)] & bits) != 0;
 }
@@ -397,8 +409,16 @@ bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t&
   const char* run = prefix != '\0' ? number + 1 : number;
   const size_t run_length = static_cast<size_t>(end - run);
   if (run >= end || run_length > MAX_NAME_RUN) return false;
+  // The run is one name, and maybe the digits of a number in the radix.
+  const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
+  uint32_t result = 0;
+  bool digits = true;
   for (const char* p = run; p < end; ++p) {
-    if (!is_name_char(*p)) return false;
+    const auto byte = static_cast<uint8_t>(*p);
+    if (!(CLASSES[byte] & CC_NAME)) return false;
+    const uint32_t digit = DIGITS[byte];
+    digits = digits && digit < radix;
+    result = result * radix + digit;
   }
   int32_t symbol = 0;
   if (find_symbol(s, std::string_view(run, run_length), symbol)) {
@@ -408,15 +428,7 @@ bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t&
     value = negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(symbol)) : symbol;
     return true;
   }
-  const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
-  uint32_t result = 0;
-  for (const char* p = run; p < end; ++p) {
-    bool digit = prefix == '$'   ? has_class(*p, CC_HEX)
-                 : prefix == '%' ? (*p == '0' || *p == '1')
-                                 : (*p >= '0' && *p <= '9');
-    if (!digit) return false;
-    result = result * radix + static_cast<uint32_t>(digit_value(*p));
-  }
+  if (!digits) return false;
   value = static_cast<int32_t>(negate ? 0u - result : result);
   return true;
 }

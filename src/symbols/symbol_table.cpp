@@ -49,10 +49,8 @@ int32_t constant_value(const AsmState& s, std::string_view name) {
   return row ? row->value : 0;
 }
 
-bool find_symbol(const AsmState& s, std::string_view name, int32_t& value) {
-  const bool constant = s.constants.index.may_hold(name);
-  const bool label = s.labels.index.may_hold(name);
-  if (!constant && !label) return false;
+bool find_symbol_indexed(const AsmState& s, std::string_view name, bool constant, bool label,
+                         int32_t& value) {
   const uint32_t hash = name_hash(name);
   const SymbolEntry* row = constant ? find_indexed(s.constants, name, hash) : nullptr;
   if (!row && label) row = find_indexed(s.labels, name, hash);

@@ -11,9 +11,17 @@ Status is_constant(const AsmState& s, std::string_view name);
 // The value of a name that is present.
 int32_t label_value(const AsmState& s, std::string_view name);
 int32_t constant_value(const AsmState& s, std::string_view name);
+// find_symbol past its quick test: `constant` and `label` tell which tables
+// may hold the name.
+bool find_symbol_indexed(const AsmState& s, std::string_view name, bool constant, bool label,
+                         int32_t& value);
 // Finds a name among the constants and then the labels: true with its
 // value when either table holds it.
-bool find_symbol(const AsmState& s, std::string_view name, int32_t& value);
+inline bool find_symbol(const AsmState& s, std::string_view name, int32_t& value) {
+  const bool constant = s.constants.index.may_hold(name);
+  const bool label = s.labels.index.may_hold(name);
+  return (constant || label) && find_symbol_indexed(s, name, constant, label, value);
+}
 // True when either table holds the name.
 bool has_symbol(const AsmState& s, std::string_view name);
 // False when neither table can hold the name, by its first byte and length
