@@ -26,6 +26,56 @@ const std::array<PatternLayout, INSN_COUNT> ROW_LAYOUTS = [] {
   return result;
 }();
 
+// Where the bits of one field go: a field whose letters stand side by side
+// takes one shift and mask.
+struct FieldPlan {
+  uint32_t mask = 0;
+  uint8_t shift = 0;
+  bool side_by_side = true;
+};
+
+FieldPlan plan_field(uint32_t mask) {
+  FieldPlan plan;
+  plan.mask = mask;
+  if (mask == 0) return plan;
+  plan.shift = static_cast<uint8_t>(std::countr_zero(mask));
+  const uint32_t run = mask >> plan.shift;
+  plan.side_by_side = (run & (run + 1)) == 0;
+  return plan;
+}
+
+// place_field for a planned field.
+inline uint32_t place(const FieldPlan& field, int32_t value) {
+  if (field.side_by_side) return (static_cast<uint32_t>(value) << field.shift) & field.mask;
+  return place_field(field.mask, value);
+}
+
+// What encoding a plain instruction of a row needs, side by side.
+struct alignas(64) RowPlan {
+  uint32_t fixed = 0;
+  uint8_t operand_count = 0;
+  uint8_t kind[3] = {};
+  FieldPlan lower[3];
+  FieldPlan upper[3];
+};
+
+const std::array<RowPlan, INSN_COUNT> ROW_PLANS = [] {
+  std::array<RowPlan, INSN_COUNT> plans{};
+  const InsnEntry* rows = insn_rows();
+  for (int row = 0; row < INSN_COUNT; ++row) {
+    const PatternLayout& layout = ROW_LAYOUTS[row];
+    RowPlan& plan = plans[row];
+    plan.fixed = layout.fixed;
+    plan.operand_count = rows[row].operand_count;
+    for (int i = 0; i < 3; ++i) {
+      plan.kind[i] = rows[row].operand_kind[i];
+      plan.lower[i] = plan_field(layout.lower[i]);
+      plan.upper[i] = plan_field(layout.upper[i]);
+    }
+  }
+  return plans;
+}();
+
 Status report(AsmState& s, int32_t line, const char* message) {
   print_location_prefix(s);
   s.console.print("Error in line %ld : %s", static_cast<long>(line), message);
@@ -102,7 +152,7 @@ Status place_operand(AsmState& s, const InsnEntry& entry, const PatternLayout& l
 // operands as the statement has further words, or -1.
 int plain_row(const PlainStatement& statement) {
   const int row = find_insn_word(statement.word(0), statement.length[0]);
-  if (row < 0 || insn_rows()[row].operand_count != statement.count - 1) return -1;
+  if (row < 0 || ROW_PLANS[row].operand_count != statement.count - 1) return -1;
   return row;
 }
 
@@ -193,29 +243,30 @@ namespace {
 // the end of the line. The usual operands are taken where they stand; any
 // other is read into s.token first, as next_token would.
 Status encode_recorded(AsmState& s, const PlainRecord& record) {
-  const InsnEntry& entry = insn_rows()[record.row];
-  const PatternLayout& layout = ROW_LAYOUTS[record.row];
+  const RowPlan& plan = ROW_PLANS[record.row];
   const char* const at = s.cursor;
-  uint32_t word = layout.fixed;
-  for (int i = 0; i < entry.operand_count; ++i) {
-    const auto kind = static_cast<OperandKind>(entry.operand_kind[i]);
+  uint32_t word = plan.fixed;
+  for (int i = 0; i < plan.operand_count; ++i) {
+    const auto kind = static_cast<OperandKind>(plan.kind[i]);
     const char* const text = at + record.start[i + 1];
     const size_t length = record.length[i + 1];
     int32_t value = 0;
     // A register, the most usual operand, when no symbol can have its name.
     if (kind == OP_REGISTER && !may_be_register_name(s) && register_shape(text, length, value)) {
       s.operand_error = ST_OK;
-      word |= place_field(layout.lower[i], value);
+      word |= place(plan.lower[i], value);
       continue;
     }
     if (parse_plain_operand(s, text, length, kind, value)) {
-      word |= kind == OP_BASE_OFFSET
-                  ? place_field(layout.lower[i], s.mem_offset) | place_field(layout.upper[i], s.mem_base)
-                  : place_field(layout.lower[i], value);
+      word |= kind == OP_BASE_OFFSET ? place(plan.lower[i], s.mem_offset) | place(plan.upper[i], s.mem_base)
+                                     : place(plan.lower[i], value);
       continue;
     }
     take_plain_word(s, text, length, s.token);
-    if (place_operand(s, entry, layout, i, length, word, true) == ST_FAIL) return ST_FAIL;
+    if (place_operand(s, insn_rows()[record.row], ROW_LAYOUTS[record.row], i, length, word, true) ==
+        ST_FAIL) {
+      return ST_FAIL;
+    }
   }
   if (emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) return ST_FAIL;
   if (record.next != 0) {

@@ -394,13 +394,13 @@ inline bool take_words(const char* p, uint64_t in_words, int end, PlainStatement
 //   2: NUL, 0x01, line feed        6: the double quote
 //   3: ";"                         7: 0x10..0x1F
 // Bits 0, 1 and 7 are the plain separators, 2 to 5 the bytes that end the
-// look-ahead, and a byte with no bit but 6 belongs inside a word.
+// look-ahead, and a byte with no bit belongs inside a word. A quote ends the
+// look-ahead too: before the end of the line it could open a string.
 constexpr uint8_t LOW_CLASS[16] = {0xA6, 0xA6, 0xE1, 0xA1, 0xA1, 0xA1, 0xA1, 0xA1,
                                    0xB1, 0xB1, 0xB4, 0xB9, 0xB3, 0xB1, 0xB1, 0xB1};
 constexpr uint8_t HIGH_CLASS[16] = {0x05, 0x80, 0x42, 0x08, 0, 0, 0, 0,
                                     0,    0,    0,    0,    0x10, 0x20, 0x20, 0x20};
-constexpr uint8_t CLASS_STOP = 0x3C;
-constexpr uint8_t CLASS_QUOTE = 0x40;
+constexpr uint8_t CLASS_STOP = 0x7C;
 
 // scan_plain_statement on 32 bytes at a time.
 __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStatement& statement) {
@@ -411,7 +411,6 @@ __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStateme
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i zero = _mm256_setzero_si256();
   uint64_t words = 0;
-  uint64_t quotes = 0;
   int end = -1;
   for (int i = 0; i < 2; ++i) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
@@ -419,14 +418,10 @@ __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStateme
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
     const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(low_table, low),
                                          _mm256_shuffle_epi8(high_table, high));
-    const auto in_word = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_andnot_si256(_mm256_set1_epi8(CLASS_QUOTE), cls), zero)));
+    const auto in_word = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(cls, zero)));
     const auto stops = ~static_cast<uint32_t>(_mm256_movemask_epi8(
         _mm256_cmpeq_epi8(_mm256_and_si256(cls, _mm256_set1_epi8(CLASS_STOP)), zero)));
-    const auto quote = ~static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_and_si256(cls, _mm256_set1_epi8(CLASS_QUOTE)), zero)));
     words |= static_cast<uint64_t>(in_word) << (32 * i);
-    quotes |= static_cast<uint64_t>(quote) << (32 * i);
     if (stops != 0) {
       end = 32 * i + std::countr_zero(stops);
       break;
@@ -435,9 +430,7 @@ __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStateme
   if (end < 0) return false;
   const char last = p[end];
   if (last != ';' && last != '\n' && last != '\0') return false;
-  const uint64_t before = (uint64_t{1} << end) - 1;
-  if (quotes & before) return false;
-  return take_words(p, words & before, end, statement);
+  return take_words(p, words & ((uint64_t{1} << end) - 1), end, statement);
 }
 #endif
 
