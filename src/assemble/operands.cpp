@@ -71,7 +71,9 @@ bool plain_base_offset(AsmState& s, const char* text, size_t length) {
   int32_t offset = 0;
   if (offset_length > MEM_PART_SIZE) return false;
   if (offset_length > 0) {
-    if (!evaluate_plain(s, text, offset_length, offset) || !in_range(offset, -32768, 32767)) {
+    if ((!evaluate_plain(s, text, offset_length, offset) &&
+         !evaluate_direct(s, text, offset_length, offset)) ||
+        !in_range(offset, -32768, 32767)) {
       return false;
     }
   }
@@ -171,7 +173,9 @@ bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKi
   s.operand_error = ST_OK;
   switch (kind) {
     case OP_RELATIVE: {
-      if (!evaluate_plain(s, text, length, value)) return false;
+      if (!evaluate_plain(s, text, length, value) && !evaluate_direct(s, text, length, value)) {
+        return false;
+      }
       if (is_label(s, std::string_view(text, length)) == ST_DONE) {
         const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
         value = static_cast<int32_t>(static_cast<uint32_t>(value) - next);
@@ -181,7 +185,9 @@ bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKi
       return true;
     }
     case OP_TARGET:
-      if (!evaluate_plain(s, text, length, value)) return false;
+      if (!evaluate_plain(s, text, length, value) && !evaluate_direct(s, text, length, value)) {
+        return false;
+      }
       value = static_cast<int32_t>((static_cast<uint32_t>(value) & 0x0FFFFFFFu) >> 2);
       return true;
     case OP_BASE_OFFSET:
@@ -198,9 +204,11 @@ bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKi
   // shortcut takes it.
   const KindRule& rule = KIND_RULES[kind];
   const bool prefixed = rule.prefix != '\0' && length > 0 && text[0] == rule.prefix;
-  return (!prefixed || !may_be_symbol(s, std::string_view(text, length))) &&
-         evaluate_plain(s, text + prefixed, length - prefixed, value) &&
-         in_range(value, rule.low, rule.high);
+  if (prefixed && may_be_symbol(s, std::string_view(text, length))) return false;
+  // An expression after a prefix is left to the full rules.
+  const bool got = evaluate_plain(s, text + prefixed, length - prefixed, value) ||
+                   (!prefixed && evaluate_direct(s, text, length, value));
+  return got && in_range(value, rule.low, rule.high);
 }
 
 int32_t parse_operand(AsmState& s, const char* text, OperandKind kind) {

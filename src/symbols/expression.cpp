@@ -4,6 +4,7 @@
 // it at its loosest operator. All arithmetic wraps modulo 2^32.
 #include "symbols/expression.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -410,15 +411,11 @@ bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t&
   const size_t run_length = static_cast<size_t>(end - run);
   if (run >= end || run_length > MAX_NAME_RUN) return false;
   // The run is one name, and maybe the digits of a number in the radix.
-  const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
-  uint32_t result = 0;
-  bool digits = true;
+  uint32_t highest = 0;
   for (const char* p = run; p < end; ++p) {
     const auto byte = static_cast<uint8_t>(*p);
     if (!(CLASSES[byte] & CC_NAME)) return false;
-    const uint32_t digit = DIGITS[byte];
-    digits = digits && digit < radix;
-    result = result * radix + digit;
+    highest = std::max<uint32_t>(highest, DIGITS[byte]);
   }
   int32_t symbol = 0;
   if (find_symbol(s, std::string_view(run, run_length), symbol)) {
@@ -428,7 +425,10 @@ bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t&
     value = negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(symbol)) : symbol;
     return true;
   }
-  if (!digits) return false;
+  const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
+  if (highest >= radix) return false;
+  uint32_t result = 0;
+  for (const char* p = run; p < end; ++p) result = result * radix + DIGITS[static_cast<uint8_t>(*p)];
   value = static_cast<int32_t>(negate ? 0u - result : result);
   return true;
 }
@@ -441,20 +441,24 @@ int32_t evaluate_expression(AsmState& s, const char* text) {
   return evaluate_declined(s, text, text_length);
 }
 
+bool evaluate_direct(const AsmState& s, const char* text, size_t length, int32_t& value) {
+  // While no division by zero has been seen, a well-formed expression is
+  // evaluated from its tokens as written, without substituting and checking.
+  if (s.div_zero_seen) return false;
+  ExprToken tokens[MAX_EXPR_TOKENS];
+  int count = 0;
+  uint32_t direct = 0;
+  if (!direct_tokens(s, text, length, tokens, count) || !value_of_tokens(tokens, 0, count - 1, direct)) {
+    return false;
+  }
+  value = static_cast<int32_t>(direct);
+  return true;
+}
+
 int32_t evaluate_declined(AsmState& s, const char* text, size_t text_length) {
   s.operand_error = 0;
   int32_t value = 0;
-  // While no division by zero has been seen, a well-formed expression is
-  // evaluated from its tokens as written, without substituting and checking.
-  if (!s.div_zero_seen) {
-    ExprToken tokens[MAX_EXPR_TOKENS];
-    int count = 0;
-    uint32_t direct = 0;
-    if (direct_tokens(s, text, text_length, tokens, count) &&
-        value_of_tokens(tokens, 0, count - 1, direct)) {
-      return static_cast<int32_t>(direct);
-    }
-  }
+  if (evaluate_direct(s, text, text_length, value)) return value;
 
   std::string& sub = s.substituted;
   if (substitute_symbols(s, text, sub) == ST_FAIL) {

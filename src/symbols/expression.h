@@ -26,6 +26,11 @@ int32_t evaluate_expression(AsmState& s, const char* text);
 // division flag set each side prints its message, so such a text is left
 // to the full evaluation.
 bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value);
+// The value of a well-formed expression of `length` characters, evaluated
+// from its tokens as written, as evaluate_expression would give it without
+// printing anything or failing; false for any other text, and for every
+// text once a division by zero has been seen.
+bool evaluate_direct(const AsmState& s, const char* text, size_t length, int32_t& value);
 // evaluate_expression for a text of `length` characters that evaluate_plain
 // has declined.
 int32_t evaluate_declined(AsmState& s, const char* text, size_t length);
