@@ -4,8 +4,10 @@
 For each size: generates the workload (gen_workload.py), assembles it with
 both assemblers, proves that quillon's image body (the image without its
 64-byte header) equals GNU's flat binary of .text byte for byte, then times
-both over repeated runs pinned to one CPU (hyperfine when installed, a loop
-of its own otherwise) and measures the peak memory of each. Prints medians,
+both over repeated runs pinned to one CPU and measures the peak memory of
+each. The runs alternate, one of each assembler per round, so that a change
+in the machine's load between rounds meets both alike; --hyperfine times
+each command in a block of its own with hyperfine instead. Prints medians,
 lines per second, the ratio GNU/quillon, the scaling ratio
 time(1M)/time(100k) and the peak memory.
 
@@ -162,25 +164,41 @@ def time_hyperfine(cmds, cwd, runs, warmup):
     return [r["times"] for r in results]
 
 
+def run_once(cmd, cwd):
+    """Wall time of one run of cmd in cwd, its output discarded."""
+    null = os.open(os.devnull, os.O_WRONLY)
+    try:
+        actions = [(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)]
+        here = os.getcwd()
+        os.chdir(cwd)
+        try:
+            t0 = time.perf_counter()
+            pid = os.posix_spawnp(cmd[0], cmd, os.environ, file_actions=actions)
+            _, status = os.waitpid(pid, 0)
+            t1 = time.perf_counter()
+        finally:
+            os.chdir(here)
+    finally:
+        os.close(null)
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError("%s failed" % cmd[0])
+    return t1 - t0
+
+
 def time_loop(cmds, cwd, runs, warmup):
-    """Runs each command warmup + runs times pinned to one CPU."""
+    """Runs the commands in turn, warmup + runs rounds, pinned to one CPU."""
     old = os.sched_getaffinity(0)
     try:
         os.sched_setaffinity(0, {CPU})
     except OSError:
         pass
     try:
-        all_times = []
-        for cmd in cmds:
-            times = []
-            for i in range(warmup + runs):
-                t0 = time.perf_counter()
-                subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, check=True)
-                t1 = time.perf_counter()
+        all_times = [[] for _ in cmds]
+        for i in range(warmup + runs):
+            for times, cmd in zip(all_times, cmds):
+                t = run_once(cmd, cwd)
                 if i >= warmup:
-                    times.append(t1 - t0)
-            all_times.append(times)
+                    times.append(t)
         return all_times
     finally:
         os.sched_setaffinity(0, old)
@@ -210,12 +228,14 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--sizes", default="10000,100000,1000000",
                     help="comma-separated sizes in lines")
+    ap.add_argument("--hyperfine", action="store_true",
+                    help="time each command in a block with hyperfine")
     args = ap.parse_args()
 
     quillon = os.path.abspath(args.quillon)
     sizes = [10000] if args.quick else [int(s) for s in args.sizes.split(",")]
     have_gnu = bool(shutil.which(GNU_AS) and shutil.which(GNU_OBJCOPY))
-    use_hyperfine = bool(shutil.which("hyperfine"))
+    use_hyperfine = args.hyperfine and bool(shutil.which("hyperfine"))
     if not have_gnu:
         print("note: %s/%s not found (Debian package binutils-mips-linux-gnu):"
               " no comparison, quillon timed alone" % (GNU_AS, GNU_OBJCOPY))
@@ -243,7 +263,7 @@ def main():
             ok = False
             continue
 
-        runs = 1 if args.quick else (args.runs or (5 if n >= 1000000 else 10))
+        runs = 1 if args.quick else (args.runs or (9 if n >= 1000000 else 15))
         warmup = 0 if args.quick else 1
         cmds = [quillon_cmd(quillon)] + ([gnu_cmd()] if have_gnu else [])
         times = None
@@ -256,7 +276,7 @@ def main():
         rows.append((name, n, stats["lines"], runs, medians, mems))
 
     if rows:
-        how = "hyperfine" if use_hyperfine else "own loop"
+        how = "hyperfine" if use_hyperfine else "alternating rounds"
         print()
         print("Median wall time of %s runs (%s, pinned to CPU %d):" % (
             "/".join(sorted({str(r[3]) for r in rows})), how, CPU))

@@ -21,6 +21,19 @@ size_t round_up(size_t n, size_t page) { return (n + page - 1) / page * page; }
 
 }  // namespace
 
+void advise_huge_pages(void* block, size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr uintptr_t HUGE = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + HUGE - 1) & ~(HUGE - 1);
+  const uintptr_t last = (start + size) & ~(HUGE - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
 TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
   if (this != &other) {
     release();

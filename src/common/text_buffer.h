@@ -11,6 +11,10 @@
 
 inline constexpr size_t TEXT_PADDING = 64;
 
+// Asks the system to back a large block with huge pages where it can, so
+// that filling it takes few page faults; a hint only.
+void advise_huge_pages(void* block, size_t size);
+
 class TextBuffer {
  public:
   TextBuffer() = default;

@@ -183,6 +183,7 @@ Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
   if (s.text_padded && text == s.work_text.c_str() && s.work_text.size() < UINT32_MAX) {
     s.plain_text = text;
     s.plain_records.reserve(s.work_text.size() / 32);
+    advise_huge_pages(s.plain_records.data(), s.plain_records.capacity() * sizeof(PlainRecord));
   }
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step.
