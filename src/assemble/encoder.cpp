@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "assemble/insn_table.h"
+#include "assemble/operand_memo.h"
 #include "assemble/operands.h"
 #include "output/stream.h"
 #include "source/scanner.h"
@@ -238,6 +239,46 @@ bool size_plain_instruction(AsmState& s, Status& status) {
 
 namespace {
 
+// An operand through the memo of pass 3: its bits placed into the word
+// from what an earlier parse of the same text kept, or from a parse that
+// is kept now. False, with nothing placed, where parse_plain_operand
+// declines the operand.
+bool place_remembered(AsmState& s, OperandMemo& memo, const RowPlan& plan, int i, const char* text,
+                      size_t length, uint32_t& word) {
+  const auto kind = static_cast<OperandKind>(plan.kind[i]);
+  bool found = false;
+  MemoEntry& e = memo.entry(text, length, kind, found);
+  if (!found) {
+    if (kind == OP_RELATIVE) {
+      if (!plain_branch_target(s, text, length, e.value, e.label)) return false;
+    } else {
+      if (!parse_plain_operand(s, text, length, kind, e.value)) return false;
+      if (kind == OP_BASE_OFFSET) {
+        e.value = s.mem_offset;
+        e.base = s.mem_base;
+      }
+    }
+    e.valid = true;
+  }
+  s.operand_error = ST_OK;
+  switch (kind) {
+    case OP_RELATIVE: {
+      int32_t distance = 0;
+      if (!branch_distance(s, e.value, e.label, distance)) return false;
+      word |= place(plan.lower[i], distance);
+      return true;
+    }
+    case OP_BASE_OFFSET:
+      s.mem_offset = e.value;
+      s.mem_base = e.base;
+      word |= place(plan.lower[i], e.value) | place(plan.upper[i], e.base);
+      return true;
+    default:
+      word |= place(plan.lower[i], e.value);
+      return true;
+  }
+}
+
 // What the pass loop and encode_instruction do with the plain instruction
 // that `record` describes at the cursor: each operand read in turn, and then
 // the end of the line. The usual operands are taken where they stand; any
@@ -257,7 +298,10 @@ Status encode_recorded(AsmState& s, const PlainRecord& record) {
       word |= place(plan.lower[i], value);
       continue;
     }
-    if (parse_plain_operand(s, text, length, kind, value)) {
+    // The memo needs the division flag clear, as the shortcuts do.
+    if (s.operand_memo != nullptr && length <= OperandMemo::LONGEST && !s.div_zero_seen) {
+      if (place_remembered(s, *s.operand_memo, plan, i, text, length, word)) continue;
+    } else if (parse_plain_operand(s, text, length, kind, value)) {
       word |= kind == OP_BASE_OFFSET ? place(plan.lower[i], s.mem_offset) | place(plan.upper[i], s.mem_base)
                                      : place(plan.lower[i], value);
       continue;

@@ -168,21 +168,35 @@ int32_t parse_base_offset(AsmState& s, const char* text) {
 
 }  // namespace
 
+bool plain_branch_target(const AsmState& s, const char* text, size_t length, int32_t& target,
+                         bool& label) {
+  if (!evaluate_plain(s, text, length, target) && !evaluate_direct(s, text, length, target)) {
+    return false;
+  }
+  label = is_label(s, std::string_view(text, length)) == ST_DONE;
+  return true;
+}
+
+bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& value) {
+  value = target;
+  if (label) {
+    const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
+    value = static_cast<int32_t>(static_cast<uint32_t>(target) - next);
+  }
+  if (!in_range(value, -32768, 32767)) return false;
+  value >>= 2;
+  return true;
+}
+
 bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKind kind,
                          int32_t& value) {
   s.operand_error = ST_OK;
   switch (kind) {
     case OP_RELATIVE: {
-      if (!evaluate_plain(s, text, length, value) && !evaluate_direct(s, text, length, value)) {
-        return false;
-      }
-      if (is_label(s, std::string_view(text, length)) == ST_DONE) {
-        const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
-        value = static_cast<int32_t>(static_cast<uint32_t>(value) - next);
-      }
-      if (!in_range(value, -32768, 32767)) return false;
-      value >>= 2;
-      return true;
+      int32_t target = 0;
+      bool label = false;
+      return plain_branch_target(s, text, length, target, label) &&
+             branch_distance(s, target, label, value);
     }
     case OP_TARGET:
       if (!evaluate_plain(s, text, length, value) && !evaluate_direct(s, text, length, value)) {

@@ -34,6 +34,13 @@ int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind 
 // must take in full, also any operand that fails.
 bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKind kind,
                          int32_t& value);
+// The two halves of parse_plain_operand for a branch: what the text gives
+// and whether it names a label, and then the distance of the word from the
+// branch that parse_operand gives for them; false where parse_plain_operand
+// declines.
+bool plain_branch_target(const AsmState& s, const char* text, size_t length, int32_t& target,
+                         bool& label);
+bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& value);
 // parse_operand for a NUL-terminated text of `length` characters that
 // parse_plain_operand has declined.
 int32_t parse_declined_operand(AsmState& s, const char* text, size_t length, OperandKind kind);

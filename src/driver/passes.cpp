@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "assemble/encoder.h"
+#include "assemble/operand_memo.h"
 #include "driver/files.h"
 #include "output/directives.h"
 #include "output/header.h"
@@ -225,7 +226,27 @@ Status run_pass2(AsmState& s, const char* text) {
   return status;
 }
 
+namespace {
+
+// Lends pass 3 a memo of parsed operands for as long as it runs.
+class MemoScope {
+ public:
+  explicit MemoScope(AsmState& s) : s_(s) {
+    if (OperandMemo::USABLE) s_.operand_memo = &memo_;
+  }
+  ~MemoScope() { s_.operand_memo = nullptr; }
+  MemoScope(const MemoScope&) = delete;
+  MemoScope& operator=(const MemoScope&) = delete;
+
+ private:
+  AsmState& s_;
+  OperandMemo memo_;
+};
+
+}  // namespace
+
 Status run_pass3(AsmState& s, const char* text) {
+  MemoScope memo(s);
   start_pass(s, text);
   // What pass 2 noted holds for this very text only.
   if (s.plain_text != text) s.plain_text = nullptr;

@@ -88,3 +88,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, Passes, testing::ValuesIn(pass_cases()),
                          [](const auto& info) { return e2e::case_name(info.param); });
 
 }  // namespace
+
+namespace {
+
+// Pass 3 takes plain instructions in one step and keeps the operands it has
+// parsed by their text; with a listing it reads every statement token by
+// token instead. Both give the same image, also where the same operand text
+// stands in many places: a branch to one label from before and after it and
+// after an .org, a memory operand, an expression, names defined later.
+TEST(PlainStatements, ImageIsTheOneTheTokenReadsGive) {
+  std::string source = "        .org $1000\nstart:\n";
+  const char* body[] = {
+      "        addiu   r4, r4, size+1       ; one",
+      "        beq     r4, r5, later",
+      "        beq     r4, r5, start",
+      "        lw      r6, size*2(r29)",
+      "        lw      r6, 4(r29)",
+      "        ori     r7, r0, $B5-$1F3&$FFFF",
+      "        j       later",
+      "        sll     r8, r9, 31",
+      "        bne     r1, r2, 8",
+      "        andi    r3, r3, size",
+      "        sw      r6, -8(r29)",
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const char* line : body) source += std::string(line) + "\n";
+    if (round == 1) source += "        .org $4000\n";
+  }
+  source += "later:  nop\n";
+  for (const char* line : body) source += std::string(line) + "\n";
+  source += "size    equ 12\n";
+
+  e2e::TempDir quick;
+  e2e::TempDir listed;
+  quick.write("main.asm", source);
+  listed.write("main.asm", source);
+  const e2e::RunResult fast = e2e::run_quillon(quick, {"main.asm"});
+  const e2e::RunResult full = e2e::run_quillon(listed, {"--listing", "main.lst", "main.asm"});
+  ASSERT_EQ(fast.status, 0) << fast.out;
+  ASSERT_EQ(full.status, 0) << full.out;
+  const std::string image = quick.read("rom.v64");
+  EXPECT_EQ(image.size(), 4u * (4 * 11 + 1));
+  EXPECT_EQ(e2e::hex(image), e2e::hex(listed.read("rom.v64")));
+}
+
+}  // namespace
