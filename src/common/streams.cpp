@@ -19,7 +19,7 @@ bool WriteStream::open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "wb");
   failed_ = false;
   cut_at_close_ = false;
-  used_ = 0;
+  used_ = written_ = 0;
   if (!file_) return false;
   std::setvbuf(file_, nullptr, _IONBF, 0);
   buffer_.resize(BUFFER_SIZE);
@@ -29,7 +29,7 @@ bool WriteStream::open(const std::string& path) {
 bool WriteStream::open_over(const std::string& path) {
   if (file_) close();
   failed_ = false;
-  used_ = 0;
+  used_ = written_ = 0;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat info;
@@ -49,9 +49,13 @@ bool WriteStream::drain() {
     failed_ = true;
     return false;
   }
-  if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) {
-    failed_ = true;
-    return false;
+  if (used_ > 0) {
+    const size_t n = std::fwrite(buffer_.data(), 1, used_, file_);
+    written_ += n;
+    if (n != used_) {
+      failed_ = true;
+      return false;
+    }
   }
   used_ = 0;
   return true;
@@ -67,7 +71,9 @@ bool WriteStream::write(const void* data, size_t size) {
       // the other go out in one write straight from where they are; the
       // last buffer's worth stays buffered, as it would.
       const size_t direct = (size - 1) / buffer_.size() * buffer_.size();
-      if (std::fwrite(bytes, 1, direct, file_) != direct) {
+      const size_t n = std::fwrite(bytes, 1, direct, file_);
+      written_ += n;
+      if (n != direct) {
         failed_ = true;
         return false;
       }
@@ -93,10 +99,8 @@ bool WriteStream::flush() {
 bool WriteStream::close() {
   if (!file_) return !failed_;
   bool ok = flush();
-  if (ok && cut_at_close_) {
-    const off_t end = ::ftello(file_);
-    ok = end >= 0 && ::ftruncate(::fileno(file_), end) == 0;
-  }
+  // A file written over keeps only the bytes written, also after a failure.
+  if (cut_at_close_ && ::ftruncate(::fileno(file_), static_cast<off_t>(written_)) != 0) ok = false;
   cut_at_close_ = false;
   if (std::fclose(file_) != 0) ok = false;
   file_ = nullptr;

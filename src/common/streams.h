@@ -20,8 +20,10 @@ class WriteStream {
   bool open(const std::string& path);
   // Creates the file or opens it to be written over from its first byte,
   // without emptying it first; close() then cuts an ordinary file off after
-  // the bytes written. The file ends holding what open() and the same writes
-  // would leave, and the bytes it held need not be dropped and made anew.
+  // the bytes written, also after a failed write. The file ends holding what
+  // open() and the same writes would leave, but the bytes it held need not
+  // be dropped and made anew, nor be waited for while the system is still
+  // saving them to disk.
   bool open_over(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
   // Appends one byte; false once any write of this stream has failed.
@@ -61,6 +63,7 @@ class WriteStream {
 
   std::FILE* file_ = nullptr;
   bool cut_at_close_ = false;
+  size_t written_ = 0;  // bytes handed to the file since open
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   bool failed_ = false;

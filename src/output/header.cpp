@@ -122,8 +122,10 @@ Status finish_image(AsmState& s) {
   // An image path that names the body file would empty the body before it
   // is copied; such an image cannot be created.
   if (same_file(s.image_path, s.body_path)) return ST_FAIL;
+  // A rebuilt image is written over the last one, which the system may
+  // still be saving, rather than emptied first, which would wait for that.
   WriteStream image;
-  if (!image.open(s.image_path)) return ST_FAIL;
+  if (!image.open_over(s.image_path)) return ST_FAIL;
   if (s.header_requested == HEADER_REQUESTED) {
     s.console.write("\nBuilding Header...");
     for (uint8_t byte : header_bytes(s)) {

@@ -1,7 +1,10 @@
 #include "common/streams.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -63,4 +66,33 @@ TEST(WriteStream, WritingOverEndsAsEmptyingFirst) {
   ASSERT_TRUE(full.open_over("/dev/full"));
   EXPECT_TRUE(full.put(1));
   EXPECT_FALSE(full.close());
+}
+
+// A write over a longer file that fails part way leaves only what was
+// written, as emptying the file first would.
+TEST(WriteStream, FailedWriteOverLeavesOnlyWhatWasWritten) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("quillon-streams-limit-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "over").string();
+  spill(path, std::string(300000, 'o'));
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  WriteStream out;
+  bool opened = out.open_over(path);
+  const std::string bytes(200000, 'n');
+  const bool wrote = opened && out.write(bytes.data(), bytes.size());
+  const bool closed = out.close();
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(wrote && closed);
+  const std::string left = slurp(path);
+  EXPECT_LE(left.size(), 100000u);
+  EXPECT_EQ(left, std::string(left.size(), 'n'));
+  std::filesystem::remove_all(dir);
 }
