@@ -4,10 +4,13 @@
 For each size: generates the workload (gen_workload.py), assembles it with
 both assemblers, proves that quillon's image body (the image without its
 64-byte header) equals GNU's flat binary of .text byte for byte, then times
-both over repeated runs pinned to one CPU and measures the peak memory of
-each. The runs alternate, one of each assembler per round, so that a change
-in the machine's load between rounds meets both alike; --hyperfine times
-each command in a block of its own with hyperfine instead. Prints medians,
+both over repeated runs pinned to one CPU (GNU as followed by objcopy, the
+two steps from a source to a flat binary) and measures the peak memory of
+each. hyperfine, when installed, times each command in a block of runs after
+a warm-up run; --alternate (or a machine without hyperfine) times them in
+rounds of one run each instead, so that a change in the machine's load
+between rounds meets both alike, and each run starts after the other
+assembler's. Prints medians,
 lines per second, the ratio GNU/quillon, the scaling ratio
 time(1M)/time(100k) and the peak memory.
 
@@ -46,6 +49,16 @@ def quillon_cmd(quillon):
 
 def gnu_cmd():
     return [GNU_AS] + GNU_FLAGS + ["main.s", "-o", "bench.o"]
+
+
+def objcopy_cmd():
+    return [GNU_OBJCOPY, "-O", "binary", "-j", ".text", "bench.o", "gnu.bin"]
+
+
+def gnu_timed_cmd():
+    """GNU's way from the source to a flat binary, as one command: as, then
+    objcopy, as quillon goes from the source to an image in one run."""
+    return ["sh", "-c", shlex.join(gnu_cmd()) + " && " + shlex.join(objcopy_cmd())]
 
 
 def run_checked(cmd, cwd, log):
@@ -99,8 +112,7 @@ def compare_bodies(cwd, quillon):
     if os.path.getsize(os.path.join(cwd, "gnu.log")):
         print("  GNU as warned:")
         show_log(cwd, "gnu.log")
-    if run_checked([GNU_OBJCOPY, "-O", "binary", "-j", ".text", "bench.o",
-                    "gnu.bin"], cwd, "objcopy.log") != 0:
+    if run_checked(objcopy_cmd(), cwd, "objcopy.log") != 0:
         print("  objcopy failed:")
         show_log(cwd, "objcopy.log")
         return False
@@ -228,14 +240,14 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--sizes", default="10000,100000,1000000",
                     help="comma-separated sizes in lines")
-    ap.add_argument("--hyperfine", action="store_true",
-                    help="time each command in a block with hyperfine")
+    ap.add_argument("--alternate", action="store_true",
+                    help="time the assemblers in alternating rounds, not hyperfine")
     args = ap.parse_args()
 
     quillon = os.path.abspath(args.quillon)
     sizes = [10000] if args.quick else [int(s) for s in args.sizes.split(",")]
     have_gnu = bool(shutil.which(GNU_AS) and shutil.which(GNU_OBJCOPY))
-    use_hyperfine = args.hyperfine and bool(shutil.which("hyperfine"))
+    use_hyperfine = not args.alternate and bool(shutil.which("hyperfine"))
     if not have_gnu:
         print("note: %s/%s not found (Debian package binutils-mips-linux-gnu):"
               " no comparison, quillon timed alone" % (GNU_AS, GNU_OBJCOPY))
@@ -263,9 +275,9 @@ def main():
             ok = False
             continue
 
-        runs = 1 if args.quick else (args.runs or (9 if n >= 1000000 else 15))
+        runs = 1 if args.quick else (args.runs or (7 if n >= 1000000 else 15))
         warmup = 0 if args.quick else 1
-        cmds = [quillon_cmd(quillon)] + ([gnu_cmd()] if have_gnu else [])
+        cmds = [quillon_cmd(quillon)] + ([gnu_timed_cmd()] if have_gnu else [])
         times = None
         if use_hyperfine:
             times = time_hyperfine(cmds, cwd, runs, warmup)
@@ -282,7 +294,7 @@ def main():
             "/".join(sorted({str(r[3]) for r in rows})), how, CPU))
         head = "%-5s %8s  %10s %8s" % ("size", "lines", "quillon", "lines/s")
         if have_gnu:
-            head += "  %10s %8s  %11s" % ("GNU as", "lines/s", "GNU/quillon")
+            head += "  %10s %8s  %11s" % ("GNU", "lines/s", "GNU/quillon")
         head += "  %12s" % "quillon RSS"
         if have_gnu:
             head += "  %10s" % "GNU RSS"
@@ -304,7 +316,7 @@ def main():
             a, b = by[100000][4], by[1000000][4]
             text = "Scaling time(1M)/time(100k): quillon %.2f" % (b[0] / a[0])
             if have_gnu:
-                text += ", GNU as %.2f" % (b[1] / a[1])
+                text += ", GNU %.2f" % (b[1] / a[1])
             print(text + " (10.00 is linear)")
         if any(m is None for r in rows for m in r[5]):
             print("(peak memory needs /usr/bin/time, Debian package time)")
