@@ -100,8 +100,6 @@ int32_t fail(AsmState& s) {
   return 0;
 }
 
-// A branch displacement: a label becomes its distance from the instruction
-// after the branch; the byte distance is checked, then divided by four.
 // The value of an operand text of `length` characters: the evaluator's
 // shortcut first, as evaluate_expression itself takes it, without counting
 // the text again.
@@ -114,15 +112,15 @@ int32_t operand_value(AsmState& s, const char* text, size_t length) {
   return evaluate_declined(s, text, length);
 }
 
+// A branch displacement (see branch_distance).
 int32_t parse_relative(AsmState& s, const char* text, size_t length) {
-  int32_t value = operand_value(s, text, length);
+  const int32_t target = operand_value(s, text, length);
   if (s.operand_error == ST_FAIL) return 0;
-  if (is_label(s, std::string_view(text, length)) == ST_DONE) {
-    uint32_t next = static_cast<uint32_t>(s.location) + 4u;
-    value = static_cast<int32_t>(static_cast<uint32_t>(value) - next);
+  int32_t distance = 0;
+  if (!branch_distance(s, target, is_label(s, std::string_view(text, length)) == ST_DONE, distance)) {
+    return fail(s);
   }
-  if (!in_range(value, -32768, 32767)) return fail(s);
-  return value >> 2;
+  return distance;
 }
 
 // A jump target: bits 27..0 of the address, in words.
@@ -177,6 +175,8 @@ bool plain_branch_target(const AsmState& s, const char* text, size_t length, int
   return true;
 }
 
+// A branch displacement: a label becomes its distance from the instruction
+// after the branch; the byte distance is checked, then divided by four.
 bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& value) {
   value = target;
   if (label) {
