@@ -19,14 +19,6 @@ namespace {
 
 constexpr int PATTERN_LENGTH = 32;
 
-// The layout of every row of the instruction table, in table order.
-const std::array<PatternLayout, INSN_COUNT> ROW_LAYOUTS = [] {
-  std::array<PatternLayout, INSN_COUNT> result{};
-  const InsnEntry* rows = insn_rows();
-  for (int row = 0; row < INSN_COUNT; ++row) result[row] = layout_pattern(rows[row].pattern);
-  return result;
-}();
-
 // Where the bits of one field go: a field whose letters stand side by side
 // takes one shift and mask.
 struct FieldPlan {
@@ -51,7 +43,8 @@ inline uint32_t place(const FieldPlan& field, int32_t value) {
   return place_field(field.mask, value);
 }
 
-// What encoding a plain instruction of a row needs, side by side.
+// What encoding an instruction of a row needs, side by side, worked out once
+// from the row's pattern.
 struct alignas(64) RowPlan {
   uint32_t fixed = 0;
   uint8_t operand_count = 0;
@@ -64,7 +57,7 @@ const std::array<RowPlan, INSN_COUNT> ROW_PLANS = [] {
   std::array<RowPlan, INSN_COUNT> plans{};
   const InsnEntry* rows = insn_rows();
   for (int row = 0; row < INSN_COUNT; ++row) {
-    const PatternLayout& layout = ROW_LAYOUTS[row];
+    const PatternLayout layout = layout_pattern(rows[row].pattern);
     RowPlan& plan = plans[row];
     plan.fixed = layout.fixed;
     plan.operand_count = rows[row].operand_count;
@@ -76,6 +69,15 @@ const std::array<RowPlan, INSN_COUNT> ROW_PLANS = [] {
   }
   return plans;
 }();
+
+// The bits of operand i of a row, parsed as `value` (for a memory operand,
+// the parts left in s.mem_offset and s.mem_base).
+inline uint32_t place_operand_bits(const AsmState& s, const RowPlan& plan, int i, int32_t value) {
+  if (plan.kind[i] == OP_BASE_OFFSET) {
+    return place(plan.lower[i], s.mem_offset) | place(plan.upper[i], s.mem_base);
+  }
+  return place(plan.lower[i], value);
+}
 
 Status report(AsmState& s, int32_t line, const char* message) {
   print_location_prefix(s);
@@ -130,9 +132,9 @@ namespace {
 // Parses operand i, which is in s.token, and places its bits into the word;
 // ST_FAIL after the message when it does not fit its kind. `declined` tells
 // that parse_plain_operand has declined the operand already.
-Status place_operand(AsmState& s, const InsnEntry& entry, const PatternLayout& layout, int i,
-                     size_t length, uint32_t& word, bool declined = false) {
-  const auto kind = static_cast<OperandKind>(entry.operand_kind[i]);
+Status place_operand(AsmState& s, const RowPlan& plan, int i, size_t length, uint32_t& word,
+                     bool declined = false) {
+  const auto kind = static_cast<OperandKind>(plan.kind[i]);
   const int32_t value = declined ? parse_declined_operand(s, s.token, length, kind)
                                  : parse_operand(s, s.token, length, kind);
   if (s.operand_error == ST_FAIL) {
@@ -141,11 +143,7 @@ Status place_operand(AsmState& s, const InsnEntry& entry, const PatternLayout& l
                     static_cast<long>(s.line_number), i + 1, s.token);
     return ST_FAIL;
   }
-  if (kind == OP_BASE_OFFSET) {
-    word |= place_field(layout.lower[i], s.mem_offset) | place_field(layout.upper[i], s.mem_base);
-  } else {
-    word |= place_field(layout.lower[i], value);
-  }
+  word |= place_operand_bits(s, plan, i, value);
   return ST_OK;
 }
 
@@ -162,14 +160,13 @@ int plain_row(const PlainStatement& statement) {
 Status encode_instruction(AsmState& s) {
   const int row = find_insn(s.token);
   if (row < 0) return ST_FAIL;
-  const InsnEntry& entry = insn_rows()[row];
-  const PatternLayout& layout = ROW_LAYOUTS[row];
-  uint32_t word = layout.fixed;
-  for (int i = 0; i < entry.operand_count; ++i) {
+  const RowPlan& plan = ROW_PLANS[row];
+  uint32_t word = plan.fixed;
+  for (int i = 0; i < plan.operand_count; ++i) {
     Status got = next_token(s, s.token);
     if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
     if (got == TK_EOL) return report(s, s.line_number - 1, "Too few parameters!");
-    if (place_operand(s, entry, layout, i, std::strlen(s.token), word) == ST_FAIL) return ST_FAIL;
+    if (place_operand(s, plan, i, std::strlen(s.token), word) == ST_FAIL) return ST_FAIL;
   }
   // The end of the line is still unread, so the counter names the statement.
   return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL : ST_DONE;
@@ -182,7 +179,6 @@ namespace {
 PlainRecord plain_record(const PlainStatement& statement, int row, const char* next) {
   PlainRecord record;
   record.row = static_cast<uint8_t>(row);
-  record.count = static_cast<uint8_t>(statement.count);
   record.stop = statement.stop;
   if (next != nullptr && static_cast<size_t>(next - statement.at) <= UINT8_MAX) {
     record.next = static_cast<uint8_t>(next - statement.at);
@@ -271,10 +267,9 @@ bool place_remembered(AsmState& s, OperandMemo& memo, const RowPlan& plan, int i
     case OP_BASE_OFFSET:
       s.mem_offset = e.value;
       s.mem_base = e.base;
-      word |= place(plan.lower[i], e.value) | place(plan.upper[i], e.base);
-      return true;
+      [[fallthrough]];
     default:
-      word |= place(plan.lower[i], e.value);
+      word |= place_operand_bits(s, plan, i, e.value);
       return true;
   }
 }
@@ -302,15 +297,11 @@ Status encode_recorded(AsmState& s, const PlainRecord& record) {
     if (s.operand_memo != nullptr && length <= OperandMemo::LONGEST && !s.div_zero_seen) {
       if (place_remembered(s, *s.operand_memo, plan, i, text, length, word)) continue;
     } else if (parse_plain_operand(s, text, length, kind, value)) {
-      word |= kind == OP_BASE_OFFSET ? place(plan.lower[i], s.mem_offset) | place(plan.upper[i], s.mem_base)
-                                     : place(plan.lower[i], value);
+      word |= place_operand_bits(s, plan, i, value);
       continue;
     }
     take_plain_word(s, text, length, s.token);
-    if (place_operand(s, insn_rows()[record.row], ROW_LAYOUTS[record.row], i, length, word, true) ==
-        ST_FAIL) {
-      return ST_FAIL;
-    }
+    if (place_operand(s, plan, i, length, word, true) == ST_FAIL) return ST_FAIL;
   }
   if (emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) return ST_FAIL;
   if (record.next != 0) {

@@ -51,7 +51,6 @@ class OperandMemo;
 struct PlainRecord {
   uint32_t at = 0;
   uint8_t row = 0;
-  uint8_t count = 0;
   uint8_t stop = 0;
   uint8_t next = 0;
   uint8_t start[4] = {};
