@@ -71,9 +71,7 @@ bool plain_base_offset(AsmState& s, const char* text, size_t length) {
   int32_t offset = 0;
   if (offset_length > MEM_PART_SIZE) return false;
   if (offset_length > 0) {
-    if ((!evaluate_plain(s, text, offset_length, offset) &&
-         !evaluate_direct(s, text, offset_length, offset)) ||
-        !in_range(offset, -32768, 32767)) {
+    if (!evaluate_quiet(s, text, offset_length, offset) || !in_range(offset, -32768, 32767)) {
       return false;
     }
   }
@@ -168,9 +166,7 @@ int32_t parse_base_offset(AsmState& s, const char* text) {
 
 bool plain_branch_target(const AsmState& s, const char* text, size_t length, int32_t& target,
                          bool& label) {
-  if (!evaluate_plain(s, text, length, target) && !evaluate_direct(s, text, length, target)) {
-    return false;
-  }
+  if (!evaluate_quiet(s, text, length, target)) return false;
   label = is_label(s, std::string_view(text, length)) == ST_DONE;
   return true;
 }
@@ -199,9 +195,7 @@ bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKi
              branch_distance(s, target, label, value);
     }
     case OP_TARGET:
-      if (!evaluate_plain(s, text, length, value) && !evaluate_direct(s, text, length, value)) {
-        return false;
-      }
+      if (!evaluate_quiet(s, text, length, value)) return false;
       value = static_cast<int32_t>((static_cast<uint32_t>(value) & 0x0FFFFFFFu) >> 2);
       return true;
     case OP_BASE_OFFSET:
@@ -220,8 +214,8 @@ bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKi
   const bool prefixed = rule.prefix != '\0' && length > 0 && text[0] == rule.prefix;
   if (prefixed && may_be_symbol(s, std::string_view(text, length))) return false;
   // An expression after a prefix is left to the full rules.
-  const bool got = evaluate_plain(s, text + prefixed, length - prefixed, value) ||
-                   (!prefixed && evaluate_direct(s, text, length, value));
+  const bool got = prefixed ? evaluate_plain(s, text + 1, length - 1, value)
+                            : evaluate_quiet(s, text, length, value);
   return got && in_range(value, rule.low, rule.high);
 }
 

@@ -4,7 +4,6 @@
 // it at its loosest operator. All arithmetic wraps modulo 2^32.
 #include "symbols/expression.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -98,7 +97,7 @@ constexpr std::array<uint8_t, 256> make_classes() {
 constexpr std::array<uint8_t, 256> CLASSES = make_classes();
 
 // The value of each hexadecimal digit; 255 for any other byte.
-constexpr std::array<uint8_t, 256> DIGITS = [] {
+constexpr std::array<uint8_t, 256> DIGIT_VALUES = [] {
   std::array<uint8_t, 256> digits{};
   for (int c = 0; c < 256; ++c) {
     digits[c] = c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
@@ -108,6 +107,21 @@ constexpr std::array<uint8_t, 256> DIGITS = [] {
   }
   return digits;
 }();
+
+// The number a run of digits gives in the radix of its prefix: "$"
+// hexadecimal, "%" binary, else decimal. False when a byte is no digit of
+// that radix.
+bool run_number(const char* run, const char* end, char prefix, uint32_t& number) {
+  const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
+  uint32_t result = 0;
+  for (const char* p = run; p < end; ++p) {
+    const uint32_t digit = DIGIT_VALUES[static_cast<uint8_t>(*p)];
+    if (digit >= radix) return false;
+    result = result * radix + digit;
+  }
+  number = result;
+  return true;
+}
 
 inline bool has_class(char c, uint8_t bits) {
   return (CLASSES[static_cast<uint8_t>(c)] & bits) != 0;
@@ -378,16 +392,8 @@ bool direct_tokens(const AsmState& s, const char* text, size_t length, ExprToken
         if (prefix != '\0') return false;
         token.value = symbol;
       } else {
-        const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
         uint32_t number = 0;
-        for (size_t k = run; k < end; ++k) {
-          const char d = text[k];
-          const bool digit = prefix == '$'   ? has_class(d, CC_HEX)
-                             : prefix == '%' ? (d == '0' || d == '1')
-                                             : (d >= '0' && d <= '9');
-          if (!digit) return false;
-          number = number * radix + static_cast<uint32_t>(digit_value(d));
-        }
+        if (!run_number(text + run, text + end, prefix, number)) return false;
         token.value = static_cast<int32_t>(number);
       }
       token.kind = '#';
@@ -410,12 +416,8 @@ bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t&
   const char* run = prefix != '\0' ? number + 1 : number;
   const size_t run_length = static_cast<size_t>(end - run);
   if (run >= end || run_length > MAX_NAME_RUN) return false;
-  // The run is one name, and maybe the digits of a number in the radix.
-  uint32_t highest = 0;
   for (const char* p = run; p < end; ++p) {
-    const auto byte = static_cast<uint8_t>(*p);
-    if (!(CLASSES[byte] & CC_NAME)) return false;
-    highest = std::max<uint32_t>(highest, DIGITS[byte]);
+    if (!is_name_char(*p)) return false;
   }
   int32_t symbol = 0;
   if (find_symbol(s, std::string_view(run, run_length), symbol)) {
@@ -425,10 +427,8 @@ bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t&
     value = negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(symbol)) : symbol;
     return true;
   }
-  const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
-  if (highest >= radix) return false;
   uint32_t result = 0;
-  for (const char* p = run; p < end; ++p) result = result * radix + DIGITS[static_cast<uint8_t>(*p)];
+  if (!run_number(run, end, prefix, result)) return false;
   value = static_cast<int32_t>(negate ? 0u - result : result);
   return true;
 }
@@ -583,10 +583,8 @@ int32_t evaluate_range(AsmState& s, const char* text, int first, int last, bool 
 }
 
 int32_t digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  const uint8_t digit = DIGIT_VALUES[static_cast<uint8_t>(c)];
+  return digit == 255 ? -1 : digit;
 }
 
 int16_t index_in_set(char c, const char* set) {

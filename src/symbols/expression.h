@@ -31,6 +31,11 @@ bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t&
 // printing anything or failing; false for any other text, and for every
 // text once a division by zero has been seen.
 bool evaluate_direct(const AsmState& s, const char* text, size_t length, int32_t& value);
+// evaluate_plain, and where it declines evaluate_direct: the value that
+// evaluate_expression gives a text without printing anything or failing.
+inline bool evaluate_quiet(const AsmState& s, const char* text, size_t length, int32_t& value) {
+  return evaluate_plain(s, text, length, value) || evaluate_direct(s, text, length, value);
+}
 // evaluate_expression for a text of `length` characters that evaluate_plain
 // has declined.
 int32_t evaluate_declined(AsmState& s, const char* text, size_t length);
