@@ -170,9 +170,9 @@ Status token_too_long(AsmState& s) {
   return ST_FAIL;
 }
 
-// Passes over a comment up to and including its line feed.
-Status read_comment(AsmState& s, const char* p) {
-  p = line_end(s, p);
+// The token of a line's end at p, a line feed or the terminator: the cursor
+// moves past the line feed, or stays on the terminator.
+inline Status end_of_line(AsmState& s, const char* p) {
   if (*p == '\0') {
     s.cursor = p;
     s.at_eof = 1;
@@ -182,6 +182,9 @@ Status read_comment(AsmState& s, const char* p) {
   ++s.line_number;
   return TK_EOL;
 }
+
+// Passes over a comment up to and including its line feed.
+Status read_comment(AsmState& s, const char* p) { return end_of_line(s, line_end(s, p)); }
 
 // Reads a word that begins at p into buf; the separator after it stays.
 // The word is copied while it is scanned; one that outgrows the buffer is
@@ -289,18 +292,13 @@ Status next_token_blocks(AsmState& s, char* buf) {
     if (kind == BC_WORD) return read_word_blocks(s, p, buf);
     switch (kind) {
       case BC_LF:
-        s.cursor = p + 1;
-        ++s.line_number;
-        return TK_EOL;
+      case BC_NUL:
+        return end_of_line(s, p);
       case BC_RETURN:
       case BC_INCLUDE:
         apply_marker(s, byte);
         ++p;
         break;
-      case BC_NUL:
-        s.cursor = p;
-        s.at_eof = 1;
-        return TK_EOF;
       case BC_COMMENT:
         return read_comment(s, p + 1);
       case BC_QUOTE:
@@ -346,13 +344,8 @@ Status next_token(AsmState& s, char* buf) {
         ++p;
         break;
       case BC_NUL:
-        s.cursor = p;
-        s.at_eof = 1;
-        return TK_EOF;
       case BC_LF:
-        s.cursor = p + 1;
-        ++s.line_number;
-        return TK_EOL;
+        return end_of_line(s, p);
       case BC_COMMENT:
         return read_comment(s, p + 1);
       case BC_QUOTE:
@@ -472,16 +465,7 @@ bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
 }
 
 Status end_plain_statement(AsmState& s, const char* stop) {
-  const char* p = stop;
-  if (*p == ';') p = line_end(s, p + 1);
-  if (*p == '\0') {
-    s.cursor = p;
-    s.at_eof = 1;
-    return TK_EOF;
-  }
-  s.cursor = p + 1;
-  ++s.line_number;
-  return TK_EOL;
+  return *stop == ';' ? read_comment(s, stop + 1) : end_of_line(s, stop);
 }
 
 void skip_line(AsmState& s) { s.cursor = line_end(s, s.cursor); }
