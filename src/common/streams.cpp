@@ -14,11 +14,10 @@ WriteStream::~WriteStream() {
   if (file_) std::fclose(file_);
 }
 
-bool WriteStream::open(const std::string& path) {
-  if (file_) close();
-  file_ = std::fopen(path.c_str(), "wb");
+bool WriteStream::start(std::FILE* file, bool cut_at_close) {
+  file_ = file;
   failed_ = false;
-  cut_at_close_ = false;
+  cut_at_close_ = cut_at_close;
   used_ = written_ = 0;
   if (!file_) return false;
   std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -26,22 +25,20 @@ bool WriteStream::open(const std::string& path) {
   return true;
 }
 
+bool WriteStream::open(const std::string& path) {
+  if (file_) close();
+  return start(std::fopen(path.c_str(), "wb"), false);
+}
+
 bool WriteStream::open_over(const std::string& path) {
   if (file_) close();
-  failed_ = false;
-  used_ = written_ = 0;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) return start(nullptr, false);
   struct stat info;
-  cut_at_close_ = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    ::close(fd);
-    return false;
-  }
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-  buffer_.resize(BUFFER_SIZE);
-  return true;
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return start(file, regular);
 }
 
 bool WriteStream::drain() {

@@ -35,11 +35,9 @@ class WriteStream {
   }
   // Appends four bytes, as four calls of put would.
   bool put4(const uint8_t* bytes) {
-    if (!failed_ && buffer_.size() - used_ >= 4) {
-      std::memcpy(buffer_.data() + used_, bytes, 4);
-      used_ += 4;
-      return true;
-    }
+    uint32_t in_order;
+    std::memcpy(&in_order, bytes, 4);
+    if (try_put4(in_order)) return true;
     return put(bytes[0]) && put(bytes[1]) && put(bytes[2]) && put(bytes[3]);
   }
   // Appends four bytes, as put4 does, when they fit in the buffer; false,
@@ -59,6 +57,8 @@ class WriteStream {
   bool failed() const { return failed_; }
 
  private:
+  // Takes over an opened file, or none; false for none.
+  bool start(std::FILE* file, bool cut_at_close);
   bool drain();
 
   std::FILE* file_ = nullptr;

@@ -11,16 +11,6 @@
 
 namespace {
 
-// Counters are 32-bit two's complement and wrap.
-int32_t wrap_add(int32_t a, uint32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + b);
-}
-
-void advance(AsmState& s, uint32_t count) {
-  s.location = wrap_add(s.location, count);
-  s.bytes_written = wrap_add(s.bytes_written, count);
-}
-
 Status write_error(AsmState& s) {
   s.console.write("\nWrite Error!");
   return ST_FAIL;
@@ -61,7 +51,7 @@ Status put_unit(AsmState& s, const uint8_t* bytes, int size) {
 // callers have listed it already.
 Status put_byte(AsmState& s, uint8_t byte) {
   if (put_ordered(s, byte, s.output) == ST_FAIL) return ST_FAIL;
-  advance(s, 1);
+  advance_location(s, 1);
   return ST_OK;
 }
 
@@ -70,7 +60,7 @@ Status put_byte(AsmState& s, uint8_t byte) {
 Status emit_byte(AsmState& s, int32_t value, bool emit) {
   if (emit && s.listing) listing_fill(*s.listing, static_cast<uint8_t>(value), 1);
   if (emit && put_ordered(s, static_cast<uint8_t>(value), s.output) == ST_FAIL) return ST_FAIL;
-  advance(s, 1);
+  advance_location(s, 1);
   return ST_OK;
 }
 
@@ -81,7 +71,7 @@ Status emit_hword(AsmState& s, int32_t value, bool emit, int32_t line) {
     if (s.listing) listing_bytes(*s.listing, bytes, 2);
     if (put_unit(s, bytes, 2) == ST_FAIL) return ST_FAIL;
   }
-  advance(s, 2);
+  advance_location(s, 2);
   return ST_OK;
 }
 
@@ -94,7 +84,7 @@ Status emit_word_in_full(AsmState& s, int32_t value, bool emit, int32_t line) {
     if (s.listing) listing_bytes(*s.listing, bytes, 4);
     if (put_unit(s, bytes, 4) == ST_FAIL) return ST_FAIL;
   }
-  advance(s, 4);
+  advance_location(s, 4);
   return ST_OK;
 }
 
@@ -127,7 +117,7 @@ Status align_fill(AsmState& s, int n, bool emit) {
 Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit) {
   if (count == 0) return ST_OK;
   if (!emit) {
-    advance(s, count);
+    advance_location(s, count);
     return ST_OK;
   }
   if (s.listing) listing_fill(*s.listing, value, count);
@@ -145,7 +135,7 @@ Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit) {
   while (left > 0) {
     const uint32_t n = std::min<uint32_t>(left, chunk.size());
     if (!s.output.write(chunk.data(), n)) return write_error(s);
-    advance(s, n);
+    advance_location(s, n);
     left -= n;
   }
   if (hold_last) return put_byte(s, value);
@@ -156,7 +146,7 @@ Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit) {
   if (emit && s.listing) listing_bytes(*s.listing, data, size);
   if (!emit || s.keep_byte_order) {
     if (emit && size > 0 && !s.output.write(data, size)) return write_error(s);
-    advance(s, static_cast<uint32_t>(size));
+    advance_location(s, static_cast<uint32_t>(size));
     return ST_OK;
   }
   for (size_t i = 0; i < size; ++i) {

@@ -12,6 +12,12 @@
 Status emit_byte(AsmState& s, int32_t value, bool emit);
 Status emit_hword(AsmState& s, int32_t value, bool emit, int32_t line);
 Status emit_word_in_full(AsmState& s, int32_t value, bool emit, int32_t line);
+// Moves s.location and s.bytes_written on by count; both are 32-bit two's
+// complement and wrap.
+inline void advance_location(AsmState& s, uint32_t count) {
+  s.location = static_cast<int32_t>(static_cast<uint32_t>(s.location) + count);
+  s.bytes_written = static_cast<int32_t>(static_cast<uint32_t>(s.bytes_written) + count);
+}
 // A word at an aligned location, the usual case, goes straight into the
 // body's buffer; any other through emit_word_in_full.
 inline Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
@@ -22,8 +28,7 @@ inline Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
       if (!emit ||
           (s.listing == nullptr &&
            s.output.try_put4(s.keep_byte_order ? __builtin_bswap32(v) : std::rotl(v, 16)))) {
-        s.location = static_cast<int32_t>(static_cast<uint32_t>(s.location) + 4u);
-        s.bytes_written = static_cast<int32_t>(static_cast<uint32_t>(s.bytes_written) + 4u);
+        advance_location(s, 4);
         return ST_OK;
       }
     }
