@@ -32,6 +32,8 @@ class Console {
     if (text_.size() >= FLUSH_THRESHOLD) flush();
   }
   size_t pending_size() const { return text_.size(); }
+  // The text printed since `pending_size()` was `from`, while held.
+  std::string pending_text(size_t from) const { return from < text_.size() ? text_.substr(from) : ""; }
   void truncate(size_t size) {
     if (size < text_.size()) text_.resize(size);
   }

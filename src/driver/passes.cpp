@@ -202,25 +202,68 @@ Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
   }
 }
 
+// What a walk of pass 2 changes besides the symbols and the position: taken
+// back before the text is walked again.
+struct WalkMarks {
+  size_t printed = 0;
+  bool div_zero_seen = false;
+  int32_t bytes_written = 0;
+  int16_t header_requested = 0;
+};
+
+// The marks as the state stands now.
+WalkMarks walk_marks(const AsmState& s) {
+  return {s.console.pending_size(), s.div_zero_seen, s.bytes_written, s.header_requested};
+}
+
+// Takes back what walks have printed and changed since the marks.
+void restore_marks(AsmState& s, const WalkMarks& marks) {
+  s.console.truncate(marks.printed);
+  s.div_zero_seen = marks.div_zero_seen;
+  s.bytes_written = marks.bytes_written;
+  s.header_requested = marks.header_requested;
+}
+
+// Walks the text again from the marks, knowing of a header.
+Status walk_with_header(AsmState& s, const char* text, const WalkMarks& start, HeaderWatch& watch) {
+  restore_marks(s, start);
+  s.header_requested = HEADER_REQUESTED;
+  return pass2_walk(s, text, watch);
+}
+
+// A walk that failed after a .wantsize without having met a .v64header may
+// have failed for want of the header's 64 bytes only: the text is walked
+// again knowing of a header. When that walk meets a .v64header, its result
+// and messages are pass 2's; else the first walk's failure stands as it was.
+Status retry_with_header(AsmState& s, const char* text, const WalkMarks& start) {
+  const WalkMarks failed = walk_marks(s);
+  const std::string failure = s.console.pending_text(start.printed);
+  HeaderWatch again;
+  Status status = walk_with_header(s, text, start, again);
+  if (again.header_met) return status;
+  s.console.truncate(start.printed);
+  s.console.write(failure);
+  restore_marks(s, failed);
+  return ST_FAIL;
+}
+
 }  // namespace
 
 Status run_pass2(AsmState& s, const char* text) {
   // A .wantsize counts the header's 64 bytes whenever the text holds a
   // .v64header, also one further down. When the walk meets the header only
   // after a .wantsize, the text is walked again from the same start knowing
-  // of it, and what the first walk printed is taken back.
-  size_t printed = s.console.pending_size();
-  const bool div_zero_seen = s.div_zero_seen;
-  const int32_t bytes_written = s.bytes_written;
+  // of it, and what the first walk printed is taken back; so too when it
+  // fails after a .wantsize before it has met any .v64header.
+  const WalkMarks start = walk_marks(s);
   s.console.hold();
   HeaderWatch watch;
   Status status = pass2_walk(s, text, watch);
   if (watch.wantsize_unheaded && s.header_requested == HEADER_REQUESTED) {
-    s.console.truncate(printed);
-    s.div_zero_seen = div_zero_seen;
-    s.bytes_written = bytes_written;
     HeaderWatch again;
-    status = pass2_walk(s, text, again);
+    status = walk_with_header(s, text, start, again);
+  } else if (watch.wantsize_unheaded && status == ST_FAIL) {
+    status = retry_with_header(s, text, start);
   }
   s.console.release();
   return status;
