@@ -96,3 +96,42 @@ TEST(WriteStream, FailedWriteOverLeavesOnlyWhatWasWritten) {
   EXPECT_EQ(left, std::string(left.size(), 'n'));
   std::filesystem::remove_all(dir);
 }
+
+// A block larger than the buffer, written after a few bytes that wait in
+// it, goes out behind them with every byte in its place; on a device that
+// refuses it, the failure is reported.
+TEST(WriteStream, LargeBlockAfterBufferedBytes) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("quillon-streams-large-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "large").string();
+  const size_t kBuffer = 1 << 16;
+  struct Case {
+    size_t before;  // bytes put one by one first
+    size_t block;   // bytes of the block written next
+  };
+  const Case cases[] = {{3, kBuffer + 1}, {3, 200000}, {1, 3 * kBuffer}, {kBuffer - 1, kBuffer + 2},
+                        {kBuffer, kBuffer + 1}, {5, kBuffer - 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.block));
+    std::string bytes(c.before + c.block, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    for (const bool over : {false, true}) {
+      std::filesystem::remove(path);
+      if (over) spill(path, std::string(500000, 'o'));
+      WriteStream out;
+      ASSERT_TRUE(over ? out.open_over(path) : out.open(path));
+      for (size_t i = 0; i < c.before; ++i) ASSERT_TRUE(out.put(static_cast<uint8_t>(bytes[i])));
+      EXPECT_TRUE(out.write(bytes.data() + c.before, c.block));
+      EXPECT_TRUE(out.close());
+      EXPECT_TRUE(slurp(path) == bytes) << (over ? "written over" : "new file");
+    }
+    WriteStream full;
+    ASSERT_TRUE(full.open("/dev/full"));
+    for (size_t i = 0; i < c.before; ++i) full.put(static_cast<uint8_t>(bytes[i]));
+    const bool wrote = full.write(bytes.data() + c.before, c.block);
+    EXPECT_FALSE(full.close() && wrote);
+    EXPECT_TRUE(full.failed());
+  }
+  std::filesystem::remove_all(dir);
+}

@@ -5,6 +5,7 @@
 // with the right image or fails with its diagnostic and status 255, and
 // leaves exactly the files it should.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "e2e/harness.h"
 
@@ -312,12 +315,42 @@ struct Odd {
   std::vector<std::string> left;  // every entry of the directory after the run
 };
 
-void check_odd(const Odd& c) {
+// Writes beyond a file-size limit fail (rather than end the process) while
+// the object lives; the runs started meanwhile inherit the limit.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit low = old_;
+    low.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &low);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// Runs an odd case, with the run's files limited to `file_size_limit`
+// bytes when it is given.
+void check_odd(const Odd& c, std::optional<rlim_t> file_size_limit = std::nullopt) {
   SCOPED_TRACE(c.name);
   e2e::TempDir dir;
   if (!c.source.empty()) dir.write("main.asm", c.source);
   c.lay(dir);
-  auto run = e2e::run_quillon(dir, c.args, 30);
+  e2e::RunResult run;
+  {
+    std::optional<FileSizeLimit> limit;
+    if (file_size_limit) limit.emplace(*file_size_limit);
+    run = e2e::run_quillon(dir, c.args, 30);
+  }
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "");
@@ -361,6 +394,27 @@ TEST(TemporaryFiles, RefusedOrFullFailTheirStep) {
        repeat("nop\n", 20000), {"main.asm"}, kBodyFull, {"main.asm", "~1.tmp"}},
   };
   for (const Odd& c : cases) check_odd(c);
+}
+
+// Writes that the buffers take in whole, so that they fail only when the
+// bytes go out at the close, fail their step all the same, with one
+// "Write Error!". The runs' files may hold 4096 bytes.
+TEST(WriteFailures, FoundAtTheClose) {
+  const Lay nothing = [](const e2e::TempDir&) {};
+  const Lay large_include = [](const e2e::TempDir& dir) {
+    dir.write("inc.inc", repeat("nop\n", 2000));
+  };
+  const std::string kFinished = "\nPass1 ok!\nPass2 ok!\nPass3 ok!\nWrite Error!\nBuild Aborted!\n";
+  const std::vector<Odd> cases = {
+      {"listing on a full device", nothing, "nop\n", {"--listing", "/dev/full", "main.asm"},
+       e2e::heading("main.asm") + "\nListing File:    /dev/full" + kFinished, {"main.asm"}},
+      {"listing beyond the limit", nothing, repeat("nop\n", 300), {"--listing", "l.txt", "main.asm"},
+       e2e::heading("main.asm") + "\nListing File:    l.txt" + kFinished, {"main.asm"}},
+      {"work file rewritten beyond the limit in pass 1", large_include, "nop\n.include \"inc.inc\"\n",
+       {"main.asm"}, kPass1 + "\nInclude File: inc.inc\nWrite Error!\n",
+       {"inc.inc", "main.asm", "~0.tmp"}},
+  };
+  for (const Odd& c : cases) check_odd(c, 4096);
 }
 
 // Runs quillon with cwd as its current directory, as the user nobody when
