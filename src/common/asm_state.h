@@ -67,6 +67,9 @@ struct AsmState {
   std::string image_path = "rom.v64";
   std::string work_path = "~0.tmp";
   std::string body_path = "~1.tmp";
+  // Where inputs named in the text are looked for when the current
+  // directory has no file of that name, in order.
+  std::vector<std::string> include_dirs;
 
   // Scanner position and the statement token.
   const char* cursor = nullptr;

@@ -1,17 +1,18 @@
 #include "driver/options.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
 bool is_option(const char* word) { return std::strncmp(word, "--", 2) == 0; }
 
-// Takes the file name that must follow an option; false with a sentence
-// when it is missing.
+// Takes the name of a file (or what `kind` says) that must follow an
+// option; false with a sentence when it is missing.
 bool take_path(const char* option, int count, const char* const* words, int& i,
-               std::string& path, std::string& error) {
+               std::string& path, std::string& error, const char* kind = "file") {
   if (i + 1 >= count || is_option(words[i + 1])) {
-    error = std::string("Option ") + option + " needs a file name after it!";
+    error = std::string("Option ") + option + " needs a " + kind + " name after it!";
     return false;
   }
   path = words[++i];
@@ -31,6 +32,10 @@ bool parse_options(int count, const char* const* words, Options& options, std::s
       if (!take_path(word, count, words, i, options.symbols_path, error)) return false;
     } else if (std::strcmp(word, "--listing") == 0) {
       if (!take_path(word, count, words, i, options.listing_path, error)) return false;
+    } else if (std::strcmp(word, "--include-dir") == 0) {
+      std::string dir;
+      if (!take_path(word, count, words, i, dir, error, "directory")) return false;
+      options.include_dirs.push_back(std::move(dir));
     } else if (std::strcmp(word, "--help") == 0) {
       options.help = true;
     } else if (std::strcmp(word, "--version") == 0) {
@@ -55,6 +60,10 @@ void print_help(AsmState& s) {
       "\n                  of eight hex digits, a blank and the name"
       "\n  --listing FILE  write every source line with its file and line, the"
       "\n                  location it starts at and the bytes it emitted"
+      "\n  --include-dir DIR"
+      "\n                  look in DIR for an .include or .file input that the"
+      "\n                  current directory lacks; may be given more than once,"
+      "\n                  the directories are searched in the order given"
       "\n  --help          show this text"
       "\n  --version       show the version"
       "\n\nStatements:"

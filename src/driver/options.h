@@ -11,6 +11,7 @@ struct Options {
   bool checksum = false;        // fill the header's checksum words
   std::string symbols_path;     // where to write the symbol file, or empty
   std::string listing_path;     // where to write the listing, or empty
+  std::vector<std::string> include_dirs;  // where else inputs are looked for, in order
   bool help = false;
   bool version = false;
   std::vector<const char*> arguments;  // the words that are not options, in order
@@ -18,7 +19,7 @@ struct Options {
 
 // Splits the command line (without the program name) into options and
 // arguments. False with `error` set to a sentence for the console when an
-// option is unknown or lacks its file name.
+// option is unknown or lacks its file or directory name.
 bool parse_options(int count, const char* const* words, Options& options, std::string& error);
 
 // The text of --help and --version, each ending with a line feed.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "assemble/operands.h"
+#include "common/input_path.h"
 #include "output/stream.h"
 #include "source/scanner.h"
 #include "symbols/expression.h"
@@ -198,10 +199,11 @@ Status dir_file(AsmState& s, bool emit) {
   if (token == ST_FAIL) return ST_FAIL;
   if (!is_end(token)) return report(s, "Error in line %ld : Too many parameters!", s.line_number);
 
+  const std::string path = find_input(s, name);
   ReadStream file;
   // The body file is being written while it would be read: pass 2 would
   // count an earlier run's body and pass 3 would read its own output back.
-  bool read_failed = same_file(name, s.body_path) || !file.open(name);
+  bool read_failed = same_file(path, s.body_path) || !file.open(path);
   if (!read_failed && emit_file(s, file, emit, read_failed) == ST_FAIL) return ST_FAIL;
   if (read_failed) {
     print_location_prefix(s);

@@ -21,6 +21,7 @@
 #include <immintrin.h>
 #endif
 
+#include "common/input_path.h"
 #include "driver/files.h"
 #include "output/listing.h"
 #include "source/classify.h"
@@ -306,14 +307,16 @@ const char* skip_quiet_lines(AsmState& s) {
   return end;
 }
 
-// Reads a whole include file into bytes; false when it cannot be opened or read.
+// Reads the whole include file called `name` into bytes; false when it
+// cannot be opened or read.
 bool read_include(const AsmState& s, const char* name, std::string& bytes) {
+  const std::string path = find_input(s, name);
   // The work file is being rewritten while the sweep runs, so what it holds
   // is no text that could be included.
-  if (same_file(name, s.work_path)) return false;
+  if (same_file(path, s.work_path)) return false;
   ReadStream in;
-  if (!in.open(name)) return false;
-  int64_t hint = file_size(name);
+  if (!in.open(path)) return false;
+  int64_t hint = file_size(path);
   bytes.resize(hint > 0 ? static_cast<size_t>(hint) + 1 : 4096);
   size_t filled = 0;
   for (;;) {

@@ -15,6 +15,7 @@ struct OptionCase {
   std::string symbols, listing;
   bool checksum = false;
   bool ok = true;
+  std::vector<std::string> include_dirs = {};
 };
 
 TEST(Options, TakenOutWhereverTheyStand) {
@@ -28,6 +29,10 @@ TEST(Options, TakenOutWhereverTheyStand) {
       {{"--listing", "--help"}, {}, "", "", false, false},
       {{"a.asm", "--checksums"}, {"a.asm"}, "", "", false, false},
       {{"-", "--"}, {"-"}, "", "", false, false},
+      {{"--include-dir", "inc", "a.asm", "--include-dir", "lib/", "--include-dir", "inc"},
+       {"a.asm"}, "", "", false, true, {"inc", "lib/", "inc"}},
+      {{"a.asm", "--include-dir"}, {"a.asm"}, "", "", false, false},
+      {{"--include-dir", "--checksum", "a.asm"}, {"a.asm"}, "", "", true, false},
   };
   for (const OptionCase& c : cases) {
     std::string shown;
@@ -43,6 +48,7 @@ TEST(Options, TakenOutWhereverTheyStand) {
     EXPECT_EQ(options.symbols_path, c.symbols) << shown;
     EXPECT_EQ(options.listing_path, c.listing) << shown;
     EXPECT_EQ(options.checksum, c.checksum) << shown;
+    EXPECT_EQ(options.include_dirs, c.include_dirs) << shown;
   }
 }
 

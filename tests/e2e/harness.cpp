@@ -42,7 +42,9 @@ TempDir::~TempDir() {
 std::string TempDir::at(std::string_view name) const { return path_ + "/" + std::string(name); }
 
 void TempDir::write(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(at(name), std::ios::binary);
+  const fs::path path = at(name);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 

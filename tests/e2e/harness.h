@@ -22,6 +22,7 @@ class TempDir {
   const std::string& path() const { return path_; }
   // Path of a name inside the directory.
   std::string at(std::string_view name) const;
+  // Writes a file, making the directories its name holds ("lib/a.inc").
   void write(std::string_view name, std::string_view bytes) const;
   std::string read(std::string_view name) const;
   bool exists(std::string_view name) const;

@@ -38,6 +38,12 @@ std::vector<Case> bad_use_cases() {
        .status = 255,
        .image = {},
        .args = {"--listing", "--checksum", "main.asm"}},
+      {.name = "include-dir without a directory",
+       .files = {main},
+       .out = e2e::banner() + "\nOption --include-dir needs a directory name after it!\n",
+       .status = 255,
+       .image = {},
+       .args = {"main.asm", "--include-dir"}},
       {.name = "options are not arguments",
        .files = {main},
        .out = kUsage,
@@ -102,8 +108,8 @@ TEST(Help, ShowsUsageAndEveryOption) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind(e2e::banner() + "\n\nUsage: quillon [options] source.asm [image]\n", 0), 0u)
       << run.out;
-  for (const char* word : {"--checksum", "--symbols FILE", "--listing FILE", "--help", "--version",
-                           ".wantsize", ".v64header", ".include"}) {
+  for (const char* word : {"--checksum", "--symbols FILE", "--listing FILE", "--include-dir DIR",
+                           "--help", "--version", ".wantsize", ".v64header", ".include"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(run.out.back(), '\n');
