@@ -3,6 +3,7 @@
 #include <string>
 
 #include "assemble/insn_table.h"
+#include "driver/directory_lock.h"
 #include "driver/files.h"
 #include "driver/options.h"
 #include "driver/passes.h"
@@ -110,6 +111,9 @@ bool finish_extras(AsmState& s, const Options& options) {
 }
 
 int build(AsmState& s, const Options& options) {
+  // Another run in this directory would meet this one's temporary files
+  // under the same names; the runs take turns for the whole build.
+  const DirectoryLock turn(".");
   const auto& args = options.arguments;
   s.image_path = args.size() == 2 ? args[1] : "rom.v64";
   s.body_path = "~1.tmp";
