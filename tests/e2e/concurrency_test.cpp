@@ -288,6 +288,22 @@ TEST(SharedDirectory, RunWaitsSilentlyWhileTheDirectoryIsLocked) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"main.asm", "rom.v64"}));
 }
 
+TEST(SharedDirectory, UsageHelpAndVersionDoNotWaitForTheDirectory) {
+  e2e::TempDir dir;
+  const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // A run that waited would be killed at the time limit (status -2).
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{}, 255}, {{"a.asm", "b.z64", "c"}, 255}, {{"--help"}, 0}, {{"--version"}, 0}};
+  for (const auto& [args, status] : cases) {
+    EXPECT_EQ(e2e::run_quillon(dir, args, TIME_LIMIT_SECONDS).status, status)
+        << testing::PrintToString(args);
+  }
+  ::close(held);
+  EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST(SharedDirectory, RunGoesOnWhereTheDirectoryCannotBeLocked) {
   e2e::TempDir dir;
   e2e::TempDir capture;
