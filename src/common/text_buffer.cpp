@@ -56,14 +56,14 @@ bool TextBuffer::resize(size_t size) {
 
 bool TextBuffer::grow(size_t length, size_t keep) {
   void* grown = MAP_FAILED;
+  // The pages move as they are, with their bytes and without being touched,
+  // so a large text grows at little cost.
   if (block_ != nullptr && bytes_ == block_) {
-    // The pages move as they are, with their bytes and without being
-    // touched, so a large text grows at little cost.
     grown = ::mremap(block_, length_, length, MREMAP_MAYMOVE);
-    if (grown == MAP_FAILED) return false;
-  } else {
-    // No block yet, or one whose front was dropped: the kept bytes move to
-    // a block of their own.
+  }
+  if (grown == MAP_FAILED) {
+    // No block yet, one whose front was dropped, or one that cannot move:
+    // the kept bytes are copied to a block of their own.
     grown = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (grown == MAP_FAILED) return false;
     if (bytes_ != nullptr) std::memcpy(grown, bytes_, size_ < keep ? size_ : keep);

@@ -63,7 +63,9 @@ Status copy_file_keeping(const std::string& from, const std::string& to, TextBuf
   CopyReport local;
   if (!report) report = &local;
   TextBuffer text;
-  if (same_file(from, to) || !load_whole_file(from, text, room)) return copy_file(from, to, report);
+  if (same_file(from, to) || !load_whole_file(from, text, room)) {
+    return copy_file(from, to, report);
+  }
   *report = CopyReport{};
   const char* bytes = text.data() + room;
   const size_t size = text.size() - room;

@@ -151,9 +151,9 @@ std::vector<Job> shared_directory_jobs() {
   std::vector<Job> jobs;
   for (int i = 0; i < 6; ++i) {
     const std::string tag = "g" + std::to_string(i);
-    jobs.push_back(job(tag, (i % 2 ? "        .v64header\n" : "") +
-                                std::string(".include \"common.inc\"\n") +
-                                body_lines(tag, LINES + 500 * i) + "        .file \"blob.bin\"\n.align4\n"));
+    const std::string header = i % 2 ? "        .v64header\n" : "";
+    jobs.push_back(job(tag, header + ".include \"common.inc\"\n" + body_lines(tag, LINES + 500 * i) +
+                                "        .file \"blob.bin\"\n.align4\n"));
   }
   const std::string lead = body_lines("f", LINES);
   jobs.push_back(job("pass1", lead + ".include \"missing.inc\"\n"));
