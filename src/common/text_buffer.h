@@ -1,8 +1,9 @@
 // A text held whole in memory for the scanner: its bytes, then a
 // terminating NUL and TEXT_PADDING further zero bytes, so that the scanner
 // may read the text in blocks without passing the end of the buffer. The
-// bytes are either allocated or a private mapping of a file, which costs no
-// copy; a mapped text is moved into allocated memory when it must grow.
+// bytes live in memory of the buffer's own, never in a mapping of a file: a
+// text read from a file stays whole whatever another process does to the
+// file meanwhile.
 #pragma once
 
 #include <cstddef>
@@ -29,17 +30,9 @@ class TextBuffer {
   // follow. The memory already held is used again when it is large enough.
   // False, with the buffer unchanged, when the memory cannot be had.
   bool resize(size_t size);
-  // Maps `size` bytes of the open file `fd` (an ordinary file that holds at
-  // least that many) `room` zero bytes into the buffer; the size becomes
-  // room + size. False, with the buffer unchanged, when the file cannot be
-  // mapped.
-  bool map(int fd, size_t size, size_t room);
-  // Moves a mapped text into allocated memory, so that it no longer rests on
-  // its file; false, with the buffer unchanged, when the memory cannot be had.
-  bool detach();
   // The text loses its first n bytes (n <= size()), without moving the rest.
   void drop_front(size_t n);
-  // Frees the memory or ends the mapping.
+  // Frees the memory.
   void release();
 
   char* data() { return bytes_; }
@@ -48,13 +41,15 @@ class TextBuffer {
   const char* c_str() const { return bytes_; }
   size_t size() const { return size_; }
   bool holds_memory() const { return bytes_ != nullptr; }
-  bool mapped() const { return mapped_; }
   std::string_view view() const { return {bytes_, size_}; }
 
  private:
-  char* block_ = nullptr;  // the allocated block or the start of the mapping
-  size_t length_ = 0;      // bytes of the mapping
-  bool mapped_ = false;
+  // Moves the text into a block of `length` bytes (a whole number of pages,
+  // larger than the one held), keeping its first `keep` bytes.
+  bool grow(size_t length, size_t keep);
+
+  char* block_ = nullptr;  // the block of anonymous pages
+  size_t length_ = 0;      // bytes of the block
   char* bytes_ = nullptr;  // the text, somewhere in the block
   size_t size_ = 0;
   size_t capacity_ = 0;    // bytes from bytes_ to the end of the block

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 Status copy_file(const std::string& from, const std::string& to, CopyReport* report) {
   CopyReport local;
@@ -61,7 +63,9 @@ Status copy_file_keeping(const std::string& from, const std::string& to, TextBuf
   CopyReport local;
   if (!report) report = &local;
   TextBuffer text;
-  if (same_file(from, to) || !map_whole_file(from, text, room)) return copy_file(from, to, report);
+  if (same_file(from, to) || !load_whole_file(from, text, room)) {
+    return copy_file(from, to, report);
+  }
   *report = CopyReport{};
   const char* bytes = text.data() + room;
   const size_t size = text.size() - room;
@@ -85,6 +89,22 @@ int64_t file_size(const std::string& path) {
 }
 
 namespace {
+
+constexpr size_t READ_FAILED = SIZE_MAX;
+
+// Reads up to `size` bytes of the open file fd into bytes, fewer at the end
+// of the file; how many, or READ_FAILED after a read error.
+size_t read_up_to(int fd, char* bytes, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, bytes + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return READ_FAILED;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
 
 // Sizes the text for `size` bytes; false when the memory cannot be had.
 bool size_text(std::string& text, size_t size) {
@@ -141,21 +161,24 @@ bool read_whole_file(AsmState& s, const std::string& path, std::string& text) {
 }
 
 bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text, size_t room) {
-  // A mapping gives the same bytes without copying them; a file that cannot
-  // be mapped is read, with the messages of a failed read.
-  if (map_whole_file(path, text, room)) return true;
   return read_text(s, path, text, room);
 }
 
-bool map_whole_file(const std::string& path, TextBuffer& text, size_t room) {
-  if (file_size(path) <= 0) return false;
+bool load_whole_file(const std::string& path, TextBuffer& text, size_t room) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
-  const bool mapped = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-                      text.map(fd, static_cast<size_t>(info.st_size), room);
+  TextBuffer loaded;
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<uint64_t>(info.st_size) <= SIZE_MAX - room &&
+            loaded.resize(room + static_cast<size_t>(info.st_size));
+  if (ok) {
+    const size_t got = read_up_to(fd, loaded.data() + room, static_cast<size_t>(info.st_size));
+    ok = got != READ_FAILED && loaded.resize(room + got);
+  }
   ::close(fd);
-  return mapped;
+  if (ok) text = std::move(loaded);
+  return ok;
 }
 
 bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream) {

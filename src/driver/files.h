@@ -15,10 +15,10 @@ struct CopyReport {
 
 // Copies every byte of one file into another. ST_OK or ST_FAIL.
 Status copy_file(const std::string& from, const std::string& to, CopyReport* report = nullptr);
-// copy_file for an ordinary source that can be mapped: the bytes are written
-// from the mapping, which is then kept in `kept`, `room` bytes into the
-// buffer, as the text the work file was made of. Any other source is copied
-// by copy_file and nothing is kept.
+// copy_file for an ordinary source: its bytes are read into `kept`, `room`
+// bytes into the buffer, written from there and kept as the text the work
+// file was made of. Any other source is copied by copy_file and nothing is
+// kept.
 Status copy_file_keeping(const std::string& from, const std::string& to, TextBuffer& kept,
                          size_t room, CopyReport* report = nullptr);
 // The size of an ordinary file, or ST_NO_FILE.
@@ -27,12 +27,13 @@ int64_t file_size(const std::string& path);
 // printing why not.
 bool read_whole_file(AsmState& s, const std::string& path, std::string& text);
 // The same into a text buffer, whose bytes begin `room` bytes into the
-// buffer; the room before them is unset. An ordinary file is mapped rather
-// than read, so it must not be shortened while the buffer holds it.
+// buffer; the room before them is unset. The memory the buffer holds is used
+// again when it is large enough.
 bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text, size_t room = 0);
-// Maps an ordinary file of at least one byte into text as read_whole_file
-// does; false, with nothing printed and text unchanged, when it cannot.
-bool map_whole_file(const std::string& path, TextBuffer& text, size_t room = 0);
+// Reads an ordinary file into text as read_whole_file does; false, with
+// nothing printed and text unchanged, when it cannot. A file shortened while
+// it is read gives the bytes it still held.
+bool load_whole_file(const std::string& path, TextBuffer& text, size_t room = 0);
 // Opens a file for writing; false after printing "\nCould not open >%s< for writing!".
 bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream);
 // open_for_writing for a file to be written over (WriteStream::open_over).

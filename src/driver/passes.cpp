@@ -329,9 +329,8 @@ namespace {
 // Puts the work file's text into s.work_text, unless it is there already.
 bool load_work_text(AsmState& s) {
   if (s.work_text_current) return true;
-  // What the buffer holds may map a file that has been emptied since, so it
-  // is not touched again, nor what pass 2 noted in it.
-  s.work_text.release();
+  // The buffer's memory serves again; what pass 2 noted in its old text no
+  // longer holds.
   s.plain_text = nullptr;
   if (!read_whole_file(s, s.work_path, s.work_text)) return false;
   s.work_text_current = true;

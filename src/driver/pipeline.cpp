@@ -3,6 +3,7 @@
 #include <string>
 
 #include "assemble/insn_table.h"
+#include "driver/directory_lock.h"
 #include "driver/files.h"
 #include "driver/options.h"
 #include "driver/passes.h"
@@ -20,11 +21,10 @@ constexpr int EXIT_FAILED = 255;
 // file left behind.
 bool make_work_file(AsmState& s) {
   CopyReport report;
-  // The source's text is kept for pass 1 unless this run empties the source
-  // before the work text is let go, as it does the body file.
+  // The source's text is kept for pass 1, which need not read it again.
   Status copied;
   const int64_t size = file_size(s.source_path);
-  if (size > 0 && !same_file(s.source_path, s.body_path)) {
+  if (size > 0) {
     s.source_room = include_room(static_cast<size_t>(size));
     copied = copy_file_keeping(s.source_path, s.work_path, s.source_text, s.source_room, &report);
   } else {
@@ -111,6 +111,9 @@ bool finish_extras(AsmState& s, const Options& options) {
 }
 
 int build(AsmState& s, const Options& options) {
+  // Another run in this directory would meet this one's temporary files
+  // under the same names; the runs take turns for the whole build.
+  const DirectoryLock turn(".");
   const auto& args = options.arguments;
   s.image_path = args.size() == 2 ? args[1] : "rom.v64";
   s.body_path = "~1.tmp";

@@ -57,13 +57,6 @@ class Sweep {
     // The scanner ends the text at its first NUL, and so does every rewrite.
     const void* nul = std::memchr(store_.data() + room, '\0', store_.size() - room);
     if (nul) store_.resize(static_cast<size_t>(static_cast<const char*>(nul) - store_.data()));
-    // A mapped work file is rewritten as soon as an include is expanded, so
-    // a text that may hold one must rest on other memory.
-    if (store_.mapped() && may_include(store_.view().substr(room)) && !rest_on_source(s) &&
-        !store_.detach()) {
-      s.console.write("\nMemory allocation not performed!\n");
-      return false;
-    }
     return true;
   }
 
@@ -118,33 +111,6 @@ class Sweep {
   }
 
  private:
-  // True when the text holds ".include" anywhere.
-  static bool may_include(std::string_view text) {
-    return text.find(".include") != std::string_view::npos;
-  }
-
-  // Maps the main source in place of the work file when it holds the same
-  // bytes, as it does right after the work file was made from it. The run
-  // writes no source, unless the source is one of the files the run writes:
-  // the body file (emptied when pass 3 begins, which would take the mapped
-  // text away) or the image. False when it cannot.
-  bool rest_on_source(const AsmState& s) {
-    const size_t size = store_.size() - text_;
-    if (s.source_path.empty() || file_size(s.source_path) != static_cast<int64_t>(size) ||
-        same_file(s.source_path, s.work_path) || same_file(s.source_path, s.body_path) ||
-        same_file(s.source_path, s.image_path)) {
-      return false;
-    }
-    TextBuffer source;
-    if (!map_whole_file(s.source_path, source, text_)) return false;
-    if (source.size() != store_.size() ||
-        std::memcmp(source.data() + text_, store_.data() + text_, size) != 0) {
-      return false;
-    }
-    store_ = std::move(source);
-    return true;
-  }
-
   // Writes the text from the first unwritten byte up to offset end.
   bool write_out(AsmState& s, size_t end) {
     if (out_.failed()) return false;

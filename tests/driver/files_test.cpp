@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -98,6 +99,32 @@ TEST_F(Files, ReadWholeFileNamesUnreadableFile) {
   std::string text;
   EXPECT_FALSE(read_whole_file(t.s, at("locked"), text));
   EXPECT_EQ(t.out(), "\nFile >" + at("locked") + "< open not performed!\n");
+}
+
+TEST_F(Files, LoadWholeFilePlacesTheBytesAfterTheRoom) {
+  std::string bytes(100000, 'x');
+  bytes[0] = 'a';
+  bytes.back() = 'z';
+  put("text", bytes);
+  TextBuffer text;
+  ASSERT_TRUE(load_whole_file(at("text"), text, 4096));
+  ASSERT_EQ(text.size(), 4096 + bytes.size());
+  EXPECT_TRUE(text.view().substr(4096) == bytes);
+  // The scanner reads past the end in blocks: the terminator and padding are zero.
+  for (size_t i = 0; i <= TEXT_PADDING; ++i) EXPECT_EQ(text.c_str()[text.size() + i], '\0') << i;
+}
+
+TEST_F(Files, LoadWholeFileLeavesTheTextWhenItCannotRead) {
+  fs::create_directory(at("sub"));
+  TextBuffer text;
+  ASSERT_TRUE(text.resize(3));
+  std::memcpy(text.data(), "old", 3);
+  for (const char* name : {"none", "sub"}) {
+    EXPECT_FALSE(load_whole_file(at(name), text, 16)) << name;
+    EXPECT_EQ(text.view(), "old") << name;
+  }
+  EXPECT_FALSE(load_whole_file("/dev/null", text));
+  EXPECT_EQ(text.view(), "old");
 }
 
 TEST_F(Files, OpenForWritingNamesThePath) {

@@ -1,7 +1,7 @@
-// The work text is held by mapping files; runs in which one of the
-// temporary files is another of the run's files must still end as they did
-// when every text was read into memory: no crash, the same console text and
-// the same files left.
+// The work text is held in memory between the passes; runs in which one of
+// the temporary files is another of the run's files must end as a plain
+// read of each text would: no crash, the same console text and the same
+// files left.
 #include <gtest/gtest.h>
 
 #include <filesystem>
