@@ -11,6 +11,7 @@
 #include "common/cpu.h"
 #include "common/kinds.h"
 #include "common/name_index.h"
+#include "common/run_files.h"
 #include "common/status.h"
 #include "common/streams.h"
 #include "common/text_buffer.h"
@@ -67,6 +68,8 @@ struct AsmState {
   std::string image_path = "rom.v64";
   std::string work_path = "~0.tmp";
   std::string body_path = "~1.tmp";
+  // What the run has read and which outputs it has opened.
+  RunFiles files;
 
   // Scanner position and the statement token.
   const char* cursor = nullptr;

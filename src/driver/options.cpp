@@ -31,6 +31,8 @@ bool parse_options(int count, const char* const* words, Options& options, std::s
       if (!take_path(word, count, words, i, options.symbols_path, error)) return false;
     } else if (std::strcmp(word, "--listing") == 0) {
       if (!take_path(word, count, words, i, options.listing_path, error)) return false;
+    } else if (std::strcmp(word, "--depfile") == 0) {
+      if (!take_path(word, count, words, i, options.depfile_path, error)) return false;
     } else if (std::strcmp(word, "--help") == 0) {
       options.help = true;
     } else if (std::strcmp(word, "--version") == 0) {
@@ -55,6 +57,8 @@ void print_help(AsmState& s) {
       "\n                  of eight hex digits, a blank and the name"
       "\n  --listing FILE  write every source line with its file and line, the"
       "\n                  location it starts at and the bytes it emitted"
+      "\n  --depfile FILE  write a Make rule: the image depends on the source and on"
+      "\n                  every file it includes or reads with .file"
       "\n  --help          show this text"
       "\n  --version       show the version"
       "\n\nStatements:"

@@ -11,6 +11,7 @@ struct Options {
   bool checksum = false;        // fill the header's checksum words
   std::string symbols_path;     // where to write the symbol file, or empty
   std::string listing_path;     // where to write the listing, or empty
+  std::string depfile_path;     // where to write the dependency file, or empty
   bool help = false;
   bool version = false;
   std::vector<const char*> arguments;  // the words that are not options, in order

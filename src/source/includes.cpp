@@ -307,12 +307,13 @@ const char* skip_quiet_lines(AsmState& s) {
 }
 
 // Reads a whole include file into bytes; false when it cannot be opened or read.
-bool read_include(const AsmState& s, const char* name, std::string& bytes) {
+bool read_include(AsmState& s, const char* name, std::string& bytes) {
   // The work file is being rewritten while the sweep runs, so what it holds
   // is no text that could be included.
   if (same_file(name, s.work_path)) return false;
   ReadStream in;
   if (!in.open(name)) return false;
+  note_input(s.files, name);
   int64_t hint = file_size(name);
   bytes.resize(hint > 0 ? static_cast<size_t>(hint) + 1 : 4096);
   size_t filled = 0;
