@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,8 +77,12 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
-                      int time_limit_seconds) {
+namespace {
+
+// Runs quillon in dir, its files limited to file_size_limit bytes when that
+// is not negative.
+RunResult run_child(const TempDir& dir, const std::vector<std::string>& args,
+                    int time_limit_seconds, long file_size_limit) {
   // The captured streams live outside the directory, so they never count
   // as files the run left behind.
   TempDir capture;
@@ -92,6 +97,12 @@ RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (file_size_limit >= 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {static_cast<rlim_t>(file_size_limit),
+                            static_cast<rlim_t>(file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
     std::vector<char*> argv;
     std::string program = QUILLON_BINARY;
     argv.push_back(program.data());
@@ -121,6 +132,18 @@ RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;
+}
+
+}  // namespace
+
+RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
+                      int time_limit_seconds) {
+  return run_child(dir, args, time_limit_seconds, -1);
+}
+
+RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
+                              long bytes, int time_limit_seconds) {
+  return run_child(dir, args, time_limit_seconds, bytes);
 }
 
 std::string banner() { return "\nquillon MIPS r4xxx Assembler v.991 by Tolvan/BRACKWATER"; }

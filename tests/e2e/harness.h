@@ -42,6 +42,11 @@ struct RunResult {
 RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
                       int time_limit_seconds = 60);
 
+// run_quillon with every file the run writes held below `bytes`: a write
+// beyond fails as on a full disk (SIGXFSZ is ignored) instead of ending it.
+RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
+                              long bytes, int time_limit_seconds = 60);
+
 // The console text every run begins with: the banner.
 std::string banner();
 // Banner and the two name lines of a run.
