@@ -31,3 +31,6 @@ void note_output(RunFiles& files, const std::string& path);
 // The first of the paths that names an existing file the run has read (the
 // same file, through any link), or null when none does.
 const std::string* output_naming_input(const RunFiles& files, const std::vector<std::string>& paths);
+// The first of the paths that names the same ordinary file as an earlier
+// one, by another name or link too, or null when none does.
+const std::string* output_named_twice(const std::vector<std::string>& paths);

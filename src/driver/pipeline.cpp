@@ -96,13 +96,19 @@ std::vector<std::string> output_paths(const AsmState& s, const Options& options)
 }
 
 // Refuses, before anything is written, an output that would be written over
-// a file the run has read; true after the refusal has been printed.
-bool refuse_output_over_input(AsmState& s, const Options& options) {
+// a file the run has read or over another of its outputs; true after the
+// refusal has been printed.
+bool refuse_outputs(AsmState& s, const Options& options) {
   const std::vector<std::string> paths = output_paths(s, options);
-  const std::string* clash = output_naming_input(s.files, paths);
-  if (clash == nullptr) return false;
-  s.console.print("\nOutput file >%s< is also an input of this run!", clash->c_str());
-  return true;
+  if (const std::string* clash = output_naming_input(s.files, paths)) {
+    s.console.print("\nOutput file >%s< is also an input of this run!", clash->c_str());
+    return true;
+  }
+  if (const std::string* twice = output_named_twice(paths)) {
+    s.console.print("\nOutput file >%s< is also another output of this run!", twice->c_str());
+    return true;
+  }
+  return false;
 }
 
 // What a build writes besides the image, after the image is complete. False
@@ -166,7 +172,7 @@ int build(AsmState& s, const Options& options) {
   }
   s.console.write("ok!");
   delete_file(s.work_path);
-  if (refuse_output_over_input(s, options) || (options.checksum && refuse_checksum(s))) {
+  if (refuse_outputs(s, options) || (options.checksum && refuse_checksum(s))) {
     s.console.write("\nBuild Aborted!\n");
     delete_file(s.body_path);
     return EXIT_FAILED;

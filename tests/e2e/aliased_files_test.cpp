@@ -2,7 +2,7 @@
 // in full before pass 3 empties that file, so the run assembles it. An
 // output that names a file the run has read (by any name, through any link)
 // is refused before anything is written: the run fails and every input
-// stays as it was.
+// stays as it was. So are two outputs that would write one file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +141,67 @@ TEST(OutputOverInput, FileNotReadIsWrittenOver) {
   EXPECT_EQ(run.out, e2e::clean_run("main.asm", "old.v64"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(e2e::hex(dir.read("old.v64")), "01 02 03 04");
+}
+
+// Two outputs that would write one file, by the same name, another name or
+// a link, are refused before anything is written; a device may take several.
+TEST(OutputNamedTwice, IsRefusedUnlessADevice) {
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    std::string names;  // the name lines of the run
+    std::string twice;  // the path refused, or empty when the run succeeds
+    std::vector<std::string> left;  // besides main.asm, keep.v64 and sub
+    std::string link = {};          // a hard link to keep.v64 made under this name, if set
+  } cases[] = {
+      {"symbol file is the image",
+       {"--symbols", "rom.v64", "main.asm"},
+       e2e::heading("main.asm") + "\nSymbol File:     rom.v64",
+       "rom.v64",
+       {}},
+      {"listing and dependency file by two names",
+       {"--listing", "game.out", "--depfile", "./sub/../game.out", "main.asm", "game.z64"},
+       e2e::heading("main.asm", "game.z64") +
+           "\nListing File:    game.out\nDepend File:     ./sub/../game.out",
+       "./sub/../game.out",
+       {}},
+      {"dependency file is a hard link to an older image",
+       {"--depfile", "keep.d", "main.asm", "keep.v64"},
+       e2e::heading("main.asm", "keep.v64") + "\nDepend File:     keep.d",
+       "keep.d",
+       {"keep.d"},
+       "keep.d"},
+      {"symbol file and listing both to the null device",
+       {"--symbols", "/dev/null", "--listing", "/dev/null", "main.asm"},
+       e2e::heading("main.asm") + "\nSymbol File:     /dev/null\nListing File:    /dev/null",
+       "",
+       {"rom.v64"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir dir;
+    dir.write("main.asm", "start: .byte 1,2,3,4\n");
+    dir.write("keep.v64", "an older image");
+    fs::create_directory(dir.at("sub"));
+    if (!c.link.empty()) {
+      ASSERT_EQ(::link(dir.at("keep.v64").c_str(), dir.at(c.link).c_str()), 0);
+    }
+    auto run = e2e::run_quillon(dir, c.args);
+    const std::string passes = "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
+    if (c.twice.empty()) {
+      EXPECT_EQ(run.out, c.names + passes);
+      EXPECT_EQ(run.status, 0);
+    } else {
+      EXPECT_EQ(run.out, c.names + passes + "\nOutput file >" + c.twice +
+                             "< is also another output of this run!\nBuild Aborted!\n");
+      EXPECT_EQ(run.status, 255);
+    }
+    EXPECT_EQ(dir.read("keep.v64"), "an older image");
+    std::vector<std::string> left = c.left;
+    left.insert(left.end(), {"keep.v64", "main.asm", "sub"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(dir.entries(), left);
+  }
 }
 
 }  // namespace
