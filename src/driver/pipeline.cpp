@@ -1,5 +1,6 @@
 #include "driver/pipeline.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,10 @@ int build(AsmState& s, const Options& options) {
     s.console.print("\nDepend File:     %s", options.depfile_path.c_str());
   }
 
+  // A write beyond the file-size limit then fails like any other, is
+  // reported, and takes back the outputs begun, instead of ending the run
+  // with an image cut short.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (!make_work_file(s)) return EXIT_FAILED;
   build_insn_table();
   s.header_requested = 0;

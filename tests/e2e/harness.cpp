@@ -98,7 +98,9 @@ RunResult run_child(const TempDir& dir, const std::vector<std::string>& args,
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (file_size_limit >= 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      // quillon itself must take a write beyond the limit for a failed one,
+      // so the signal keeps its default action, which would end the run.
+      ::signal(SIGXFSZ, SIG_DFL);
       const rlimit limit = {static_cast<rlim_t>(file_size_limit),
                             static_cast<rlim_t>(file_size_limit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
