@@ -5,8 +5,8 @@
 //   main.asm text  \n%%%%\n  a.inc text  \n%%%%\n  b.inc text  \n%%%%\n  d.bin bytes
 //
 // A first line of the main source that is a comment naming "--checksum",
-// "--listing" or "--symbols" runs with those options (the listing and the
-// symbol file get fixed names); "as:~0", "as:~1" or "as:rom" there names the
+// "--listing", "--symbols" or "--depfile" runs with those options (the
+// listing, the symbol file and the dependency file get fixed names); "as:~0", "as:~1" or "as:rom" there names the
 // main source "~0.tmp", "~1.tmp" or "rom.v64" instead of "main.asm", and
 // "to:main", "to:~0", "to:~1", "to:a" or "to:d" names the image "main.asm",
 // "~0.tmp", "~1.tmp", "a.inc" or "d.bin" instead of "rom.v64", so that the
@@ -224,6 +224,7 @@ struct Command {
   std::string image = "rom.v64";
   bool symbols = false;
   bool listing = false;
+  bool depfile = false;
 };
 
 // The command that the main source's first line asks for.
@@ -237,6 +238,8 @@ Command requested_command(std::string_view main) {
   if (c.listing) c.options.insert(c.options.end(), {"--listing", "listing.txt"});
   c.symbols = has("--symbols");
   if (c.symbols) c.options.insert(c.options.end(), {"--symbols", "symbols.txt"});
+  c.depfile = has("--depfile");
+  if (c.depfile) c.options.insert(c.options.end(), {"--depfile", "deps.d"});
   const std::pair<const char*, const char*> sources[] = {
       {"as:~0", "~0.tmp"}, {"as:~1", "~1.tmp"}, {"as:rom", "rom.v64"}};
   for (const auto& [word, name] : sources) {
@@ -257,6 +260,7 @@ struct Outcome {
   std::optional<std::string> image;
   std::optional<std::string> symbols;
   std::optional<std::string> listing;
+  std::optional<std::string> depfile;
   int32_t location;       // at the end of the run
   int32_t bytes_written;  // by pass 3
   bool exchanged;         // the exchanged-pair order in force at the end
@@ -314,6 +318,20 @@ bool is_input(const std::vector<Text>& files, const Command& command, const std:
   return false;
 }
 
+// True when the file of that name still holds what was laid out for it, or
+// was not laid out at all.
+template <typename Text>
+bool kept_as_laid_out(const std::vector<Text>& files, const Command& command,
+                      const std::string& name) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string laid = i == 0 ? command.source : PIECE_NAMES[i];
+    if (laid != name) continue;
+    const std::optional<std::string> now = read_file(name.c_str());
+    return now && *now == std::string_view(files[i]);
+  }
+  return true;
+}
+
 // One whole run in the emptied run directory, checked against what a run
 // must leave behind for the way it ended.
 template <typename Text>
@@ -329,6 +347,12 @@ Outcome run_once(const std::vector<Text>& files, const Command& command) {
   const char* image = command.image.c_str();
 
   fuzz::expect(status == 0 || status == 255, "exit status is neither 0 nor 255");
+  // Whatever happened, no file the run read was written over (the
+  // temporary files excepted, whose names are the run's own).
+  for (const InputFile& input : s->files.inputs) {
+    if (input.path == "~0.tmp" || input.path == "~1.tmp") continue;
+    fuzz::expect(kept_as_laid_out(files, command, input.path), "the run wrote over an input");
+  }
   if (status == 0) {
     fuzz::expect(exists(image), "a successful run left no image");
     fuzz::expect((command.image == "~0.tmp" || !exists("~0.tmp")) && !exists("~1.tmp"),
@@ -336,6 +360,7 @@ Outcome run_once(const std::vector<Text>& files, const Command& command) {
     fuzz::expect(!ends_with(out, "\n"), "a successful run ends with a line feed");
     fuzz::expect(exists("symbols.txt") == command.symbols, "the symbol file is not as asked");
     fuzz::expect(exists("listing.txt") == command.listing, "the listing is not as asked");
+    fuzz::expect(exists("deps.d") == command.depfile, "the dependency file is not as asked");
   } else {
     // Once the passes have begun, every failure closes with a line feed.
     if (out.find("\nPass1 ") != std::string::npos) {
@@ -347,14 +372,15 @@ Outcome run_once(const std::vector<Text>& files, const Command& command) {
         !is_input(files, command, command.image)) {
       fuzz::expect(!exists(image), "a failed pass left an image");
     }
-    fuzz::expect(!exists("symbols.txt") && !exists("listing.txt"),
-                 "a failed run left a symbol file or a listing");
+    fuzz::expect(!exists("symbols.txt") && !exists("listing.txt") && !exists("deps.d"),
+                 "a failed run left a symbol file, a listing or a dependency file");
   }
   return {status,
           out,
           status == 0 ? read_file(image) : std::nullopt,
           read_file("symbols.txt"),
           read_file("listing.txt"),
+          read_file("deps.d"),
           s->location,
           s->bytes_written,
           !s->keep_byte_order,
@@ -471,6 +497,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::expect(first.image == second.image, "a second run wrote another image");
   fuzz::expect(first.symbols == second.symbols, "a second run wrote other symbols");
+  fuzz::expect(first.depfile == second.depfile, "a second run wrote another dependency file");
   // The listing shows the source text, separators and all.
   if (!reshaped) fuzz::expect(first.listing == second.listing, "a second run listed otherwise");
   if (first.status == 0 && !first.literal_symbol) check_counts(pieces, command, first);

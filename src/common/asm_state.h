@@ -11,6 +11,7 @@
 #include "common/cpu.h"
 #include "common/kinds.h"
 #include "common/name_index.h"
+#include "common/run_files.h"
 #include "common/status.h"
 #include "common/streams.h"
 #include "common/text_buffer.h"
@@ -70,6 +71,8 @@ struct AsmState {
   // Where inputs named in the text are looked for when the current
   // directory has no file of that name, in order.
   std::vector<std::string> include_dirs;
+  // What the run has read and which outputs it has opened.
+  RunFiles files;
 
   // Scanner position and the statement token.
   const char* cursor = nullptr;

@@ -187,6 +187,19 @@ bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream)
   return false;
 }
 
+bool open_output(AsmState& s, const std::string& path, WriteStream& stream) {
+  if (!open_for_writing(s, path, stream)) return false;
+  note_output(s.files, path);
+  return true;
+}
+
+void discard_outputs(AsmState& s) {
+  for (const std::string& path : s.files.outputs) {
+    if (is_regular_file(path)) delete_file(path);
+  }
+  s.files.outputs.clear();
+}
+
 bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& stream) {
   if (stream.open_over(path)) return true;
   s.console.print("\nCould not open >%s< for writing!", path.c_str());

@@ -36,6 +36,12 @@ bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text, siz
 bool load_whole_file(const std::string& path, TextBuffer& text, size_t room = 0);
 // Opens a file for writing; false after printing "\nCould not open >%s< for writing!".
 bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream);
+// Opens one of the run's outputs as open_for_writing does and notes it as
+// the run's, so that a failed run removes it.
+bool open_output(AsmState& s, const std::string& path, WriteStream& stream);
+// Deletes every output the run has opened that is an ordinary file (a
+// device named as an output is left alone).
+void discard_outputs(AsmState& s);
 // open_for_writing for a file to be written over (WriteStream::open_over).
 bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& stream);
 // Deletes a file; the result is not examined.

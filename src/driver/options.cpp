@@ -36,6 +36,8 @@ bool parse_options(int count, const char* const* words, Options& options, std::s
       std::string dir;
       if (!take_path(word, count, words, i, dir, error, "directory")) return false;
       options.include_dirs.push_back(std::move(dir));
+    } else if (std::strcmp(word, "--depfile") == 0) {
+      if (!take_path(word, count, words, i, options.depfile_path, error)) return false;
     } else if (std::strcmp(word, "--help") == 0) {
       options.help = true;
     } else if (std::strcmp(word, "--version") == 0) {
@@ -64,6 +66,8 @@ void print_help(AsmState& s) {
       "\n                  look in DIR for an .include or .file input that the"
       "\n                  current directory lacks; may be given more than once,"
       "\n                  the directories are searched in the order given"
+      "\n  --depfile FILE  write a Make rule: the image depends on the source and on"
+      "\n                  every file it includes or reads with .file"
       "\n  --help          show this text"
       "\n  --version       show the version"
       "\n\nStatements:"

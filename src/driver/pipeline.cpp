@@ -1,6 +1,8 @@
 #include "driver/pipeline.h"
 
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "assemble/insn_table.h"
 #include "driver/directory_lock.h"
@@ -8,6 +10,7 @@
 #include "driver/options.h"
 #include "driver/passes.h"
 #include "output/checksum.h"
+#include "output/depfile.h"
 #include "output/header.h"
 #include "output/listing.h"
 #include "output/symbol_file.h"
@@ -46,6 +49,7 @@ bool make_work_file(AsmState& s) {
     delete_file(s.work_path);
     return false;
   }
+  note_input(s.files, s.source_path);
   return true;
 }
 
@@ -82,10 +86,30 @@ bool refuse_checksum(AsmState& s) {
   return true;
 }
 
-// Removes a file this run wrote, unless it is no ordinary file (a device
-// named as the output is left alone).
-void remove_output(const std::string& path) {
-  if (is_regular_file(path)) delete_file(path);
+// The paths the run is about to write: the image and each extra output asked for.
+std::vector<std::string> output_paths(const AsmState& s, const Options& options) {
+  std::vector<std::string> paths = {s.image_path};
+  for (const std::string* extra : {&options.symbols_path, &options.listing_path,
+                                   &options.depfile_path}) {
+    if (!extra->empty()) paths.push_back(*extra);
+  }
+  return paths;
+}
+
+// Refuses, before anything is written, an output that would be written over
+// a file the run has read or over another of its outputs; true after the
+// refusal has been printed.
+bool refuse_outputs(AsmState& s, const Options& options) {
+  const std::vector<std::string> paths = output_paths(s, options);
+  if (const std::string* clash = output_naming_input(s.files, paths)) {
+    s.console.print("\nOutput file >%s< is also an input of this run!", clash->c_str());
+    return true;
+  }
+  if (const std::string* twice = output_named_twice(paths)) {
+    s.console.print("\nOutput file >%s< is also another output of this run!", twice->c_str());
+    return true;
+  }
+  return false;
 }
 
 // What a build writes besides the image, after the image is complete. False
@@ -93,20 +117,17 @@ void remove_output(const std::string& path) {
 // that a failed run leaves none of its files behind.
 bool finish_extras(AsmState& s, const Options& options) {
   bool ok = !options.checksum || fill_image_checksum(s) != ST_FAIL;
-  bool symbols = false;
   if (ok && !options.symbols_path.empty()) {
-    symbols = true;
     ok = write_symbol_file(s, options.symbols_path) != ST_FAIL;
   }
-  bool listing = false;
   if (ok && !options.listing_path.empty()) {
-    listing = true;
     ok = write_listing(s, options.listing_path) != ST_FAIL;
   }
+  if (ok && !options.depfile_path.empty()) {
+    ok = write_depfile(s, options.depfile_path) != ST_FAIL;
+  }
   if (ok) return true;
-  remove_output(s.image_path);
-  if (symbols) remove_output(options.symbols_path);
-  if (listing) remove_output(options.listing_path);
+  discard_outputs(s);
   return false;
 }
 
@@ -128,7 +149,14 @@ int build(AsmState& s, const Options& options) {
   if (!options.listing_path.empty()) {
     s.console.print("\nListing File:    %s", options.listing_path.c_str());
   }
+  if (!options.depfile_path.empty()) {
+    s.console.print("\nDepend File:     %s", options.depfile_path.c_str());
+  }
 
+  // A write beyond the file-size limit then fails like any other, is
+  // reported, and takes back the outputs begun, instead of ending the run
+  // with an image cut short.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (!make_work_file(s)) return EXIT_FAILED;
   build_insn_table();
   s.header_requested = 0;
@@ -153,7 +181,7 @@ int build(AsmState& s, const Options& options) {
   }
   s.console.write("ok!");
   delete_file(s.work_path);
-  if (options.checksum && refuse_checksum(s)) {
+  if (refuse_outputs(s, options) || (options.checksum && refuse_checksum(s))) {
     s.console.write("\nBuild Aborted!\n");
     delete_file(s.body_path);
     return EXIT_FAILED;
@@ -162,6 +190,8 @@ int build(AsmState& s, const Options& options) {
     s.console.write("\nBuild Aborted!\n");
     delete_file(s.work_path);
     delete_file(s.body_path);
+    // An image cut short must not pass for a fresh one.
+    discard_outputs(s);
     return EXIT_FAILED;
   }
   if (!finish_extras(s, options)) {

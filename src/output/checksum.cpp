@@ -154,7 +154,7 @@ Status fill_image_checksum(AsmState& s) {
   std::copy(words, words + sizeof words, image.begin() + CHECKSUM_OFFSET);
 
   WriteStream out;
-  if (!open_for_writing(s, s.image_path, out)) return ST_FAIL;
+  if (!open_output(s, s.image_path, out)) return ST_FAIL;
   const bool written = out.write(image.data(), image.size());
   if (!out.close() || !written) {
     s.console.write("\nWrite Error!");

@@ -204,6 +204,7 @@ Status dir_file(AsmState& s, bool emit) {
   // The body file is being written while it would be read: pass 2 would
   // count an earlier run's body and pass 3 would read its own output back.
   bool read_failed = same_file(path, s.body_path) || !file.open(path);
+  if (!read_failed) note_input(s.files, path);
   if (!read_failed && emit_file(s, file, emit, read_failed) == ST_FAIL) return ST_FAIL;
   if (read_failed) {
     print_location_prefix(s);

@@ -126,6 +126,7 @@ Status finish_image(AsmState& s) {
   // still be saving, rather than emptied first, which would wait for that.
   WriteStream image;
   if (!image.open_over(s.image_path)) return ST_FAIL;
+  note_output(s.files, s.image_path);
   if (s.header_requested == HEADER_REQUESTED) {
     s.console.write("\nBuilding Header...");
     for (uint8_t byte : header_bytes(s)) {

@@ -253,7 +253,7 @@ std::string listing_text(const Listing& listing, const std::string& main_name) {
 Status write_listing(AsmState& s, const std::string& path) {
   if (!s.listing) return ST_FAIL;
   WriteStream out;
-  if (!open_for_writing(s, path, out)) return ST_FAIL;
+  if (!open_output(s, path, out)) return ST_FAIL;
   Sink sink(&out);
   const bool written = Walker(*s.listing, s.source_path, sink).walk();
   if (!out.close() || !written) {

@@ -41,7 +41,7 @@ std::string symbol_file_text(const AsmState& s) {
 
 Status write_symbol_file(AsmState& s, const std::string& path) {
   WriteStream out;
-  if (!open_for_writing(s, path, out)) return ST_FAIL;
+  if (!open_output(s, path, out)) return ST_FAIL;
   const std::string text = symbol_file_text(s);
   const bool written = out.write(text.data(), text.size());
   if (!out.close() || !written) {

@@ -273,15 +273,16 @@ const char* skip_quiet_lines(AsmState& s) {
   return end;
 }
 
-// Reads the whole include file called `name` into bytes; false when it
-// cannot be opened or read.
-bool read_include(const AsmState& s, const char* name, std::string& bytes) {
+// Reads the whole include file called `name` into bytes, from the path
+// where it is found; false when it cannot be opened or read.
+bool read_include(AsmState& s, const char* name, std::string& bytes) {
   const std::string path = find_input(s, name);
   // The work file is being rewritten while the sweep runs, so what it holds
   // is no text that could be included.
   if (same_file(path, s.work_path)) return false;
   ReadStream in;
   if (!in.open(path)) return false;
+  note_input(s.files, path);
   int64_t hint = file_size(path);
   bytes.resize(hint > 0 ? static_cast<size_t>(hint) + 1 : 4096);
   size_t filled = 0;

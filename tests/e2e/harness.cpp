@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,8 +79,12 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
-                      int time_limit_seconds) {
+namespace {
+
+// Runs quillon in dir, its files limited to file_size_limit bytes when that
+// is not negative.
+RunResult run_child(const TempDir& dir, const std::vector<std::string>& args,
+                    int time_limit_seconds, long file_size_limit) {
   // The captured streams live outside the directory, so they never count
   // as files the run left behind.
   TempDir capture;
@@ -94,6 +99,14 @@ RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (file_size_limit >= 0) {
+      // quillon itself must take a write beyond the limit for a failed one,
+      // so the signal keeps its default action, which would end the run.
+      ::signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit = {static_cast<rlim_t>(file_size_limit),
+                            static_cast<rlim_t>(file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
     std::vector<char*> argv;
     std::string program = QUILLON_BINARY;
     argv.push_back(program.data());
@@ -123,6 +136,18 @@ RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;
+}
+
+}  // namespace
+
+RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
+                      int time_limit_seconds) {
+  return run_child(dir, args, time_limit_seconds, -1);
+}
+
+RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
+                              long bytes, int time_limit_seconds) {
+  return run_child(dir, args, time_limit_seconds, bytes);
 }
 
 std::string banner() { return "\nquillon MIPS r4xxx Assembler v.991 by Tolvan/BRACKWATER"; }

@@ -43,6 +43,13 @@ struct RunResult {
 RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
                       int time_limit_seconds = 60);
 
+// run_quillon with every file the run writes held to `bytes` at most. The
+// signal SIGXFSZ keeps its default action, which ends a process that writes
+// beyond the limit unless, as quillon does, it ignores the signal; a write
+// beyond then fails as on a full disk.
+RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
+                              long bytes, int time_limit_seconds = 60);
+
 // The console text every run begins with: the banner.
 std::string banner();
 // Banner and the two name lines of a run.

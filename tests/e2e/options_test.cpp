@@ -1,5 +1,6 @@
-// The options around a run: --help, --version, --symbols, --listing and
-// --checksum, their bad uses, and that they leave the image as it was.
+// The options around a run: --help, --version, --symbols, --listing,
+// --depfile and --checksum, their bad uses, and that they leave the image as
+// it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,6 +33,12 @@ std::vector<Case> bad_use_cases() {
        .status = 255,
        .image = {},
        .args = {"main.asm", "--symbols"}},
+      {.name = "depfile at the end",
+       .files = {main},
+       .out = e2e::banner() + "\nOption --depfile needs a file name after it!\n",
+       .status = 255,
+       .image = {},
+       .args = {"main.asm", "--depfile"}},
       {.name = "listing followed by another option",
        .files = {main},
        .out = e2e::banner() + "\nOption --listing needs a file name after it!\n",
@@ -92,6 +99,13 @@ std::vector<Case> bad_use_cases() {
        .status = 255,
        .image = {},
        .args = {"--listing", "no/dir/l.txt", "main.asm"}},
+      {.name = "dependency file in a missing directory",
+       .files = {main},
+       .out = e2e::heading("main.asm") + "\nDepend File:     no/dir/m.d" + kPasses +
+              "\nCould not open >no/dir/m.d< for writing!\nBuild Aborted!\n",
+       .status = 255,
+       .image = {},
+       .args = {"main.asm", "--depfile", "no/dir/m.d"}},
   };
 }
 
@@ -109,6 +123,7 @@ TEST(Help, ShowsUsageAndEveryOption) {
   EXPECT_EQ(run.out.rfind(e2e::banner() + "\n\nUsage: quillon [options] source.asm [image]\n", 0), 0u)
       << run.out;
   for (const char* word : {"--checksum", "--symbols FILE", "--listing FILE", "--include-dir DIR",
+                           "--depfile FILE",
                            "--help", "--version", ".wantsize", ".v64header", ".include"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
@@ -186,10 +201,12 @@ TEST(Listing, LeavesTheImageAsItWas) {
 TEST(FailedRun, WritesNoSymbolsNorListing) {
   e2e::TempDir dir;
   dir.write("main.asm", "start: nop\nnopp\n");
-  auto run = e2e::run_quillon(dir, {"main.asm", "--symbols", "s.txt", "--listing", "l.txt"});
+  auto run = e2e::run_quillon(
+      dir, {"main.asm", "--symbols", "s.txt", "--listing", "l.txt", "--depfile", "m.d"});
   EXPECT_EQ(run.status, 255);
   EXPECT_FALSE(dir.exists("s.txt"));
   EXPECT_FALSE(dir.exists("l.txt"));
+  EXPECT_FALSE(dir.exists("m.d"));
   EXPECT_FALSE(dir.exists("rom.v64"));
 }
 

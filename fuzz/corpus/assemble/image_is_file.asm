@@ -1,0 +1,10 @@
+; to:d --depfile
+.file "d.bin"
+.byte 1,2
+
+%%%%
+
+%%%%
+
+%%%%
+XY

@@ -1,0 +1,48 @@
+#include "output/depfile.h"
+
+#include "driver/files.h"
+
+std::string make_escaped(std::string_view name) {
+  std::string escaped;
+  escaped.reserve(name.size());
+  for (char c : name) {
+    switch (c) {
+      case ' ':
+      case '\t':
+      case '#':
+      case ':':
+        escaped += '\\';
+        escaped += c;
+        break;
+      case '$':
+        escaped += "$$";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string depfile_text(const std::string& target, const std::vector<InputFile>& inputs) {
+  std::string text = make_escaped(target) + ":";
+  std::string empty_rules;
+  for (const InputFile& input : inputs) {
+    const std::string name = make_escaped(input.path);
+    text += " " + name;
+    empty_rules += name + ":\n";
+  }
+  return text + "\n" + empty_rules;
+}
+
+Status write_depfile(AsmState& s, const std::string& path) {
+  WriteStream out;
+  if (!open_output(s, path, out)) return ST_FAIL;
+  const std::string text = depfile_text(s.image_path, s.files.inputs);
+  const bool written = out.write(text.data(), text.size());
+  if (!out.close() || !written) {
+    s.console.write("\nWrite Error!");
+    return ST_FAIL;
+  }
+  return ST_OK;
+}
