@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Makes the Debian package of a build with `cpack -G DEB` in a temporary
+# directory and checks it: it holds exactly the binary and the manual page
+# under /usr, its control fields name the package, and the binary it
+# carries runs.
+# Usage: package_test.sh CPACK BUILD_DIR. Exits 77 (skipped) without dpkg-deb.
+set -euo pipefail
+cpack=$1
+build=$2
+
+if ! command -v dpkg-deb >/dev/null; then
+  echo "dpkg-deb is not installed (Debian package dpkg): the package was not checked"
+  exit 77
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+
+# Prints a failure and counts it.
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1; then
+  cat "$tmp/cpack.log"
+  echo "FAIL: cpack -G DEB failed"
+  exit 1
+fi
+debs=("$tmp"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: cpack made >${debs[*]}<"; exit 1; }
+deb=${debs[0]}
+
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
+case "$files" in
+  "./usr/bin/quillon ./usr/share/man/man1/quillon.1 " | \
+  "./usr/bin/quillon ./usr/share/man/man1/quillon.1.gz ") ;;
+  *) fail "the package holds >$files<" ;;
+esac
+
+info=$(dpkg-deb -I "$deb")
+for field in "Package: quillon" "Section: devel" "Maintainer: .+" "Depends: .*libc6" "Description: .+"; do
+  grep -Eq "^ *$field" <<<"$info" || fail "the control fields lack >$field<: $info"
+done
+
+dpkg-deb -x "$deb" "$tmp/root"
+out=$("$tmp/root/usr/bin/quillon" --version) || fail "the packaged binary exited $?"
+[[ $out == *"quillon v."* ]] || fail "the packaged binary printed >$out<"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "package $(basename "$deb") is as expected"
