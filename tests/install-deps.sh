@@ -2,7 +2,6 @@
 # Installs the Debian packages the tests need, those that are missing and
 # only when one is. Without root it names what is missing and goes on, so
 # the tests that need nothing more still run.
-set -euo pipefail
 
 # One row per package: the package, then what shows that it is present
 # ("command NAME", or "file PATTERN" for a path that may hold wildcards).
@@ -43,15 +42,25 @@ missing_packages() {
   done
 }
 
-mapfile -t missing < <(missing_packages)
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# Installs the missing packages with apt-get, or names them without root.
+install_missing() {
+  local missing
+  mapfile -t missing < <(missing_packages)
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
+    echo "Missing Debian packages (install them as root to run every test): ${missing[*]}"
+    return 0
+  fi
+  echo "Installing the Debian packages the tests need: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}"
+}
+
+# Sourced (by its test), the script only defines the table and procedures.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  install_missing
 fi
-if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
-  echo "Missing Debian packages (install them as root to run every test): ${missing[*]}"
-  exit 0
-fi
-echo "Installing the Debian packages the tests need: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}"

@@ -6,3 +6,5 @@ add_test(NAME install.debian_package
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(install.tree_binary_and_manual install.debian_package PROPERTIES
   SKIP_RETURN_CODE 77 TIMEOUT 120)
+add_test(NAME install.test_dependencies_installer
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_deps_test.sh ${PROJECT_SOURCE_DIR}/tests/install-deps.sh)
