@@ -33,11 +33,8 @@ debs=("$tmp"/out/*.deb)
 deb=${debs[0]}
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-case "$files" in
-  "./usr/bin/quillon ./usr/share/man/man1/quillon.1 " | \
-  "./usr/bin/quillon ./usr/share/man/man1/quillon.1.gz ") ;;
-  *) fail "the package holds >$files<" ;;
-esac
+[ "$files" = "./usr/bin/quillon ./usr/share/man/man1/quillon.1 " ] ||
+  fail "the package holds >$files<"
 
 info=$(dpkg-deb -I "$deb")
 for field in "Package: quillon" "Section: devel" "Maintainer: .+" "Depends: .*libc6" "Description: .+"; do
