@@ -2,7 +2,7 @@
 # Makes the Debian package of a build with `cpack -G DEB` in a temporary
 # directory and checks it: it holds exactly the binary and the manual page
 # under /usr, its control fields name the package, and the binary it
-# carries runs.
+# carries runs and shows the package's version.
 # Usage: package_test.sh CPACK BUILD_DIR. Exits 77 (skipped) without dpkg-deb.
 set -euo pipefail
 cpack=$1
@@ -41,9 +41,12 @@ for field in "Package: quillon" "Section: devel" "Maintainer: .+" "Depends: .*li
   grep -Eq "^ *$field" <<<"$info" || fail "the control fields lack >$field<: $info"
 done
 
+# The package's version 0.N is the version v.N the binary shows.
+version=$(dpkg-deb -f "$deb" Version)
 dpkg-deb -x "$deb" "$tmp/root"
 out=$("$tmp/root/usr/bin/quillon" --version) || fail "the packaged binary exited $?"
-[[ $out == *"quillon v."* ]] || fail "the packaged binary printed >$out<"
+[[ $out == *"quillon v.${version#0.}"* ]] ||
+  fail "the packaged binary printed >$out< for the package version $version"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "package $(basename "$deb") is as expected"
