@@ -21,8 +21,12 @@ fail() {
 
 # Checks that the prefix holds exactly the binary and the manual page.
 check_installed_files() {
-  "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log"
   local files
+  if ! "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+    cat "$tmp/install.log"
+    echo "FAIL: cmake --install failed"
+    exit 1
+  fi
   files=$(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
   [ "$files" = "./bin/quillon ./share/man/man1/quillon.1 " ] ||
     fail "installed files are >$files<"
