@@ -21,6 +21,9 @@ fail() {
 # Runs install_missing in a subshell as user UID over TABLE (rows joined
 # by ';'), with or without apt-get; prints its output, then the apt-get
 # calls after a line "--".
+# The stubs and the table are read by the sourced procedures, and an empty
+# PATH is the point of the case without apt-get.
+# shellcheck disable=SC2034,SC2317,SC2123
 run_case() {
   local uid=$1 apt=$2 table=$3
   (
@@ -61,6 +64,7 @@ for row in "${cases[@]}"; do
 done
 
 # Every row of the real table: a package, a known check and its argument.
+# shellcheck source=/dev/null
 errors=$( (source "$script"; missing_packages) 2>&1 >/dev/null)
 [ -z "$errors" ] || fail "the package table has bad rows: $errors"
 

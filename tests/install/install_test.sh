@@ -46,7 +46,9 @@ check_binary_runs() {
   (cd "$tmp/work" && "$quillon" two.asm two.v64 >run.log) || fail "assembling exited $?"
   out=$(od -An -tx1 "$tmp/work/two.v64" | tr -d ' \n')
   [ "$out" = "2408000308000000" ] || fail "image bytes are >$out<"
-  [ ! -e "$tmp/work/~0.tmp" ] && [ ! -e "$tmp/work/~1.tmp" ] || fail "temporary files left"
+  if [ -e "$tmp/work/~0.tmp" ] || [ -e "$tmp/work/~1.tmp" ]; then
+    fail "temporary files left"
+  fi
 }
 
 # Renders the installed page: no warning from man or groff, a NAME line the
