@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds quillon and runs every test: the normal build, then a build with
+# Installs what the tests need (tests/install-deps.sh), then builds quillon
+# and runs every test: the normal build, then a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every
 # fuzz target, and a quick run of the benchmark (whose body comparison
 # against GNU as must hold).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${QUILLON_JOBS:-$(nproc)}
+
+bash tests/install-deps.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
