@@ -325,15 +325,26 @@ sum_loop: addu r18, r18, r19
 likely1: bnel r18, r0, likely2      ; taken: the delay slot runs
         addiu r4, r4, 2
         addiu r4, r4, 64            ; jumped over
-likely2: bltzl r18, likely3         ; not taken
+likely2: bnel r18, r18, likely3     ; not taken
+        addiu r4, r4, 1
+likely3: beql r18, r18, likely4     ; taken
         addiu r4, r4, 4
-likely3: bgezl r18, likely4         ; taken
+        addiu r4, r4, 64            ; jumped over
+likely4: bltzl r18, likely5         ; not taken
+        addiu r4, r4, 1
+likely5: bgezl r18, likely6         ; taken
         addiu r4, r4, 8
         addiu r4, r4, 64            ; jumped over
-likely4: beq  r18, r0, likely5      ; an ordinary branch, not taken: its
-        addiu r4, r4, 16            ; delay slot runs all the same
-likely5: jal  expect
-        addiu r5, r0, 26            ; 2 + 8 + 16
+likely6: addiu r19, r0, -1
+        bgezl r19, likely7          ; not taken
+        addiu r4, r4, 1
+likely7: bltzl r19, likely8         ; taken
+        addiu r4, r4, 16
+        addiu r4, r4, 64            ; jumped over
+likely8: beq  r18, r0, likely9      ; an ordinary branch, not taken: its
+        addiu r4, r4, 32            ; delay slot runs all the same
+likely9: jal  expect
+        addiu r5, r0, 62            ; 2 + 4 + 8 + 16 + 32: no annulled slot ran
         lui   r4, $A400
         jal   report
         ori   r4, r4, t_likely&$FFFF
