@@ -218,6 +218,7 @@ pid_t start_emulator(const e2e::TempDir& dir, const std::string& emulator,
     argv.push_back(nullptr);
     for (auto& var : env) envp.push_back(var.data());
     envp.push_back(nullptr);
+    ::setpgid(0, 0);  // a group of its own, so that helpers it starts stop with it
     int in = ::open("/dev/null", O_RDONLY);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
@@ -228,6 +229,7 @@ pid_t start_emulator(const e2e::TempDir& dir, const std::string& emulator,
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  ::setpgid(child, child);  // also here, so the group exists before any kill
   ::close(fds[1]);
   *read_end = fds[0];
   return child;
@@ -270,7 +272,7 @@ EmulatorRun run_emulator(const e2e::TempDir& dir, const std::string& emulator,
     pending.append(buffer, static_cast<size_t>(got));
     take_lines(pending, run);
   }
-  ::kill(child, SIGKILL);
+  ::kill(-child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   ::close(out);
   if (!pending.empty()) run.output.push_back(pending);
