@@ -227,7 +227,14 @@ pid_t start_emulator(const e2e::TempDir& dir, const std::string& emulator,
     ::dup2(err, 2);
     ::close(fds[0]);
     ::execvpe(argv[0], argv.data(), envp.data());
+    const char failed[] = "cannot run stdbuf (from coreutils)\n";
+    (void)!::write(2, failed, sizeof failed - 1);
     ::_exit(127);
+  }
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return -1;
   }
   ::setpgid(child, child);  // also here, so the group exists before any kill
   ::close(fds[1]);
