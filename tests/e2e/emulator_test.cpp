@@ -120,14 +120,15 @@ std::optional<std::string> find_emulator() {
   return std::nullopt;
 }
 
+// The bytes of a file in examples/.
 std::string read_example(const std::string& name) {
   std::ifstream in(std::string(QUILLON_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A source that assembles the program in the form: in exchanged order it
-// begins with .changebytes, with the checksum it pads to the 1 MiB and 4 KiB
-// the checksum covers.
+// begins with .changebytes, with the checksum it pads the image to the
+// $101000 bytes that --checksum needs.
 std::string wrapper_source(const Program& program, const Form& form) {
   std::string text;
   if (form.exchanged) text += "        .changebytes\n";
@@ -155,6 +156,15 @@ std::string assemble(const e2e::TempDir& dir, const Program& program, const Form
 std::string exchange_pairs(std::string bytes) {
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
   return bytes;
+}
+
+// Where two byte strings first differ (the shorter one's length when one
+// begins the other), or nothing when they are equal.
+std::optional<size_t> first_difference(const std::string& a, const std::string& b) {
+  if (a == b) return std::nullopt;
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
 }
 
 // The header's two checksum words as the emulator names them, read from a
@@ -311,8 +321,10 @@ TEST_P(Emulator, PrintsEveryLine) {
   if (form.exchanged) {
     Form kept_form = {form.name + "_kept", false, form.checksum};
     kept = dir.read(assemble(dir, program, kept_form));
-    EXPECT_NE(image, kept);
-    EXPECT_EQ(image, exchange_pairs(kept));
+    EXPECT_TRUE(first_difference(image, kept)) << "the exchanged image equals the kept one";
+    std::optional<size_t> wrong = first_difference(image, exchange_pairs(kept));
+    EXPECT_FALSE(wrong) << "the exchanged image differs from the kept one swapped at offset "
+                        << *wrong;
   }
   std::string words = checksum_words(kept);
   EXPECT_EQ(words == "FFFFFFFF FFFFFFFF", !form.checksum) << words;
