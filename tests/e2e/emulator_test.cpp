@@ -335,9 +335,9 @@ TEST_P(Emulator, PrintsEveryLine) {
   EXPECT_FALSE(run.timed_out) << "no last line after " << kEmulatorSeconds << " s\n" << context;
   EXPECT_EQ(run.printed, program.lines) << context;
   // The emulator reports the checksum words it read from the header.
-  EXPECT_NE(std::find(run.output.begin(), run.output.end(), "Core: CRC: " + words),
-            run.output.end())
-      << context;
+  std::string crc_line = "Core: CRC: " + words;
+  bool reported = std::find(run.output.begin(), run.output.end(), crc_line) != run.output.end();
+  EXPECT_TRUE(reported) << "no line \"" << crc_line << "\"\n" << context;
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Emulator, testing::ValuesIn(emulator_cases()),
