@@ -1,0 +1,348 @@
+// The example programs run in an emulator: each is assembled in kept and in
+// exchanged byte order, with and without checksum words, each image is
+// booted headless in the emulator's interpreter, and every line the program
+// prints through the IS-Viewer port must come out exactly and in order.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/harness.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An example program: its main source, the files it needs beside it and
+// the lines it prints.
+struct Program {
+  std::string name;
+  std::string source;
+  std::vector<std::string> files;
+  std::vector<std::string> lines;
+};
+
+const std::vector<std::string> kSelfcheckLines = {
+    "loop sum 1..10 = 55",
+    "loads ok",
+    "stores ok",
+    "multiply 1234*5678 = 7006652",
+    "multiply -7*6 = -42",
+    "multu 65536*65536 = hi 1 lo 0",
+    "divide 17/5 = 3 r 2",
+    "divide -17/5 = -3 r -2",
+    "divu $FFFFFFF0/16 = 268435455 r 0",
+    "dmultu $123456789*16 = $1234567890",
+    "ddivu $1234567890/7 = $299C335CB r 3",
+    "shifts ok",
+    "doubleword shifts ok",
+    "likely branches ok",
+    "subroutine calls ok",
+    "include data: sum of 8 primes = 77",
+    "file data from the cartridge: sum = 54",
+    "all checks passed",
+};
+
+const std::vector<std::string> kSelfcheckFiles = {"selfcheck.asm", "isviewer.inc", "primes.inc",
+                                                  "selfcheck.bin"};
+
+const std::vector<Program> kPrograms = {
+    {"hello", "hello_isviewer.asm", {"hello_isviewer.asm", "isviewer.inc"}, {"hello from quillon"}},
+    {"selfcheck", "selfcheck.asm", kSelfcheckFiles, kSelfcheckLines},
+    {"selfcheck_cart", "selfcheck_cart.asm",
+     [] {
+       auto files = kSelfcheckFiles;
+       files.push_back("selfcheck_cart.asm");
+       return files;
+     }(),
+     kSelfcheckLines},
+};
+
+// How an image is made: the byte order and whether the checksum is filled.
+struct Form {
+  std::string name;
+  bool exchanged;
+  bool checksum;
+};
+
+const std::vector<Form> kForms = {
+    {"kept", false, false},
+    {"exchanged", true, false},
+    {"kept_checksum", false, true},
+    {"exchanged_checksum", true, true},
+};
+
+struct EmulatorCase {
+  Program program;
+  Form form;
+};
+
+// Shows a case by its name in gtest's messages.
+void PrintTo(const EmulatorCase& c, std::ostream* os) { *os << c.program.name << " " << c.form.name; }
+
+std::vector<EmulatorCase> emulator_cases() {
+  std::vector<EmulatorCase> cases;
+  for (const auto& program : kPrograms) {
+    for (const auto& form : kForms) cases.push_back({program, form});
+  }
+  return cases;
+}
+
+constexpr int kEmulatorSeconds = 60;
+
+// The emulator's path, or nothing where it is not installed.
+std::optional<std::string> find_emulator() {
+  if (::access("/usr/games/mupen64plus", X_OK) == 0) return "/usr/games/mupen64plus";
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    std::string candidate = dir + "/mupen64plus";
+    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+// The bytes of a file in examples/.
+std::string read_example(const std::string& name) {
+  std::ifstream in(std::string(QUILLON_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A source that assembles the program in the form: in exchanged order it
+// begins with .changebytes, with the checksum it pads the image to the
+// $101000 bytes that --checksum needs.
+std::string wrapper_source(const Program& program, const Form& form) {
+  std::string text;
+  if (form.exchanged) text += "        .changebytes\n";
+  text += "        .include \"" + program.source + "\"\n";
+  if (form.checksum) text += "        .wantsize $101000\n";
+  return text;
+}
+
+// Assembles the program in the form inside the directory and returns the
+// image's name there.
+std::string assemble(const e2e::TempDir& dir, const Program& program, const Form& form) {
+  std::string wrapper = form.name + ".asm";
+  std::string image = form.name + (form.exchanged ? ".v64" : ".z64");
+  dir.write(wrapper, wrapper_source(program, form));
+  std::vector<std::string> args;
+  if (form.checksum) args.push_back("--checksum");
+  args.push_back(wrapper);
+  args.push_back(image);
+  e2e::RunResult run = e2e::run_quillon(dir, args);
+  EXPECT_EQ(run.status, 0) << form.name << ":\n" << run.out;
+  return image;
+}
+
+// The bytes with the two bytes of every 16-bit unit exchanged.
+std::string exchange_pairs(std::string bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  return bytes;
+}
+
+// Where two byte strings first differ (the shorter one's length when one
+// begins the other), or nothing when they are equal.
+std::optional<size_t> first_difference(const std::string& a, const std::string& b) {
+  if (a == b) return std::nullopt;
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The header's two checksum words as the emulator names them, read from a
+// big-endian image.
+std::string checksum_words(const std::string& image) {
+  std::string text;
+  for (size_t i = 0x10; i < 0x18; ++i) {
+    if (i == 0x14) text += ' ';
+    text += e2e::hex(image.substr(i, 1));
+  }
+  return text;
+}
+
+// What a run of the emulator printed: every line of its output and the
+// texts of the IS-Viewer lines among them.
+struct EmulatorRun {
+  std::vector<std::string> output;
+  std::vector<std::string> printed;
+  bool timed_out = false;
+};
+
+constexpr const char* kPrintedMark = "IS64: ";
+
+// The environment of the emulator: this one's, with the home and data
+// directories moved into the test's directory and no display.
+std::vector<std::string> emulator_environment(const std::string& home) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string var = *entry;
+    if (var.rfind("HOME=", 0) == 0 || var.rfind("XDG_", 0) == 0 || var.rfind("SDL_", 0) == 0 ||
+        var.rfind("DISPLAY=", 0) == 0 || var.rfind("WAYLAND_DISPLAY=", 0) == 0) {
+      continue;
+    }
+    env.push_back(var);
+  }
+  for (const char* dir : {"config", "data", "cache"}) fs::create_directories(home + "/" + dir);
+  env.push_back("HOME=" + home);
+  env.push_back("XDG_CONFIG_HOME=" + home + "/config");
+  env.push_back("XDG_DATA_HOME=" + home + "/data");
+  env.push_back("XDG_CACHE_HOME=" + home + "/cache");
+  env.push_back("SDL_VIDEODRIVER=dummy");
+  env.push_back("SDL_AUDIODRIVER=dummy");
+  return env;
+}
+
+// Starts the emulator on the image in the directory, its standard output
+// line-buffered into the returned pipe; stderr goes to a file there.
+pid_t start_emulator(const e2e::TempDir& dir, const std::string& emulator,
+                     const std::string& image, int* read_end) {
+  std::vector<std::string> args = {"stdbuf", "-oL", emulator, "--gfx", "dummy", "--audio",
+                                   "dummy", "--input", "dummy", "--rsp", "dummy", "--emumode",
+                                   "0", "--nospeedlimit", "--noosd", image};
+  std::vector<std::string> env = emulator_environment(dir.at("home"));
+  std::string err_path = dir.at("emulator.err");
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<char*> argv, envp;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (auto& var : env) envp.push_back(var.data());
+    envp.push_back(nullptr);
+    ::setpgid(0, 0);  // a group of its own, so that helpers it starts stop with it
+    int in = ::open("/dev/null", O_RDONLY);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(fds[1], 1);
+    ::dup2(err, 2);
+    ::close(fds[0]);
+    ::execvpe(argv[0], argv.data(), envp.data());
+    const char failed[] = "cannot run stdbuf (from coreutils)\n";
+    (void)!::write(2, failed, sizeof failed - 1);
+    ::_exit(127);
+  }
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return -1;
+  }
+  ::setpgid(child, child);  // also here, so the group exists before any kill
+  ::close(fds[1]);
+  *read_end = fds[0];
+  return child;
+}
+
+// Takes the complete lines out of the pending text into the run.
+void take_lines(std::string& pending, EmulatorRun& run) {
+  for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    size_t mark = line.find(kPrintedMark);
+    if (mark != std::string::npos) run.printed.push_back(line.substr(mark + strlen(kPrintedMark)));
+    run.output.push_back(std::move(line));
+  }
+}
+
+// Runs the image in the emulator until the program has printed `lines`
+// lines, the emulator ends, or the time is up; then stops the emulator.
+EmulatorRun run_emulator(const e2e::TempDir& dir, const std::string& emulator,
+                         const std::string& image, size_t lines) {
+  EmulatorRun run;
+  int out = -1;
+  pid_t child = start_emulator(dir, emulator, image, &out);
+  if (child < 0) {
+    run.output.push_back("could not start the emulator");
+    return run;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEmulatorSeconds);
+  std::string pending;
+  while (run.printed.size() < lines) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.timed_out = true;
+      break;
+    }
+    pollfd ready = {out, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    ssize_t got = ::read(out, buffer, sizeof buffer);
+    if (got <= 0) break;  // the emulator has ended
+    pending.append(buffer, static_cast<size_t>(got));
+    take_lines(pending, run);
+  }
+  ::kill(-child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ::close(out);
+  if (!pending.empty()) run.output.push_back(pending);
+  return run;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+class Emulator : public testing::TestWithParam<EmulatorCase> {};
+
+TEST_P(Emulator, PrintsEveryLine) {
+  std::optional<std::string> emulator = find_emulator();
+  if (!emulator) GTEST_SKIP() << "mupen64plus is not installed (Debian: mupen64plus-ui-console)";
+  const Program& program = GetParam().program;
+  const Form& form = GetParam().form;
+
+  e2e::TempDir dir;
+  for (const auto& file : program.files) dir.write(file, read_example(file));
+  std::string image_name = assemble(dir, program, form);
+  std::string image = dir.read(image_name);
+  ASSERT_GE(image.size(), form.checksum ? 0x101000u : 4096u);
+
+  // The exchanged image is the kept one with every pair of bytes swapped.
+  std::string kept = image;
+  if (form.exchanged) {
+    Form kept_form = {form.name + "_kept", false, form.checksum};
+    kept = dir.read(assemble(dir, program, kept_form));
+    EXPECT_TRUE(first_difference(image, kept)) << "the exchanged image equals the kept one";
+    std::optional<size_t> wrong = first_difference(image, exchange_pairs(kept));
+    EXPECT_FALSE(wrong) << "the exchanged image differs from the kept one swapped at offset "
+                        << *wrong;
+  }
+  std::string words = checksum_words(kept);
+  EXPECT_EQ(words == "FFFFFFFF FFFFFFFF", !form.checksum) << words;
+
+  EmulatorRun run = run_emulator(dir, *emulator, image_name, program.lines.size());
+  std::string context = "emulator output:\n" + joined(run.output) + "stderr:\n" +
+                        dir.read("emulator.err");
+  EXPECT_FALSE(run.timed_out) << "no last line after " << kEmulatorSeconds << " s\n" << context;
+  EXPECT_EQ(run.printed, program.lines) << context;
+  // The emulator reports the checksum words it read from the header.
+  std::string crc_line = "Core: CRC: " + words;
+  bool reported = std::find(run.output.begin(), run.output.end(), crc_line) != run.output.end();
+  EXPECT_TRUE(reported) << "no line \"" << crc_line << "\"\n" << context;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Emulator, testing::ValuesIn(emulator_cases()),
+                         [](const auto& info) {
+                           return info.param.program.name + "_" + info.param.form.name;
+                         });
+
+}  // namespace
