@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+#include "support/file_size_limit.h"
 #include "e2e/harness.h"
 
 using e2e::Case;
@@ -313,29 +314,6 @@ struct Odd {
   std::vector<std::string> args;
   std::string out;
   std::vector<std::string> left;  // every entry of the directory after the run
-};
-
-// Writes beyond a file-size limit fail (rather than end the process) while
-// the object lives; the runs started meanwhile inherit the limit.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit low = old_;
-    low.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &low);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
 };
 
 // Runs an odd case, with the run's files limited to `file_size_limit`

@@ -3,6 +3,7 @@
 // checked against a plain model that rescans and rebuilds the whole text for
 // each directive, since the single sweep must leave exactly what such reruns
 // would.
+#include "support/file_size_limit.h"
 #include "source/includes.h"
 
 #include <gtest/gtest.h>
@@ -360,26 +361,6 @@ TEST_F(IncludesTest, UnreadableWorkFileFails) {
   EXPECT_EQ(expand_includes(s), ST_FAIL);
   EXPECT_EQ(s.console.captured(), "\nFile >~0.tmp< not found!\n");
 }
-
-// Writes beyond the file-size limit fail while the test runs.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit low = old_;
-    low.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &low);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
 
 TEST_F(IncludesTest, FailedWriteOfTheWorkFileIsReported) {
   lay_out({{"big.inc", std::string(200000, 'x') + "\n"}});
