@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/asm_state.h"
-#include "driver/files.h"
+#include "common/files.h"
 #include "driver/passes.h"
 #include "output/header.h"
 #include "source/includes.h"

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "assemble/insn_table.h"
-#include "driver/files.h"
+#include "common/files.h"
 #include "driver/passes.h"
 #include "driver/pipeline.h"
 #include "source/includes.h"

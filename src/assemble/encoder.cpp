@@ -79,12 +79,6 @@ inline uint32_t place_operand_bits(const AsmState& s, const RowPlan& plan, int i
   return place(plan.lower[i], value);
 }
 
-Status report(AsmState& s, int32_t line, const char* message) {
-  print_location_prefix(s);
-  s.console.print("Error in line %ld : %s", static_cast<long>(line), message);
-  return ST_FAIL;
-}
-
 // Reads the operand tokens as check_operand_count does and also tells how
 // the line ended: TK_EOL or TK_EOF in `last` after ST_DONE.
 Status count_operands(AsmState& s, const char* mnemonic, Status& last) {
@@ -113,9 +107,9 @@ Status size_instruction(AsmState& s) {
   Status last = TK_EOL;
   switch (count_operands(s, s.token, last)) {
     case ST_TOO_MANY:
-      return report(s, line, "Too many parameters!");
+      return diagnose(s, "Error in line %ld : Too many parameters!", static_cast<long>(line));
     case ST_TOO_FEW:
-      return report(s, line, "Too few parameters!");
+      return diagnose(s, "Error in line %ld : Too few parameters!", static_cast<long>(line));
     case ST_DONE:
       break;
     default:
@@ -123,7 +117,7 @@ Status size_instruction(AsmState& s) {
   }
   // The end of the line has been read: the line counter has moved past the
   // statement unless the text ended there.
-  const int32_t word_line = last == TK_EOL ? s.line_number - 1 : s.line_number;
+  const int32_t word_line = statement_line(s, last);
   return emit_word(s, 0, false, word_line) == ST_FAIL ? ST_FAIL : ST_DONE;
 }
 
@@ -138,10 +132,8 @@ Status place_operand(AsmState& s, const RowPlan& plan, int i, size_t length, uin
   const int32_t value = declined ? parse_declined_operand(s, s.token, length, kind)
                                  : parse_operand(s, s.token, length, kind);
   if (s.operand_error == ST_FAIL) {
-    print_location_prefix(s);
-    s.console.print("Error in line %ld : Par%d >%s< not of required size/type",
+    return diagnose(s, "Error in line %ld : Par%d >%s< not of required size/type",
                     static_cast<long>(s.line_number), i + 1, s.token);
-    return ST_FAIL;
   }
   word |= place_operand_bits(s, plan, i, value);
   return ST_OK;
@@ -165,11 +157,15 @@ Status encode_instruction(AsmState& s) {
   for (int i = 0; i < plan.operand_count; ++i) {
     Status got = next_token(s, s.token);
     if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
-    if (got == TK_EOL) return report(s, s.line_number - 1, "Too few parameters!");
+    if (got == TK_EOL) {
+      return diagnose(s, "Error in line %ld : Too few parameters!",
+                      static_cast<long>(statement_line(s, got)));
+    }
     if (place_operand(s, plan, i, std::strlen(s.token), word) == ST_FAIL) return ST_FAIL;
   }
   // The end of the line is still unread, so the counter names the statement.
-  return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL : ST_DONE;
+  return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL
+                                                                                  : ST_DONE;
 }
 
 namespace {
@@ -228,7 +224,7 @@ bool size_plain_instruction(AsmState& s, Status& status) {
   // operands and the end of the line.
   const Status last = end_plain_statement(s, statement);
   if (s.plain_text != nullptr) note_plain(s, statement, row, last);
-  const int32_t word_line = last == TK_EOL ? s.line_number - 1 : s.line_number;
+  const int32_t word_line = statement_line(s, last);
   status = emit_word(s, 0, false, word_line) == ST_FAIL ? ST_FAIL : ST_DONE;
   return true;
 }

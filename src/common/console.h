@@ -2,6 +2,7 @@
 // to standard output, or keeps it all for a test to read.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ class Console {
 
   // Formats like printf and appends the text.
   void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The same with the values in a va_list.
+  void vprint(const char* format, va_list args);
   // Appends the text unchanged.
   void write(std::string_view text);
   // Hands pending text to standard output (nothing in capture mode).
@@ -33,7 +36,9 @@ class Console {
   }
   size_t pending_size() const { return text_.size(); }
   // The text printed since `pending_size()` was `from`, while held.
-  std::string pending_text(size_t from) const { return from < text_.size() ? text_.substr(from) : ""; }
+  std::string pending_text(size_t from) const {
+    return from < text_.size() ? text_.substr(from) : "";
+  }
   void truncate(size_t size) {
     if (size < text_.size()) text_.resize(size);
   }

@@ -5,7 +5,7 @@
 
 #include "assemble/encoder.h"
 #include "assemble/operand_memo.h"
-#include "driver/files.h"
+#include "common/files.h"
 #include "output/directives.h"
 #include "output/header.h"
 #include "output/listing.h"
@@ -19,8 +19,8 @@ namespace {
 
 // What pass 2 learns about the header while it walks the text.
 struct HeaderWatch {
-  bool header_met = false;          // a .v64header statement has been met
-  bool wantsize_unheaded = false;   // a .wantsize ran before any .v64header
+  bool header_met = false;         // a .v64header statement has been met
+  bool wantsize_unheaded = false;  // a .wantsize ran before any .v64header
 };
 
 // Sets the scanner to the start of a pass's text. The work text held in
@@ -44,8 +44,7 @@ void header_rule(AsmState& s, HeaderWatch& watch) {
     s.header_requested = HEADER_REQUESTED;
     return;
   }
-  print_location_prefix(s);
-  s.console.print("Multiple header statement ignored in line %ld!", static_cast<long>(s.line_number));
+  diagnose(s, "Multiple header statement ignored in line %ld!", static_cast<long>(s.line_number));
 }
 
 Status pass2_statement(AsmState& s, StatementKind kind, HeaderWatch& watch) {
@@ -99,9 +98,7 @@ Status pass2_statement(AsmState& s, StatementKind kind, HeaderWatch& watch) {
 }
 
 Status syntax_error(AsmState& s, int32_t line) {
-  print_location_prefix(s);
-  s.console.print("Syntax Error in line %d: %s!", static_cast<int>(line), s.token);
-  return ST_FAIL;
+  return diagnose(s, "Syntax Error in line %d: %s!", static_cast<int>(line), s.token);
 }
 
 // Pass 2 sizes a statement with the names defined above it, pass 3 with all
@@ -113,8 +110,8 @@ Status check_label(AsmState& s, int32_t line) {
   std::string_view name(s.token);
   name.remove_suffix(1);
   if (is_label(s, name) != ST_DONE || label_value(s, name) == s.location) return ST_OK;
-  print_location_prefix(s);
-  s.console.print(
+  return diagnose(
+      s,
       "Error in line %ld : Label >%.*s< moved between passes! Define the names used by .org, "
       ".block and .wantsize above them.",
       static_cast<long>(line), static_cast<int>(name.size()), name.data());
@@ -347,9 +344,7 @@ Status load_and_run_pass2(AsmState& s) {
 
 Status load_and_run_pass3(AsmState& s) {
   if (!s.output.open(s.body_path)) {
-    print_location_prefix(s);
-    s.console.write("Could not open target file!");
-    return ST_FAIL;
+    return diagnose(s, "Could not open target file!");
   }
   // Opening the body file has emptied it; when that is the work file too,
   // its text is read as it is now.

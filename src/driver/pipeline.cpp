@@ -6,7 +6,7 @@
 
 #include "assemble/insn_table.h"
 #include "driver/directory_lock.h"
-#include "driver/files.h"
+#include "common/files.h"
 #include "driver/options.h"
 #include "driver/passes.h"
 #include "output/checksum.h"

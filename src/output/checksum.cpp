@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/files.h"
+#include "common/files.h"
 
 namespace {
 

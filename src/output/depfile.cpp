@@ -1,6 +1,6 @@
 #include "output/depfile.h"
 
-#include "driver/files.h"
+#include "common/files.h"
 
 std::string make_escaped(std::string_view name) {
   std::string escaped;

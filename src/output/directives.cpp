@@ -15,23 +15,6 @@ namespace {
 
 bool is_end(Status token) { return token == TK_EOL || token == TK_EOF; }
 
-// The statement's line: a line end just read has been counted already.
-int32_t statement_line(const AsmState& s, Status token) {
-  return token == TK_EOL ? s.line_number - 1 : s.line_number;
-}
-
-Status report(AsmState& s, const char* format, int32_t line) {
-  print_location_prefix(s);
-  s.console.print(format, static_cast<long>(line));
-  return ST_FAIL;
-}
-
-Status report_int(AsmState& s, const char* format, int32_t line) {
-  print_location_prefix(s);
-  s.console.print(format, static_cast<int>(line));
-  return ST_FAIL;
-}
-
 int32_t evaluate(AsmState& s, const char* text) {
   s.operand_error = ST_OK;
   return evaluate_expression(s, text);
@@ -47,12 +30,13 @@ Status size_units(AsmState& s, int width, const char* missing) {
   char scratch[TOKEN_SIZE];
   Status token = next_token(s, scratch);
   if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) return report(s, missing, statement_line(s, token));
+  if (is_end(token)) return diagnose(s, missing, static_cast<long>(statement_line(s, token)));
   for (;;) {
     // A quoted string is no value, in this pass as in the next.
-    if (token == TK_STRING) return report_int(s, "Illegal Parameter in line %d!", s.line_number);
-    Status st = width == 2 ? emit_hword(s, 0, false, s.line_number)
-                           : emit_word(s, 0, false, s.line_number);
+    if (token == TK_STRING)
+      return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
+    Status st =
+        width == 2 ? emit_hword(s, 0, false, s.line_number) : emit_word(s, 0, false, s.line_number);
     if (st == ST_FAIL) return ST_FAIL;
     token = next_token(s, scratch);
     if (token == ST_FAIL) return ST_FAIL;
@@ -66,15 +50,16 @@ Status emit_units(AsmState& s, int width) {
     Status token = next_token(s, s.token);
     if (token == ST_FAIL) return ST_FAIL;
     if (is_end(token)) return ST_OK;
-    if (token == TK_STRING) return report_int(s, "Illegal Parameter in line %d!", s.line_number);
+    if (token == TK_STRING)
+      return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
     int32_t v = evaluate(s, s.token);
     if (s.operand_error == ST_FAIL) {
-      return report_int(s, "Illegal Parameter in line %d!", s.line_number);
+      return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
     }
     Status st;
     if (width == 2) {
       if (v < -32768 || v > 65535) {
-        return report_int(s, "Error! Overflow at line %d!", s.line_number);
+        return diagnose(s, "Error! Overflow at line %d!", static_cast<int>(s.line_number));
       }
       st = emit_hword(s, v & 0xFFFF, true, s.line_number);
     } else {
@@ -114,9 +99,10 @@ Status dir_byte(AsmState& s, bool emit) {
     int32_t v = evaluate(s, s.token);
     // In pass 2 a value that cannot be evaluated yet still counts one byte.
     if (emit && s.operand_error == ST_FAIL) {
-      return report_int(s, "Illegal Parameter in line %d!", s.line_number);
+      return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
     }
-    if (v < -128 || v > 255) return report_int(s, "Error! Overflow at line %d!", s.line_number);
+    if (v < -128 || v > 255)
+      return diagnose(s, "Error! Overflow at line %d!", static_cast<int>(s.line_number));
     if (emit_byte(s, v & 0xFF, emit) == ST_FAIL) return ST_FAIL;
   }
 }
@@ -137,15 +123,18 @@ Status dir_org(AsmState& s) {
   Status token = next_token(s, s.token);
   if (token == ST_FAIL) return ST_FAIL;
   if (is_end(token)) {
-    return report(s, "Error in line %ld : Parameter missing after .org!", statement_line(s, token));
+    return diagnose(s, "Error in line %ld : Parameter missing after .org!",
+                    static_cast<long>(statement_line(s, token)));
   }
   int32_t v = operand(s, s.token, OP_ADDRESS);
   if (s.operand_error == ST_FAIL) {
-    return report(s, "Error in line %ld : Invalid parameter!", s.line_number);
+    return diagnose(s, "Error in line %ld : Invalid parameter!", static_cast<long>(s.line_number));
   }
   token = next_token(s, s.token);
   if (token == ST_FAIL) return ST_FAIL;
-  if (!is_end(token)) return report(s, "Error in line %ld : Too many parameters!", s.line_number);
+  if (!is_end(token))
+    return diagnose(s, "Error in line %ld : Too many parameters!",
+                    static_cast<long>(s.line_number));
   s.location = v;
   return ST_DONE;
 }
@@ -155,17 +144,17 @@ Status dir_block(AsmState& s, bool emit) {
   char scratch[TOKEN_SIZE];
   Status token = next_token(s, scratch);
   if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) return report(s, missing, statement_line(s, token));
+  if (is_end(token)) return diagnose(s, missing, static_cast<long>(statement_line(s, token)));
   int32_t count = operand(s, scratch, OP_UNSIGNED16);
   if (s.operand_error == ST_FAIL) {
-    return report_int(s, "Error in line %d : Invalid Parameter1!", s.line_number);
+    return diagnose(s, "Error in line %d : Invalid Parameter1!", static_cast<int>(s.line_number));
   }
   token = next_token(s, scratch);
   if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) return report(s, missing, statement_line(s, token));
+  if (is_end(token)) return diagnose(s, missing, static_cast<long>(statement_line(s, token)));
   int32_t fill = operand(s, scratch, OP_CODE10);
   if (s.operand_error == ST_FAIL || fill < 0 || fill > 255) {
-    return report_int(s, "Error in line %d : Invalid Parameter2!", s.line_number);
+    return diagnose(s, "Error in line %d : Invalid Parameter2!", static_cast<int>(s.line_number));
   }
   return emit_fill(s, static_cast<uint8_t>(fill), static_cast<uint32_t>(count) & 0xFFFF, emit);
 }
@@ -174,12 +163,12 @@ Status dir_wantsize(AsmState& s, bool emit) {
   Status token = next_token(s, s.token);
   if (token == ST_FAIL) return ST_FAIL;
   if (is_end(token)) {
-    return report(s, "Error in line %ld :  Missing value(s) after .wantsize!",
-                  statement_line(s, token));
+    return diagnose(s, "Error in line %ld :  Missing value(s) after .wantsize!",
+                    static_cast<long>(statement_line(s, token)));
   }
   int32_t target = operand(s, s.token, OP_ADDRESS);
   if (s.operand_error == ST_FAIL) {
-    return report_int(s, "Error in line %d : Invalid Parameter1!", s.line_number);
+    return diagnose(s, "Error in line %d : Invalid Parameter1!", static_cast<int>(s.line_number));
   }
   // The wanted size is that of the whole image, the header's bytes included.
   if (s.header_requested == HEADER_REQUESTED) target -= 64;
@@ -192,12 +181,15 @@ Status dir_file(AsmState& s, bool emit) {
   Status token = next_token(s, s.token);
   if (token == ST_FAIL) return ST_FAIL;
   if (is_end(token)) {
-    return report(s, "Error in line %ld :  Missing FILENAME after .file!", statement_line(s, token));
+    return diagnose(s, "Error in line %ld :  Missing FILENAME after .file!",
+                    static_cast<long>(statement_line(s, token)));
   }
   const std::string name = s.token;
   token = next_token(s, s.token);
   if (token == ST_FAIL) return ST_FAIL;
-  if (!is_end(token)) return report(s, "Error in line %ld : Too many parameters!", s.line_number);
+  if (!is_end(token))
+    return diagnose(s, "Error in line %ld : Too many parameters!",
+                    static_cast<long>(s.line_number));
 
   const std::string path = find_input(s, name);
   ReadStream file;
@@ -207,9 +199,7 @@ Status dir_file(AsmState& s, bool emit) {
   if (!read_failed) note_input(s.files, path);
   if (!read_failed && emit_file(s, file, emit, read_failed) == ST_FAIL) return ST_FAIL;
   if (read_failed) {
-    print_location_prefix(s);
-    s.console.print("Unable to open file >%s<!", name.c_str());
-    return ST_FAIL;
+    return diagnose(s, "Unable to open file >%s<!", name.c_str());
   }
   return ST_DONE;
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/files.h"
+#include "common/files.h"
 #include "output/stream.h"
 #include "source/scanner.h"
 
@@ -31,24 +31,18 @@ const HeaderField kRomId = {
     "Warning: .romid without header declaration in line %ld! No Header written!",
     "Invalid RomId in line %ld!", "RomId too long in line %ld!", 2};
 
-Status report(AsmState& s, const char* format, int32_t line) {
-  print_location_prefix(s);
-  s.console.print(format, static_cast<long>(line));
-  return ST_FAIL;
-}
-
 // Reads and checks the value of a header directive; the value is left in
 // s.token. ST_OK, or ST_FAIL after a diagnostic.
 Status read_value(AsmState& s, const HeaderField& field) {
   if (s.header_requested == 0) {
-    print_location_prefix(s);
-    s.console.print(field.warning, static_cast<long>(s.line_number));
+    diagnose(s, field.warning, static_cast<long>(s.line_number));
   }
   Status token = next_token(s, s.token);
   if (token != TK_WORD && token != TK_STRING) {
-    return report(s, field.invalid, token == TK_EOL ? s.line_number - 1 : s.line_number);
+    return diagnose(s, field.invalid, static_cast<long>(statement_line(s, token)));
   }
-  if (std::strlen(s.token) > field.longest) return report(s, field.too_long, s.line_number);
+  if (std::strlen(s.token) > field.longest)
+    return diagnose(s, field.too_long, static_cast<long>(s.line_number));
   return ST_OK;
 }
 
@@ -57,7 +51,7 @@ Status end_of_statement(AsmState& s) {
   char rest[TOKEN_SIZE];
   Status token = next_token(s, rest);
   if (token == TK_EOL || token == TK_EOF) return ST_OK;
-  return report(s, "Error in line %ld : Too much parameters!", s.line_number);
+  return diagnose(s, "Error in line %ld : Too much parameters!", static_cast<long>(s.line_number));
 }
 
 // Copies the body file into the image; false when a byte could not be

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/files.h"
+#include "common/files.h"
 
 namespace {
 

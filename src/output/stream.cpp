@@ -96,13 +96,10 @@ Status check_align(AsmState& s, int n, bool quiet, int32_t line) {
   if ((static_cast<uint32_t>(s.location) & static_cast<uint32_t>(n - 1)) == 0) return ST_DONE;
   // Eight is only ever tested quietly and has no diagnostic.
   if (!quiet && n == 2) {
-    print_location_prefix(s);
-    s.console.print("Error in line %ld : hword on odd address. Use .align2!",
-                    static_cast<long>(line));
+    diagnose(s, "Error in line %ld : hword on odd address. Use .align2!", static_cast<long>(line));
   } else if (!quiet && n == 4) {
-    print_location_prefix(s);
-    s.console.print("Error in line %ld : Word on word-odd address. Use .align4!",
-                    static_cast<long>(line));
+    diagnose(s, "Error in line %ld : Word on word-odd address. Use .align4!",
+             static_cast<long>(line));
   }
   return ST_FAIL;
 }

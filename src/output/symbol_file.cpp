@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/files.h"
+#include "common/files.h"
 
 namespace {
 

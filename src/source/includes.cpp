@@ -21,8 +21,8 @@
 #include <immintrin.h>
 #endif
 
+#include "common/files.h"
 #include "common/input_path.h"
-#include "driver/files.h"
 #include "output/listing.h"
 #include "source/classify.h"
 #include "source/scanner.h"
@@ -136,11 +136,11 @@ class Sweep {
     return true;
   }
 
-  TextBuffer store_;      // the text, followed by its terminator
-  size_t text_ = 0;       // offset of the text as read
-  size_t unwritten_ = 0;  // offset of the first byte not yet written out
-  WriteStream out_;       // the rewritten work file, open after the first expansion
-  bool expanded_ = false; // the work file has been opened for rewriting
+  TextBuffer store_;       // the text, followed by its terminator
+  size_t text_ = 0;        // offset of the text as read
+  size_t unwritten_ = 0;   // offset of the first byte not yet written out
+  WriteStream out_;        // the rewritten work file, open after the first expansion
+  bool expanded_ = false;  // the work file has been opened for rewriting
 };
 
 #if defined(__SSE2__)
@@ -168,10 +168,10 @@ QuietBits quiet_bits_sse2(const char* p) {
     const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);
     const __m128i marker = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-56), v), high);
     bits.ends |= static_cast<uint64_t>(bits_equal(v, '\n') | bits_equal(v, '\0')) << (16 * i);
-    bits.marks |= static_cast<uint64_t>(bits_equal(v, '"') | bits_equal(v, '\x01') |
-                                        bits_equal(v, '.') |
-                                        static_cast<uint32_t>(_mm_movemask_epi8(marker)))
-                  << (16 * i);
+    bits.marks |=
+        static_cast<uint64_t>(bits_equal(v, '"') | bits_equal(v, '\x01') | bits_equal(v, '.') |
+                              static_cast<uint32_t>(_mm_movemask_epi8(marker)))
+        << (16 * i);
   }
   return bits;
 }
@@ -189,7 +189,8 @@ __attribute__((target("avx2"))) QuietBits quiet_bits_avx2(const char* p) {
                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\x01')));
     const __m256i marks = _mm256_or_si256(
         quotes, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')), marker));
-    bits.ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(ends))) << (32 * i);
+    bits.ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(ends)))
+                 << (32 * i);
     bits.marks |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(marks)))
                   << (32 * i);
   }
@@ -227,8 +228,8 @@ const char* skip_quiet_lines(AsmState& s) {
       const QuietBits bits = classify(p);
       uint64_t ends = bits.ends;
       uint64_t marks = bits.marks;
-      if (marks == 0 && ends != 0 && static_cast<size_t>(p + std::countr_zero(ends) - line) <=
-                                         QUIET_LINE_LIMIT) {
+      if (marks == 0 && ends != 0 &&
+          static_cast<size_t>(p + std::countr_zero(ends) - line) <= QUIET_LINE_LIMIT) {
         // Only whole quiet lines end here, unless one of them ends the text.
         const int last = 63 - std::countl_zero(ends);
         if (p[last] != '\0') {
@@ -300,9 +301,8 @@ bool read_include(AsmState& s, const char* name, std::string& bytes) {
 Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& included) {
   if (next_token(s, s.token) != TK_STRING) return ST_FAIL;
   if (s.next_include_marker > MARK_INCLUDE_LAST) {
-    print_location_prefix(s);
-    s.console.print("Error in line %ld : Too many include files!", static_cast<long>(s.line_number));
-    return ST_FAIL;
+    return diagnose(s, "Error in line %ld : Too many include files!",
+                    static_cast<long>(s.line_number));
   }
   s.console.print("\nInclude File: %s", s.token);
   if (!read_include(s, s.token, included)) {

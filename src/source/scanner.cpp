@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdarg>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -39,11 +40,16 @@ constexpr ByteClass word_class(int byte) {
 // The class of a byte where a token may begin.
 constexpr ByteClass start_class(int byte) {
   switch (byte) {
-    case 0: return BC_NUL;
-    case '\n': return BC_LF;
-    case ';': return BC_COMMENT;
-    case '"': return BC_QUOTE;
-    default: return word_class(byte);
+    case 0:
+      return BC_NUL;
+    case '\n':
+      return BC_LF;
+    case ';':
+      return BC_COMMENT;
+    case '"':
+      return BC_QUOTE;
+    default:
+      return word_class(byte);
   }
 }
 
@@ -88,8 +94,8 @@ inline __m128i bytes_equal(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set
 // Bit i set when byte i belongs inside a word (WORD_CLASS == BC_WORD).
 inline uint32_t word_bits(__m128i v) {
   // Signed, the bytes 0..0x20 and the markers 200..255 are -56..32.
-  const __m128i low = _mm_and_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)),
-                                    _mm_cmpgt_epi8(v, _mm_set1_epi8(-57)));
+  const __m128i low =
+      _mm_and_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpgt_epi8(v, _mm_set1_epi8(-57)));
   const __m128i punct =
       _mm_or_si128(_mm_or_si128(bytes_equal(v, '!'), bytes_equal(v, ',')), bytes_equal(v, ';'));
   return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, punct))) & 0xFFFFu;
@@ -97,8 +103,8 @@ inline uint32_t word_bits(__m128i v) {
 
 // Bit i set when byte i is a plain separator (START_CLASS == BC_SEP).
 inline uint32_t separator_bits(__m128i v) {
-  const __m128i control = _mm_and_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)),
-                                        _mm_cmpgt_epi8(v, _mm_set1_epi8(0x01)));
+  const __m128i control =
+      _mm_and_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpgt_epi8(v, _mm_set1_epi8(0x01)));
   const __m128i plain = _mm_andnot_si128(bytes_equal(v, '\n'), control);
   const __m128i punct = _mm_or_si128(bytes_equal(v, '!'), bytes_equal(v, ','));
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(plain, punct)));
@@ -165,9 +171,7 @@ inline const char* line_end(const AsmState& s, const char* p) {
 
 // Reports a token longer than a token buffer holds.
 Status token_too_long(AsmState& s) {
-  print_location_prefix(s);
-  s.console.print("Error in line %ld : Token too long!", static_cast<long>(s.line_number));
-  return ST_FAIL;
+  return diagnose(s, "Error in line %ld : Token too long!", static_cast<long>(s.line_number));
 }
 
 // The token of a line's end at p, a line feed or the terminator: the cursor
@@ -258,15 +262,11 @@ Status read_string(AsmState& s, const char* p, char* buf) {
   }
   if (*p == '\0') {
     s.cursor = p;
-    print_location_prefix(s);
-    s.console.write("Unexpected file-end found!");
-    return ST_FAIL;
+    return diagnose(s, "Unexpected file-end found!");
   }
   if (*p == '\n') {
     s.cursor = p;
-    print_location_prefix(s);
-    s.console.print("Newline in constant in line %ld!", static_cast<long>(s.line_number));
-    return ST_FAIL;
+    return diagnose(s, "Newline in constant in line %ld!", static_cast<long>(s.line_number));
   }
   size_t length = static_cast<size_t>(p - start);
   s.cursor = p + 1;
@@ -391,16 +391,16 @@ inline bool take_words(const char* p, uint64_t in_words, int end, PlainStatement
 // look-ahead too: before the end of the line it could open a string.
 constexpr uint8_t LOW_CLASS[16] = {0xA6, 0xA6, 0xE1, 0xA1, 0xA1, 0xA1, 0xA1, 0xA1,
                                    0xB1, 0xB1, 0xB4, 0xB9, 0xB3, 0xB1, 0xB1, 0xB1};
-constexpr uint8_t HIGH_CLASS[16] = {0x05, 0x80, 0x42, 0x08, 0, 0, 0, 0,
+constexpr uint8_t HIGH_CLASS[16] = {0x05, 0x80, 0x42, 0x08, 0,    0,    0,    0,
                                     0,    0,    0,    0,    0x10, 0x20, 0x20, 0x20};
 constexpr uint8_t CLASS_STOP = 0x7C;
 
 // scan_plain_statement on 32 bytes at a time.
 __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStatement& statement) {
-  const __m256i low_table = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(LOW_CLASS)));
-  const __m256i high_table = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(HIGH_CLASS)));
+  const __m256i low_table =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(LOW_CLASS)));
+  const __m256i high_table =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(HIGH_CLASS)));
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i zero = _mm256_setzero_si256();
   uint64_t words = 0;
@@ -481,4 +481,13 @@ void print_location_prefix(AsmState& s) {
   } else {
     s.console.print("\n%d.Include-File: ", s.include_index - (MARK_INCLUDE_BASE - 1));
   }
+}
+
+Status diagnose(AsmState& s, const char* format, ...) {
+  print_location_prefix(s);
+  va_list args;
+  va_start(args, format);
+  s.console.vprint(format, args);
+  va_end(args);
+  return ST_FAIL;
 }

@@ -63,3 +63,12 @@ inline Status end_plain_statement(AsmState& s, const PlainStatement& statement) 
 }
 // Prints "\n<source>: " or "\n<n>.Include-File: " for the text under the cursor.
 void print_location_prefix(AsmState& s);
+// Prints a diagnostic about the text under the cursor: the location prefix,
+// then the message formatted like printf (the line it names is one of its
+// values). Returns ST_FAIL, for the callers that fail with it.
+Status diagnose(AsmState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The line that a statement's diagnostic names: once the statement's line
+// end has been read (`token` is TK_EOL), the line before the cursor's.
+inline int32_t statement_line(const AsmState& s, Status token) {
+  return token == TK_EOL ? s.line_number - 1 : s.line_number;
+}

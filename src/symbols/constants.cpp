@@ -30,10 +30,8 @@ Status define_constant(AsmState& s) {
   parse_operand(s, expression, OP_RELATIVE);
   long line = static_cast<long>(s.line_number);
   if (s.operand_error == ST_FAIL) {
-    print_location_prefix(s);
-    s.console.print("Error in line %ld : Constant value >%s< not of required size/type!", line,
+    return diagnose(s, "Error in line %ld : Constant value >%s< not of required size/type!", line,
                     expression);
-    return ST_FAIL;
   }
 
   Status status = add_constant(s, s.token, expression);

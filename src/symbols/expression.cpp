@@ -62,7 +62,6 @@ int32_t apply_operator(AsmState& s, char op, Left left, Right right, ExprStatus&
   return static_cast<int32_t>(result);
 }
 
-
 // The longest run of name characters that substitution accepts.
 constexpr size_t MAX_NAME_RUN = 255;
 
@@ -286,8 +285,7 @@ int32_t evaluate_tokens(AsmState& s, const ExprToken* tokens, int first, int las
     --last;
   }
   if (is_operand && s.div_zero_seen) {
-    print_location_prefix(s);
-    s.console.print("Divison by zero error BEFORE line %ld! ;)", static_cast<long>(s.line_number));
+    diagnose(s, "Divison by zero error BEFORE line %ld! ;)", static_cast<long>(s.line_number));
     return 0;
   }
   const int k = first <= last ? split_token(tokens, first, last) : -1;
@@ -307,11 +305,21 @@ int32_t evaluate_tokens(AsmState& s, const ExprToken* tokens, int first, int las
 // by zero.
 bool combine(char op, uint32_t a, uint32_t b, uint32_t& value) {
   switch (op) {
-    case '|': value = a | b; break;
-    case '&': value = a & b; break;
-    case '+': value = a + b; break;
-    case '-': value = a - b; break;
-    case '*': value = a * b; break;
+    case '|':
+      value = a | b;
+      break;
+    case '&':
+      value = a & b;
+      break;
+    case '+':
+      value = a + b;
+      break;
+    case '-':
+      value = a - b;
+      break;
+    case '*':
+      value = a * b;
+      break;
     case '/': {
       const auto divisor = static_cast<int32_t>(b);
       if (divisor == 0) return false;
@@ -448,7 +456,8 @@ bool evaluate_direct(const AsmState& s, const char* text, size_t length, int32_t
   ExprToken tokens[MAX_EXPR_TOKENS];
   int count = 0;
   uint32_t direct = 0;
-  if (!direct_tokens(s, text, length, tokens, count) || !value_of_tokens(tokens, 0, count - 1, direct)) {
+  if (!direct_tokens(s, text, length, tokens, count) ||
+      !value_of_tokens(tokens, 0, count - 1, direct)) {
     return false;
   }
   value = static_cast<int32_t>(direct);
@@ -482,12 +491,10 @@ int32_t evaluate_declined(AsmState& s, const char* text, size_t text_length) {
     case EX_OK:
       return value;
     case EX_PAREN:
-      print_location_prefix(s);
-      s.console.print("Parathensis Error in line %ld!", line);
+      diagnose(s, "Parathensis Error in line %ld!", line);
       break;
     case EX_DIV_ZERO:
-      print_location_prefix(s);
-      s.console.print("Division by zero in line %ld!", line);
+      diagnose(s, "Division by zero in line %ld!", line);
       break;
     default:
       break;
@@ -508,9 +515,7 @@ Status substitute_symbols(AsmState& s, const char* text, std::string& out) {
     while (is_name_char(*p)) ++p;
     size_t length = static_cast<size_t>(p - run);
     if (length > MAX_NAME_RUN) {
-      print_location_prefix(s);
-      s.console.print("Syntax Error in line %ld!", static_cast<long>(s.line_number));
-      return ST_FAIL;
+      return diagnose(s, "Syntax Error in line %ld!", static_cast<long>(s.line_number));
     }
     int32_t value;
     if (find_symbol(s, std::string_view(run, length), value)) {
@@ -569,16 +574,19 @@ int32_t evaluate_range(AsmState& s, const char* text, int first, int last, bool 
   }
 
   if (is_operand && s.div_zero_seen) {
-    print_location_prefix(s);
-    s.console.print("Divison by zero error BEFORE line %ld! ;)", static_cast<long>(s.line_number));
+    diagnose(s, "Divison by zero error BEFORE line %ld! ;)", static_cast<long>(s.line_number));
     return 0;
   }
 
   int k = first <= last ? split_point(text, first, last) : -1;
   if (k < 0) return literal_value(text, first, last);
 
-  auto left = [&] { return static_cast<uint32_t>(evaluate_range(s, text, first, k - 1, true, status)); };
-  auto right = [&] { return static_cast<uint32_t>(evaluate_range(s, text, k + 1, last, true, status)); };
+  auto left = [&] {
+    return static_cast<uint32_t>(evaluate_range(s, text, first, k - 1, true, status));
+  };
+  auto right = [&] {
+    return static_cast<uint32_t>(evaluate_range(s, text, k + 1, last, true, status));
+  };
   return apply_operator(s, text[k], left, right, status);
 }
 

@@ -13,9 +13,8 @@ namespace {
 // The row of a name with the given hash, or nullptr when the table does not
 // hold it; the index is searched without its quick test first.
 const SymbolEntry* find_indexed(const SymbolTable& table, std::string_view name, uint32_t hash) {
-  const int16_t row = table.index.find(name, hash, [&table](int16_t r) -> std::string_view {
-    return table.entries[r].name;
-  });
+  const int16_t row = table.index.find(
+      name, hash, [&table](int16_t r) -> std::string_view { return table.entries[r].name; });
   return row == NameIndex::EMPTY ? nullptr : &table.entries[row];
 }
 
@@ -102,14 +101,9 @@ Status add_label(AsmState& s, char* token, int32_t value) {
 
 Status report_definition(AsmState& s, Status status, const char* table_full) {
   if (status != ST_FAIL && status != ST_DUPLICATE) return ST_DONE;
-  print_location_prefix(s);
-  long line = static_cast<long>(s.line_number);
-  if (status == ST_FAIL) {
-    s.console.print("Error in line %ld : %s", line, table_full);
-  } else {
-    s.console.print("Error in line %ld : Symbol >%s< defined more than once!", line, s.token);
-  }
-  return ST_FAIL;
+  const long line = static_cast<long>(s.line_number);
+  if (status == ST_FAIL) return diagnose(s, "Error in line %ld : %s", line, table_full);
+  return diagnose(s, "Error in line %ld : Symbol >%s< defined more than once!", line, s.token);
 }
 
 Status define_label(AsmState& s) {

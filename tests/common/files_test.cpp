@@ -1,4 +1,4 @@
-#include "driver/files.h"
+#include "common/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

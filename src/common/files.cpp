@@ -1,4 +1,4 @@
-#include "driver/files.h"
+#include "common/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
