@@ -267,18 +267,3 @@ int insn_operand_count(const char* mnemonic) {
   int row = find_insn(mnemonic);
   return row < 0 ? 0 : INSN_TABLE[row].operand_count;
 }
-
-int insn_operand_kind(const char* mnemonic, int i) {
-  int row = find_insn(mnemonic);
-  if (row < 0 || i < 0 || i > 2) return OP_NONE;
-  return INSN_TABLE[row].operand_kind[i];
-}
-
-void copy_insn_pattern(const char* mnemonic, char* dest) {
-  int row = find_insn(mnemonic);
-  if (row < 0) {
-    dest[0] = '\0';
-    return;
-  }
-  std::memcpy(dest, INSN_TABLE[row].pattern, sizeof INSN_TABLE[row].pattern);
-}

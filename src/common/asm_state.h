@@ -43,7 +43,6 @@ struct SymbolTable {
 static_assert(NameIndex::SLOTS / 2 >= SYMBOL_CAPACITY);
 
 struct Listing;
-class OperandMemo;
 
 // An instruction alone on its line: where the look-ahead stood, as an offset
 // into the text, the row of its mnemonic, and its words and line end as
@@ -130,9 +129,6 @@ struct AsmState {
   uint8_t manufacturer_id = 0;
   std::array<uint8_t, 2> rom_id = {};
   uint8_t country_id = 0;
-
-  // The operands parsed in pass 3, kept by their text, while pass 3 runs.
-  OperandMemo* operand_memo = nullptr;
 
   // The listing being gathered in pass 3, or null when none was asked for.
   Listing* listing = nullptr;

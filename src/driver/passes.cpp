@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "assemble/encoder.h"
 #include "assemble/operand_memo.h"
@@ -47,6 +48,111 @@ void header_rule(AsmState& s, HeaderWatch& watch) {
   diagnose(s, "Multiple header statement ignored in line %ld!", static_cast<long>(s.line_number));
 }
 
+// Pass 2: an instruction's operands are counted and its word reserved.
+Status reserve_instruction(AsmState& s) {
+  int32_t line = 0;
+  if (size_instruction(s, line) == ST_FAIL) return ST_FAIL;
+  return emit_word(s, 0, false, line) == ST_FAIL ? ST_FAIL : ST_DONE;
+}
+
+// Pass 3: an instruction's operands are read and its word emitted; the end
+// of the line is still unread, so the counter names the statement.
+Status emit_instruction(AsmState& s, OperandMemo* memo) {
+  uint32_t word = 0;
+  if (encode_instruction(s, memo, word) == ST_FAIL) return ST_FAIL;
+  return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL
+                                                                                  : ST_DONE;
+}
+
+// The record of an instruction alone on its line of the given row; `next`
+// is where the next line begins, or null when it is not known.
+PlainRecord line_record(const PlainStatement& statement, int row, const char* next) {
+  PlainRecord record;
+  record.row = static_cast<uint8_t>(row);
+  record.stop = statement.stop;
+  if (next != nullptr && static_cast<size_t>(next - statement.at) <= UINT8_MAX) {
+    record.next = static_cast<uint8_t>(next - statement.at);
+  }
+  static_assert(sizeof record.start == sizeof statement.start);
+  std::memcpy(record.start, statement.start, sizeof record.start);
+  std::memcpy(record.length, statement.length, sizeof record.length);
+  return record;
+}
+
+// Pass 2: an instruction alone on its line at the cursor, the usual
+// statement, read, sized and kept for pass 3 in one step, together with the
+// end of its line: true with the result in `status`, false with nothing
+// read when the cursor stands before any other statement.
+bool reserve_instruction_line(AsmState& s, Status& status) {
+  PlainStatement statement;
+  if (!scan_plain_statement(s, statement)) return false;
+  const int row = instruction_row(statement);
+  if (row < 0) return false;
+  const Status last = end_plain_statement(s, statement);
+  if (s.plain_text != nullptr) {
+    PlainRecord record = line_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
+    record.at = static_cast<uint32_t>(statement.at - s.plain_text);
+    s.plain_records.push_back(record);
+  }
+  status = emit_word(s, 0, false, statement_line(s, last)) == ST_FAIL ? ST_FAIL : ST_DONE;
+  return true;
+}
+
+// What pass 2 kept for the statement at the cursor, or null when it kept
+// nothing there: the look-ahead would find the same, since the text is the
+// same.
+const PlainRecord* kept_record(AsmState& s) {
+  if (s.plain_text == nullptr || s.at_eof) return nullptr;
+  const auto at = static_cast<uint64_t>(s.cursor - s.plain_text);
+  const std::vector<PlainRecord>& records = s.plain_records;
+  size_t index = s.plain_next;
+  while (index < records.size() && records[index].at < at) ++index;
+  if (index == records.size() || records[index].at != at) {
+    s.plain_next = index;
+    return nullptr;
+  }
+  s.plain_next = index + 1;
+  const PlainRecord& record = records[index];
+  // The records and the text are walked once, far apart; fetching ahead
+  // hides the waits for memory.
+  __builtin_prefetch(&record + 16);
+  __builtin_prefetch(s.cursor + 1024);
+  return &record;
+}
+
+// Pass 3: the instruction alone on its line at the cursor encoded and
+// emitted, and the end of its line read, in one step: true with the result
+// in `status`, false with nothing read when the cursor stands before any
+// other statement.
+bool emit_instruction_line(AsmState& s, OperandMemo* memo, Status& status) {
+  PlainRecord scanned;
+  const PlainRecord* record = kept_record(s);
+  if (record == nullptr) {
+    PlainStatement statement;
+    if (!scan_plain_statement(s, statement)) return false;
+    const int row = instruction_row(statement);
+    if (row < 0) return false;
+    scanned = line_record(statement, row, nullptr);
+    record = &scanned;
+  }
+  const char* const at = s.cursor;
+  uint32_t word = 0;
+  status = ST_FAIL;
+  if (encode_instruction_at(s, memo, record->row, at, record->start, record->length, word) ==
+          ST_FAIL ||
+      emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
+    return true;
+  }
+  if (record->next != 0) {
+    s.cursor = at + record->next;
+    ++s.line_number;
+  } else {
+    end_plain_statement(s, at + record->stop);
+  }
+  status = ST_DONE;
+  return true;
+}
+
 Status pass2_statement(AsmState& s, StatementKind kind, HeaderWatch& watch) {
   switch (kind) {
     case SK_LABEL:
@@ -59,7 +165,7 @@ Status pass2_statement(AsmState& s, StatementKind kind, HeaderWatch& watch) {
       return status;
     }
     case SK_INSTRUCTION:
-      return size_instruction(s);
+      return reserve_instruction(s);
     case SK_BYTE:
       return dir_byte(s, false);
     case SK_HWORD:
@@ -118,7 +224,7 @@ Status check_label(AsmState& s, int32_t line) {
   return ST_FAIL;
 }
 
-Status pass3_statement(AsmState& s, StatementKind kind, int32_t line) {
+Status pass3_statement(AsmState& s, StatementKind kind, int32_t line, OperandMemo* memo) {
   switch (kind) {
     case SK_LABEL:
       return check_label(s, line);
@@ -128,7 +234,7 @@ Status pass3_statement(AsmState& s, StatementKind kind, int32_t line) {
       skip_line(s);
       return ST_OK;
     case SK_INSTRUCTION:
-      return encode_instruction(s);
+      return emit_instruction(s, memo);
     case SK_BYTE:
       return dir_byte(s, true);
     case SK_HWORD:
@@ -186,7 +292,7 @@ Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step.
     Status sized;
-    if (size_plain_instruction(s, sized)) {
+    if (reserve_instruction_line(s, sized)) {
       if (sized == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -268,25 +374,16 @@ Status run_pass2(AsmState& s, const char* text) {
 
 namespace {
 
-// Lends pass 3 a memo of parsed operands for as long as it runs.
-class MemoScope {
- public:
-  explicit MemoScope(AsmState& s) : s_(s) {
-    if (OperandMemo::USABLE) s_.operand_memo = &memo_;
-  }
-  ~MemoScope() { s_.operand_memo = nullptr; }
-  MemoScope(const MemoScope&) = delete;
-  MemoScope& operator=(const MemoScope&) = delete;
-
- private:
-  AsmState& s_;
-  OperandMemo memo_;
-};
+// A memo of parsed operands for pass 3, where the machine can key one.
+std::unique_ptr<OperandMemo> pass3_memo() {
+  if (!OperandMemo::USABLE) return nullptr;
+  return std::make_unique<OperandMemo>();
+}
 
 }  // namespace
 
 Status run_pass3(AsmState& s, const char* text) {
-  MemoScope memo(s);
+  const std::unique_ptr<OperandMemo> memo = pass3_memo();
   start_pass(s, text);
   // What pass 2 noted holds for this very text only.
   if (s.plain_text != text) s.plain_text = nullptr;
@@ -297,7 +394,7 @@ Status run_pass3(AsmState& s, const char* text) {
     // An instruction alone on its line, the usual statement, in one step;
     // a listing notes each statement in the loop below.
     Status encoded;
-    if (!s.listing && encode_plain_instruction(s, encoded)) {
+    if (!s.listing && emit_instruction_line(s, memo.get(), encoded)) {
       if (encoded == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -311,7 +408,7 @@ Status run_pass3(AsmState& s, const char* text) {
     }
     int32_t line = s.line_number;
     StatementKind kind = classify_statement(s, s.token);
-    if (pass3_statement(s, kind, line) == ST_FAIL) return ST_FAIL;
+    if (pass3_statement(s, kind, line, memo.get()) == ST_FAIL) return ST_FAIL;
   }
   if (s.listing) listing_statement(*s.listing, LISTING_END, s.location);
   if (s.have_pending_byte) {

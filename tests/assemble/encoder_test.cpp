@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "assemble/insn_table.h"
+#include "output/stream.h"
 #include "source/scanner.h"
+#include "support/pattern_reference.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
@@ -59,14 +61,21 @@ class Instruction : public testing::Test {
 
   Status size(const std::string& text, int32_t location = AT) {
     start(text, location);
-    return size_instruction(t.s);
+    int32_t line = 0;
+    if (size_instruction(t.s, line) == ST_FAIL) return ST_FAIL;
+    return emit_word(t.s, 0, false, line) == ST_FAIL ? ST_FAIL : ST_DONE;
   }
 
   // Encodes the statement into a fresh body file; `body` holds what reached it.
   Status encode(const std::string& text, int32_t location = AT) {
     start(text, location);
     EXPECT_TRUE(t.s.output.open(path_));
-    Status status = encode_instruction(t.s);
+    uint32_t word = 0;
+    Status status = encode_instruction(t.s, nullptr, word);
+    if (status != ST_FAIL &&
+        emit_word(t.s, static_cast<int32_t>(word), true, t.s.line_number) == ST_FAIL) {
+      status = ST_FAIL;
+    }
     EXPECT_TRUE(t.s.output.close());
     std::ifstream in(path_, std::ios::binary);
     body = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -293,7 +302,8 @@ uint32_t layout_word(const char* pattern, const int32_t (&lower)[3], const int32
   PatternLayout layout = layout_pattern(pattern);
   uint32_t word = layout.fixed;
   for (int i = 0; i < 3; ++i) {
-    word |= place_field(layout.lower[i], lower[i]) | place_field(layout.upper[i], upper[i]);
+    word |= place_field(plan_field(layout.lower[i]), lower[i]) |
+            place_field(plan_field(layout.upper[i]), upper[i]);
   }
   return word;
 }
