@@ -1,5 +1,6 @@
 #include "driver/passes.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -153,56 +154,6 @@ bool emit_instruction_line(AsmState& s, OperandMemo* memo, Status& status) {
   return true;
 }
 
-Status pass2_statement(AsmState& s, StatementKind kind, HeaderWatch& watch) {
-  switch (kind) {
-    case SK_LABEL:
-      return define_label(s);
-    case SK_EQU: {
-      Status status = define_constant(s);
-      // The rest of the line is passed over, as pass 3 does, so both passes
-      // size the same statements.
-      if (status != ST_FAIL) skip_line(s);
-      return status;
-    }
-    case SK_INSTRUCTION:
-      return reserve_instruction(s);
-    case SK_BYTE:
-      return dir_byte(s, false);
-    case SK_HWORD:
-      return size_hword(s);
-    case SK_WORD:
-      return size_word(s);
-    case SK_ORG:
-      return dir_org(s);
-    case SK_ALIGN2:
-      return align_fill(s, 2, false);
-    case SK_ALIGN4:
-      return align_fill(s, 4, false);
-    case SK_ALIGN8:
-      return align_fill(s, 8, false);
-    case SK_WANTSIZE:
-      if (!watch.header_met) watch.wantsize_unheaded = true;
-      return dir_wantsize(s, false);
-    case SK_BLOCK:
-      return dir_block(s, false);
-    case SK_FILE:
-      return dir_file(s, false);
-    case SK_V64HEADER:
-      header_rule(s, watch);
-      return ST_OK;
-    case SK_ROMNAME:
-    case SK_ROMID:
-    case SK_MANUFACTURER:
-    case SK_ROMCOUNTRY:
-      // The value is read in pass 3 only; here it must not be taken for a
-      // statement of its own.
-      skip_line(s);
-      return ST_OK;
-    default:
-      return ST_OK;
-  }
-}
-
 Status syntax_error(AsmState& s, int32_t line) {
   return diagnose(s, "Syntax Error in line %d: %s!", static_cast<int>(line), s.token);
 }
@@ -224,56 +175,110 @@ Status check_label(AsmState& s, int32_t line) {
   return ST_FAIL;
 }
 
-Status pass3_statement(AsmState& s, StatementKind kind, int32_t line, OperandMemo* memo) {
-  switch (kind) {
-    case SK_LABEL:
-      return check_label(s, line);
-    case SK_V64HEADER:
-      return ST_OK;
-    case SK_EQU:
-      skip_line(s);
-      return ST_OK;
-    case SK_INSTRUCTION:
-      return emit_instruction(s, memo);
-    case SK_BYTE:
-      return dir_byte(s, true);
-    case SK_HWORD:
-      return dir_hword(s);
-    case SK_WORD:
-      return dir_word(s);
-    case SK_ORG:
-      return dir_org(s);
-    case SK_ALIGN2:
-      return align_fill(s, 2, true);
-    case SK_ALIGN4:
-      return align_fill(s, 4, true);
-    case SK_ALIGN8:
-      return align_fill(s, 8, true);
-    case SK_WANTSIZE:
-      return dir_wantsize(s, true);
-    case SK_BLOCK:
-      return dir_block(s, true);
-    case SK_FILE:
-      return dir_file(s, true);
-    case SK_NOCHANGEBYTES:
-      s.keep_byte_order = 1;
-      return ST_OK;
-    case SK_CHANGEBYTES:
-      s.keep_byte_order = 0;
-      return ST_OK;
-    case SK_ROMNAME:
-      return dir_romname(s);
-    case SK_ROMID:
-      return dir_romid(s);
-    case SK_MANUFACTURER:
-      return dir_manufacturer(s);
-    case SK_ROMCOUNTRY:
-      return dir_romcountry(s);
-    case SK_INCLUDE:
-    case SK_UNKNOWN:
-    default:
-      return syntax_error(s, line);
-  }
+// What a statement's action may need besides the state: pass 2's watch on
+// the header; pass 3's statement line (the line of its first word) and memo.
+struct PassContext {
+  HeaderWatch* watch = nullptr;
+  int32_t line = 0;
+  OperandMemo* memo = nullptr;
+};
+
+using Action = Status (*)(AsmState& s, PassContext& pass);
+
+// What pass 2 and pass 3 do with a statement of one kind.
+struct StatementActions {
+  StatementKind kind;
+  Action pass2;
+  Action pass3;
+};
+
+Status do_nothing(AsmState&, PassContext&) { return ST_OK; }
+Status pass_line_over(AsmState& s, PassContext&) {
+  skip_line(s);
+  return ST_OK;
+}
+Status refuse(AsmState& s, PassContext& pass) { return syntax_error(s, pass.line); }
+
+// Each statement kind with its action in pass 2 (which sizes it and defines
+// the symbols) and in pass 3 (which emits it).
+constexpr StatementActions STATEMENT_ACTIONS[] = {
+    {SK_UNKNOWN, do_nothing, refuse},
+    {SK_LABEL, [](AsmState& s, PassContext&) { return define_label(s); },
+     [](AsmState& s, PassContext& p) { return check_label(s, p.line); }},
+    // The rest of the line is passed over in both passes, so both size the
+    // same statements.
+    {SK_EQU,
+     [](AsmState& s, PassContext&) {
+       const Status status = define_constant(s);
+       if (status != ST_FAIL) skip_line(s);
+       return status;
+     },
+     pass_line_over},
+    {SK_INSTRUCTION, [](AsmState& s, PassContext&) { return reserve_instruction(s); },
+     [](AsmState& s, PassContext& p) { return emit_instruction(s, p.memo); }},
+    {SK_BYTE, [](AsmState& s, PassContext&) { return dir_byte(s, false); },
+     [](AsmState& s, PassContext&) { return dir_byte(s, true); }},
+    {SK_HWORD, [](AsmState& s, PassContext&) { return size_hword(s); },
+     [](AsmState& s, PassContext&) { return dir_hword(s); }},
+    {SK_WORD, [](AsmState& s, PassContext&) { return size_word(s); },
+     [](AsmState& s, PassContext&) { return dir_word(s); }},
+    {SK_ORG, [](AsmState& s, PassContext&) { return dir_org(s); },
+     [](AsmState& s, PassContext&) { return dir_org(s); }},
+    {SK_ALIGN2, [](AsmState& s, PassContext&) { return align_fill(s, 2, false); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 2, true); }},
+    {SK_ALIGN4, [](AsmState& s, PassContext&) { return align_fill(s, 4, false); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 4, true); }},
+    {SK_ALIGN8, [](AsmState& s, PassContext&) { return align_fill(s, 8, false); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 8, true); }},
+    {SK_WANTSIZE,
+     [](AsmState& s, PassContext& p) {
+       if (!p.watch->header_met) p.watch->wantsize_unheaded = true;
+       return dir_wantsize(s, false);
+     },
+     [](AsmState& s, PassContext&) { return dir_wantsize(s, true); }},
+    {SK_BLOCK, [](AsmState& s, PassContext&) { return dir_block(s, false); },
+     [](AsmState& s, PassContext&) { return dir_block(s, true); }},
+    {SK_FILE, [](AsmState& s, PassContext&) { return dir_file(s, false); },
+     [](AsmState& s, PassContext&) { return dir_file(s, true); }},
+    {SK_NOCHANGEBYTES, do_nothing,
+     [](AsmState& s, PassContext&) {
+       s.keep_byte_order = 1;
+       return ST_OK;
+     }},
+    {SK_CHANGEBYTES, do_nothing,
+     [](AsmState& s, PassContext&) {
+       s.keep_byte_order = 0;
+       return ST_OK;
+     }},
+    {SK_INCLUDE, do_nothing, refuse},
+    {SK_V64HEADER,
+     [](AsmState& s, PassContext& p) {
+       header_rule(s, *p.watch);
+       return ST_OK;
+     },
+     do_nothing},
+    // The cartridge header's values are read in pass 3 only; in pass 2 they
+    // must not be taken for statements of their own.
+    {SK_ROMNAME, pass_line_over, [](AsmState& s, PassContext&) { return dir_romname(s); }},
+    {SK_ROMID, pass_line_over, [](AsmState& s, PassContext&) { return dir_romid(s); }},
+    {SK_MANUFACTURER, pass_line_over,
+     [](AsmState& s, PassContext&) { return dir_manufacturer(s); }},
+    {SK_ROMCOUNTRY, pass_line_over, [](AsmState& s, PassContext&) { return dir_romcountry(s); }},
+};
+
+// The rows of STATEMENT_ACTIONS by kind code; a code without a row has the
+// actions of SK_UNKNOWN.
+constexpr int KIND_CODES = SK_ROMCOUNTRY + 1;
+constexpr std::array<StatementActions, KIND_CODES> ACTIONS_BY_KIND = [] {
+  std::array<StatementActions, KIND_CODES> by_kind{};
+  for (auto& row : by_kind) row = STATEMENT_ACTIONS[0];
+  for (const StatementActions& row : STATEMENT_ACTIONS) by_kind[row.kind] = row;
+  return by_kind;
+}();
+
+const StatementActions& actions_of(StatementKind kind) {
+  const auto code = static_cast<unsigned>(kind);
+  return code < KIND_CODES ? ACTIONS_BY_KIND[code] : ACTIONS_BY_KIND[SK_UNKNOWN];
 }
 
 // One walk of pass 2 over the text. The plain instructions of the work
@@ -300,8 +305,9 @@ Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_DONE;
     if (token != TK_WORD) continue;
-    StatementKind kind = classify_statement(s, s.token);
-    if (pass2_statement(s, kind, watch) == ST_FAIL) return ST_FAIL;
+    PassContext pass;
+    pass.watch = &watch;
+    if (actions_of(classify_statement(s, s.token)).pass2(s, pass) == ST_FAIL) return ST_FAIL;
   }
 }
 
@@ -406,9 +412,10 @@ Status run_pass3(AsmState& s, const char* text) {
       const auto word_end = static_cast<uint64_t>(s.cursor - text);
       listing_statement(*s.listing, word_end - std::strlen(s.token), s.location);
     }
-    int32_t line = s.line_number;
-    StatementKind kind = classify_statement(s, s.token);
-    if (pass3_statement(s, kind, line, memo.get()) == ST_FAIL) return ST_FAIL;
+    PassContext pass;
+    pass.line = s.line_number;
+    pass.memo = memo.get();
+    if (actions_of(classify_statement(s, s.token)).pass3(s, pass) == ST_FAIL) return ST_FAIL;
   }
   if (s.listing) listing_statement(*s.listing, LISTING_END, s.location);
   if (s.have_pending_byte) {
