@@ -11,6 +11,7 @@
 #include "common/cpu.h"
 #include "common/kinds.h"
 #include "common/name_index.h"
+#include "common/pass_observer.h"
 #include "common/run_files.h"
 #include "common/status.h"
 #include "common/streams.h"
@@ -42,7 +43,6 @@ struct SymbolTable {
 };
 static_assert(NameIndex::SLOTS / 2 >= SYMBOL_CAPACITY);
 
-struct Listing;
 
 // An instruction alone on its line: where the look-ahead stood, as an offset
 // into the text, the row of its mnemonic, and its words and line end as
@@ -130,6 +130,7 @@ struct AsmState {
   std::array<uint8_t, 2> rom_id = {};
   uint8_t country_id = 0;
 
-  // The listing being gathered in pass 3, or null when none was asked for.
-  Listing* listing = nullptr;
+  // What listens to the passes' walks (the listing), or null when nothing
+  // was asked for.
+  PassObserver* observer = nullptr;
 };

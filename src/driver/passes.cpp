@@ -10,7 +10,6 @@
 #include "common/files.h"
 #include "output/directives.h"
 #include "output/header.h"
-#include "output/listing.h"
 #include "output/stream.h"
 #include "source/classify.h"
 #include "source/scanner.h"
@@ -398,9 +397,9 @@ Status run_pass3(AsmState& s, const char* text) {
   s.have_pending_byte = 0;
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step;
-    // a listing notes each statement in the loop below.
+    // an observer hears of each statement in the loop below.
     Status encoded;
-    if (!s.listing && emit_instruction_line(s, memo.get(), encoded)) {
+    if (!s.observer && emit_instruction_line(s, memo.get(), encoded)) {
       if (encoded == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -408,16 +407,16 @@ Status run_pass3(AsmState& s, const char* text) {
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) break;
     if (token != TK_WORD) continue;
-    if (s.listing) {
+    if (s.observer) {
       const auto word_end = static_cast<uint64_t>(s.cursor - text);
-      listing_statement(*s.listing, word_end - std::strlen(s.token), s.location);
+      s.observer->statement(word_end - std::strlen(s.token), s.location);
     }
     PassContext pass;
     pass.line = s.line_number;
     pass.memo = memo.get();
     if (actions_of(classify_statement(s, s.token)).pass3(s, pass) == ST_FAIL) return ST_FAIL;
   }
-  if (s.listing) listing_statement(*s.listing, LISTING_END, s.location);
+  if (s.observer) s.observer->statement(PassObserver::CLOSING_FILL, s.location);
   if (s.have_pending_byte) {
     s.console.write("\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\n");
   }
@@ -464,7 +463,7 @@ Status load_and_run_pass3(AsmState& s) {
     s.console.write("\nWrite Error!");
     status = ST_FAIL;
   }
-  if (s.listing && status != ST_FAIL) s.listing->text.assign(s.work_text.view());
+  if (s.observer && status != ST_FAIL) s.observer->walked(s.work_text.view());
   s.work_text.release();
   s.work_text_current = false;
   s.plain_text = nullptr;

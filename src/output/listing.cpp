@@ -244,18 +244,11 @@ void listing_fill(Listing& listing, uint8_t value, uint64_t count) {
   note.count += count;
 }
 
-std::string listing_text(const Listing& listing, const std::string& main_name) {
-  Sink sink(nullptr);
-  Walker(listing, main_name, sink).walk();
-  return std::move(sink.buffer());
-}
-
-Status write_listing(AsmState& s, const std::string& path) {
-  if (!s.listing) return ST_FAIL;
+Status write_listing(AsmState& s, const Listing& listing, const std::string& path) {
   WriteStream out;
   if (!open_output(s, path, out)) return ST_FAIL;
   Sink sink(&out);
-  const bool written = Walker(*s.listing, s.source_path, sink).walk();
+  const bool written = Walker(listing, s.source_path, sink).walk();
   if (!out.close() || !written) {
     s.console.write("\nWrite Error!");
     return ST_FAIL;

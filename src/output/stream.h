@@ -26,7 +26,7 @@ inline Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
       const auto v = static_cast<uint32_t>(value);
       // Big-endian bytes, or each 16-bit unit's two bytes exchanged.
       if (!emit ||
-          (s.listing == nullptr &&
+          (s.observer == nullptr &&
            s.output.try_put4(s.keep_byte_order ? __builtin_bswap32(v) : std::rotl(v, 16)))) {
         advance_location(s, 4);
         return ST_OK;
