@@ -71,7 +71,7 @@ class Instruction : public testing::Test {
     start(text, location);
     EXPECT_TRUE(t.s.output.open(path_));
     uint32_t word = 0;
-    Status status = encode_instruction(t.s, nullptr, word);
+    Status status = encode_instruction(t.s, word);
     if (status != ST_FAIL &&
         emit_word(t.s, static_cast<int32_t>(word), true, t.s.line_number) == ST_FAIL) {
       status = ST_FAIL;
