@@ -44,19 +44,6 @@ struct SymbolTable {
 static_assert(NameIndex::SLOTS / 2 >= SYMBOL_CAPACITY);
 
 
-// An instruction alone on its line: where the look-ahead stood, as an offset
-// into the text, the row of its mnemonic, and its words and line end as
-// offsets from that place; `next` is the offset of the next line, or 0 when
-// the line ends the text or lies further than an offset of 8 bits reaches.
-struct PlainRecord {
-  uint32_t at = 0;
-  uint8_t row = 0;
-  uint8_t stop = 0;
-  uint8_t next = 0;
-  uint8_t start[4] = {};
-  uint8_t length[4] = {};
-};
-
 struct AsmState {
   explicit AsmState(Console::Mode mode = Console::Mode::Stdout) : console(mode) {}
 
@@ -90,11 +77,6 @@ struct AsmState {
   // is set while it equals the work file.
   TextBuffer work_text;
   bool work_text_current = false;
-  // The instructions alone on their lines that pass 2 found in the text at
-  // plain_text, so that pass 3 need not look for them again.
-  std::vector<PlainRecord> plain_records;
-  const char* plain_text = nullptr;
-  size_t plain_next = 0;
 
   // The source as the work file was made from it, `source_room` bytes into
   // the buffer, for pass 1 to begin with; empty when none was kept.

@@ -64,8 +64,8 @@ Status emit_instruction(AsmState& s) {
 
 // The record of an instruction alone on its line of the given row; `next`
 // is where the next line begins, or null when it is not known.
-PlainRecord line_record(const PlainStatement& statement, int row, const char* next) {
-  PlainRecord record;
+InstructionLine line_record(const PlainStatement& statement, int row, const char* next) {
+  InstructionLine record;
   record.row = static_cast<uint8_t>(row);
   record.stop = statement.stop;
   if (next != nullptr && static_cast<size_t>(next - statement.at) <= UINT8_MAX) {
@@ -81,16 +81,16 @@ PlainRecord line_record(const PlainStatement& statement, int row, const char* ne
 // statement, read, sized and kept for pass 3 in one step, together with the
 // end of its line: true with the result in `status`, false with nothing
 // read when the cursor stands before any other statement.
-bool reserve_instruction_line(AsmState& s, Status& status) {
+bool reserve_instruction_line(AsmState& s, PassRecords& records, Status& status) {
   PlainStatement statement;
   if (!scan_plain_statement(s, statement)) return false;
   const int row = instruction_row(statement);
   if (row < 0) return false;
   const Status last = end_plain_statement(s, statement);
-  if (s.plain_text != nullptr) {
-    PlainRecord record = line_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
-    record.at = static_cast<uint32_t>(statement.at - s.plain_text);
-    s.plain_records.push_back(record);
+  if (records.text != nullptr) {
+    InstructionLine record = line_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
+    record.at = static_cast<uint32_t>(statement.at - records.text);
+    records.lines.push_back(record);
   }
   status = emit_word(s, 0, false, statement_line(s, last)) == ST_FAIL ? ST_FAIL : ST_DONE;
   return true;
@@ -99,18 +99,18 @@ bool reserve_instruction_line(AsmState& s, Status& status) {
 // What pass 2 kept for the statement at the cursor, or null when it kept
 // nothing there: the look-ahead would find the same, since the text is the
 // same.
-const PlainRecord* kept_record(AsmState& s) {
-  if (s.plain_text == nullptr || s.at_eof) return nullptr;
-  const auto at = static_cast<uint64_t>(s.cursor - s.plain_text);
-  const std::vector<PlainRecord>& records = s.plain_records;
-  size_t index = s.plain_next;
-  while (index < records.size() && records[index].at < at) ++index;
-  if (index == records.size() || records[index].at != at) {
-    s.plain_next = index;
+const InstructionLine* kept_record(const AsmState& s, PassRecords& records) {
+  if (records.text == nullptr || s.at_eof) return nullptr;
+  const auto at = static_cast<uint64_t>(s.cursor - records.text);
+  const std::vector<InstructionLine>& lines = records.lines;
+  size_t index = records.next;
+  while (index < lines.size() && lines[index].at < at) ++index;
+  if (index == lines.size() || lines[index].at != at) {
+    records.next = index;
     return nullptr;
   }
-  s.plain_next = index + 1;
-  const PlainRecord& record = records[index];
+  records.next = index + 1;
+  const InstructionLine& record = lines[index];
   // The records and the text are walked once, far apart; fetching ahead
   // hides the waits for memory.
   __builtin_prefetch(&record + 16);
@@ -122,9 +122,9 @@ const PlainRecord* kept_record(AsmState& s) {
 // emitted, and the end of its line read, in one step: true with the result
 // in `status`, false with nothing read when the cursor stands before any
 // other statement.
-bool emit_instruction_line(AsmState& s, Status& status) {
-  PlainRecord scanned;
-  const PlainRecord* record = kept_record(s);
+bool emit_instruction_line(AsmState& s, PassRecords& records, Status& status) {
+  InstructionLine scanned;
+  const InstructionLine* record = kept_record(s, records);
   if (record == nullptr) {
     PlainStatement statement;
     if (!scan_plain_statement(s, statement)) return false;
@@ -278,21 +278,21 @@ const StatementActions& actions_of(StatementKind kind) {
 
 // One walk of pass 2 over the text. The plain instructions of the work
 // text are noted for pass 3 (offsets are kept in 32 bits).
-Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
+Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWatch& watch) {
   start_pass(s, text);
   clear_symbols(s);
-  s.plain_records.clear();
-  s.plain_next = 0;
-  s.plain_text = nullptr;
+  records.lines.clear();
+  records.next = 0;
+  records.text = nullptr;
   if (s.text_padded && text == s.work_text.c_str() && s.work_text.size() < UINT32_MAX) {
-    s.plain_text = text;
-    s.plain_records.reserve(s.work_text.size() / 32);
-    advise_huge_pages(s.plain_records.data(), s.plain_records.capacity() * sizeof(PlainRecord));
+    records.text = text;
+    records.lines.reserve(s.work_text.size() / 32);
+    advise_huge_pages(records.lines.data(), records.lines.capacity() * sizeof(InstructionLine));
   }
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step.
     Status sized;
-    if (reserve_instruction_line(s, sized)) {
+    if (reserve_instruction_line(s, records, sized)) {
       if (sized == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -329,21 +329,23 @@ void restore_marks(AsmState& s, const WalkMarks& marks) {
 }
 
 // Walks the text again from the marks, knowing of a header.
-Status walk_with_header(AsmState& s, const char* text, const WalkMarks& start, HeaderWatch& watch) {
+Status walk_with_header(AsmState& s, PassRecords& records, const char* text, const WalkMarks& start,
+                        HeaderWatch& watch) {
   restore_marks(s, start);
   s.header_requested = HEADER_REQUESTED;
-  return pass2_walk(s, text, watch);
+  return pass2_walk(s, records, text, watch);
 }
 
 // A walk that failed after a .wantsize without having met a .v64header may
 // have failed for want of the header's 64 bytes only: the text is walked
 // again knowing of a header. When that walk meets a .v64header, its result
 // and messages are pass 2's; else the first walk's failure stands as it was.
-Status retry_with_header(AsmState& s, const char* text, const WalkMarks& start) {
+Status retry_with_header(AsmState& s, PassRecords& records, const char* text,
+                         const WalkMarks& start) {
   const WalkMarks failed = walk_marks(s);
   const std::string failure = s.console.pending_text(start.printed);
   HeaderWatch again;
-  Status status = walk_with_header(s, text, start, again);
+  Status status = walk_with_header(s, records, text, start, again);
   if (again.header_met) return status;
   s.console.truncate(start.printed);
   s.console.write(failure);
@@ -353,7 +355,7 @@ Status retry_with_header(AsmState& s, const char* text, const WalkMarks& start) 
 
 }  // namespace
 
-Status run_pass2(AsmState& s, const char* text) {
+Status run_pass2(AsmState& s, PassRecords& records, const char* text) {
   // A .wantsize counts the header's 64 bytes whenever the text holds a
   // .v64header, also one further down. When the walk meets the header only
   // after a .wantsize, the text is walked again from the same start knowing
@@ -362,29 +364,29 @@ Status run_pass2(AsmState& s, const char* text) {
   const WalkMarks start = walk_marks(s);
   s.console.hold();
   HeaderWatch watch;
-  Status status = pass2_walk(s, text, watch);
+  Status status = pass2_walk(s, records, text, watch);
   if (watch.wantsize_unheaded && s.header_requested == HEADER_REQUESTED) {
     HeaderWatch again;
-    status = walk_with_header(s, text, start, again);
+    status = walk_with_header(s, records, text, start, again);
   } else if (watch.wantsize_unheaded && status == ST_FAIL) {
-    status = retry_with_header(s, text, start);
+    status = retry_with_header(s, records, text, start);
   }
   s.console.release();
   return status;
 }
 
-Status run_pass3(AsmState& s, const char* text) {
+Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
   start_pass(s, text);
   // What pass 2 noted holds for this very text only.
-  if (s.plain_text != text) s.plain_text = nullptr;
-  s.plain_next = 0;
+  if (records.text != text) records.text = nullptr;
+  records.next = 0;
   s.bytes_written = 0;
   s.have_pending_byte = 0;
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step;
     // an observer hears of each statement in the loop below.
     Status encoded;
-    if (!s.observer && emit_instruction_line(s, encoded)) {
+    if (!s.observer && emit_instruction_line(s, records, encoded)) {
       if (encoded == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -411,11 +413,11 @@ Status run_pass3(AsmState& s, const char* text) {
 namespace {
 
 // Puts the work file's text into s.work_text, unless it is there already.
-bool load_work_text(AsmState& s) {
+bool load_work_text(AsmState& s, PassRecords& records) {
   if (s.work_text_current) return true;
   // The buffer's memory serves again; what pass 2 noted in its old text no
   // longer holds.
-  s.plain_text = nullptr;
+  records.text = nullptr;
   if (!read_whole_file(s, s.work_path, s.work_text)) return false;
   s.work_text_current = true;
   return true;
@@ -423,24 +425,24 @@ bool load_work_text(AsmState& s) {
 
 }  // namespace
 
-Status load_and_run_pass2(AsmState& s) {
-  if (!load_work_text(s)) return ST_FAIL;
-  Status status = run_pass2(s, s.work_text.c_str());
+Status load_and_run_pass2(AsmState& s, PassRecords& records) {
+  if (!load_work_text(s, records)) return ST_FAIL;
+  Status status = run_pass2(s, records, s.work_text.c_str());
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }
 
-Status load_and_run_pass3(AsmState& s) {
+Status load_and_run_pass3(AsmState& s, PassRecords& records) {
   if (!s.output.open(s.body_path)) {
     return diagnose(s, "Could not open target file!");
   }
   // Opening the body file has emptied it; when that is the work file too,
   // its text is read as it is now.
   if (s.work_text_current && same_file(s.body_path, s.work_path)) s.work_text_current = false;
-  if (!load_work_text(s)) {
+  if (!load_work_text(s, records)) {
     s.output.close();
     return ST_FAIL;
   }
-  Status status = run_pass3(s, s.work_text.c_str());
+  Status status = run_pass3(s, records, s.work_text.c_str());
   // A write error may surface only when the last bytes are flushed; one that
   // an emit met has been reported there and has failed the pass already.
   if (!s.output.close() && status != ST_FAIL) {
@@ -450,7 +452,7 @@ Status load_and_run_pass3(AsmState& s) {
   if (s.observer && status != ST_FAIL) s.observer->walked(s.work_text.view());
   s.work_text.release();
   s.work_text_current = false;
-  s.plain_text = nullptr;
-  std::vector<PlainRecord>().swap(s.plain_records);
+  records.text = nullptr;
+  std::vector<InstructionLine>().swap(records.lines);
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }

@@ -169,13 +169,14 @@ int build(AsmState& s, const Options& options) {
     return EXIT_FAILED;
   }
   progress(s, "ok!\nPass2 ");
-  if (load_and_run_pass2(s) == ST_FAIL) {
+  PassRecords records;
+  if (load_and_run_pass2(s, records) == ST_FAIL) {
     s.console.write("\n");
     delete_file(s.work_path);
     return EXIT_FAILED;
   }
   progress(s, "ok!\nPass3 ");
-  if (load_and_run_pass3(s) == ST_FAIL) {
+  if (load_and_run_pass3(s, records) == ST_FAIL) {
     s.console.write("\n");
     delete_file(s.work_path);
     return EXIT_FAILED;
