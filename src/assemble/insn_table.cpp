@@ -219,7 +219,7 @@ constexpr std::array<uint64_t, INSN_COUNT> ROW_KEYS = [] {
 
 // An open-addressing index from packed key to row. Rows are entered in table
 // order and an equal key is never entered twice, so a lookup answers the
-// first equal row, as a search from row 0 upwards would.
+// lowest row with that key.
 constexpr std::array<int16_t, INDEX_SIZE> ROW_INDEX = [] {
   std::array<int16_t, INDEX_SIZE> index{};
   for (auto& slot : index) slot = NO_ROW;

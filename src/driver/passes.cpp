@@ -276,8 +276,8 @@ const StatementActions& actions_of(StatementKind kind) {
   return code < KIND_CODES ? ACTIONS_BY_KIND[code] : ACTIONS_BY_KIND[SK_UNKNOWN];
 }
 
-// One walk of pass 2 over the text. The plain instructions of the work
-// text are noted for pass 3 (offsets are kept in 32 bits).
+// One walk of pass 2 over the text. The instructions alone on their lines
+// in the work text are kept for pass 3 (offsets are kept in 32 bits).
 Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWatch& watch) {
   start_pass(s, text);
   clear_symbols(s);
@@ -377,7 +377,7 @@ Status run_pass2(AsmState& s, PassRecords& records, const char* text) {
 
 Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
   start_pass(s, text);
-  // What pass 2 noted holds for this very text only.
+  // What pass 2 kept holds for this very text only.
   if (records.text != text) records.text = nullptr;
   records.next = 0;
   s.bytes_written = 0;
@@ -415,7 +415,7 @@ namespace {
 // Puts the work file's text into s.work_text, unless it is there already.
 bool load_work_text(AsmState& s, PassRecords& records) {
   if (s.work_text_current) return true;
-  // The buffer's memory serves again; what pass 2 noted in its old text no
+  // The buffer's memory serves again; what pass 2 kept of its old text no
   // longer holds.
   records.text = nullptr;
   if (!read_whole_file(s, s.work_path, s.work_text)) return false;

@@ -24,7 +24,7 @@ struct InstructionLine {
 // What pass 2 records of a text for pass 3, kept by the run from one pass to
 // the next: the instructions alone on their lines in `text`, in order, so
 // that pass 3 need not look for them again; `next` is the first record pass
-// 3 has not passed yet. Empty, with a null text, when nothing was recorded.
+// 3 has not passed yet. Empty, with a null text, when nothing was kept.
 struct PassRecords {
   const char* text = nullptr;
   std::vector<InstructionLine> lines;

@@ -2,7 +2,7 @@
 // it into the pieces of each file: an include marker opens the next include
 // file at its line 1 and a return marker goes back to the file that held the
 // directive, on the directive's own line, so every row names the file and the
-// line where its text really stands. The statements noted in pass 3 are
+// line where its text really stands. The statements that pass 3 reported are
 // matched to the rows by their offsets.
 #include "output/listing.h"
 

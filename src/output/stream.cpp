@@ -91,12 +91,12 @@ Status write_header_byte(AsmState& s, int32_t value, WriteStream& stream) {
   return put_ordered(s, static_cast<uint8_t>(value), stream);
 }
 
-Status check_align(AsmState& s, int n, bool quiet, int32_t line) {
+Status check_align(AsmState& s, int n, bool silent, int32_t line) {
   if ((static_cast<uint32_t>(s.location) & static_cast<uint32_t>(n - 1)) == 0) return ST_DONE;
-  // Eight is only ever tested quietly and has no diagnostic.
-  if (!quiet && n == 2) {
+  // Eight is only ever tested silently and has no diagnostic.
+  if (!silent && n == 2) {
     diagnose(s, "Error in line %ld : hword on odd address. Use .align2!", static_cast<long>(line));
-  } else if (!quiet && n == 4) {
+  } else if (!silent && n == 4) {
     diagnose(s, "Error in line %ld : Word on word-odd address. Use .align4!",
              static_cast<long>(line));
   }
