@@ -384,3 +384,64 @@ TEST_F(Instruction, EveryRowEncodesAsFillFieldFills) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instruction with its operand texts, as a line of the work text holds
+// it: the operands are taken where they stand, each followed by the rest of
+// the line, and must give the word and the messages their tokens give.
+struct InPlaceCase {
+  std::string mnemonic;
+  std::vector<std::string> operands;
+};
+
+const InPlaceCase kInPlaceCases[] = {
+    {"add", {"r1", "r2", "r3"}},      {"add", {"r1", "r2", "r99"}},
+    {"add", {"r32", "r2", "r3"}},     {"addi", {"r1", "r2", "#70000"}},
+    {"addi", {"r1", "r2", "L-self"}}, {"addi", {"r1", "r2", "(1+2"}},
+    {"lw", {"r1", "8(r29)"}},         {"lw", {"r1", "8(r32)"}},
+    {"lw", {"r1", "L-self(r3)x"}},    {"sw", {"r1", "(r2)"}},
+    {"beq", {"r1", "r2", "L"}},       {"beq", {"r1", "r2", "far"}},
+    {"bgez", {"r3", "-32768"}},       {"j", {"$400"}},
+    {"jal", {"L+4"}},                 {"sll", {"r1", "r2", "4/0"}},
+    {"nop", {}},                      {"break", {"1048576"}},
+};
+
+TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
+  for (const InPlaceCase& c : kInPlaceCases) {
+    std::string line = c.mnemonic;
+    std::vector<uint8_t> starts = {0};
+    std::vector<uint8_t> lengths = {static_cast<uint8_t>(c.mnemonic.size())};
+    for (size_t i = 0; i < c.operands.size(); ++i) {
+      line += i == 0 ? " " : ",";
+      starts.push_back(static_cast<uint8_t>(line.size()));
+      lengths.push_back(static_cast<uint8_t>(c.operands[i].size()));
+      line += c.operands[i];
+    }
+    SCOPED_TRACE(line);
+    starts.resize(4);
+    lengths.resize(4);
+    uint32_t token_word = 0;
+    start(line + " ; more,r5(r6)\n");
+    t.s.div_zero_seen = false;
+    const Status by_tokens = encode_instruction(t.s, token_word);
+    const std::string token_out = t.out();
+
+    // The text stays readable 64 bytes past each operand.
+    const std::string padded = line + " ; more,r5(r6)\n" + std::string(64, '\0');
+    uint32_t word = 0;
+    start(line + "\n");
+    t.s.div_zero_seen = false;
+    const int row = find_insn(t.s.token);
+    ASSERT_GE(row, 0);
+    const Status in_place =
+        encode_instruction_at(t.s, row, padded.data(), starts.data(), lengths.data(), word);
+    EXPECT_EQ(in_place, by_tokens);
+    EXPECT_EQ(t.out(), token_out);
+    if (by_tokens != ST_FAIL) {
+      EXPECT_EQ(word, token_word);
+    }
+  }
+}
+
+}  // namespace
