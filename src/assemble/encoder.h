@@ -7,6 +7,7 @@
 
 #include "common/asm_state.h"
 
+class OperandMemo;
 struct PlainStatement;
 
 // Pass 2: reads the operand tokens of the mnemonic in s.token and the end of
@@ -19,12 +20,12 @@ int instruction_row(const PlainStatement& statement);
 // Pass 3: the word of the mnemonic in s.token, its operands read as tokens
 // up to, not including, the end of the line. ST_DONE, or ST_FAIL after the
 // message.
-Status encode_instruction(AsmState& s, uint32_t& word);
+Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word);
 // The same for an instruction of `row` whose operand texts stand where they
 // are, at at + start[1..] with length[1..] characters (the mnemonic is word
 // 0), in a text that stays readable 64 bytes past each of them.
-Status encode_instruction_at(AsmState& s, int row, const char* at, const uint8_t* start,
-                             const uint8_t* length, uint32_t& word);
+Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char* at,
+                             const uint8_t* start, const uint8_t* length, uint32_t& word);
 
 // Where the bits of one operand field go, worked out once from the mask of
 // its letters: a field whose letters stand side by side takes one shift.

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "assemble/encoder.h"
+#include "assemble/operand_memo.h"
 #include "common/files.h"
 #include "output/directives.h"
 #include "output/header.h"
@@ -55,9 +57,9 @@ Status reserve_instruction(AsmState& s) {
 
 // Pass 3: an instruction's operands are read and its word emitted; the end
 // of the line is still unread, so the counter names the statement.
-Status emit_instruction(AsmState& s) {
+Status emit_instruction(AsmState& s, OperandMemo* memo) {
   uint32_t word = 0;
-  if (encode_instruction(s, word) == ST_FAIL) return ST_FAIL;
+  if (encode_instruction(s, memo, word) == ST_FAIL) return ST_FAIL;
   return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL
                                                                                   : ST_DONE;
 }
@@ -122,7 +124,8 @@ const InstructionLine* kept_record(const AsmState& s, PassRecords& records) {
 // emitted, and the end of its line read, in one step: true with the result
 // in `status`, false with nothing read when the cursor stands before any
 // other statement.
-bool emit_instruction_line(AsmState& s, PassRecords& records, Status& status) {
+bool emit_instruction_line(AsmState& s, PassRecords& records, OperandMemo* memo,
+                           Status& status) {
   InstructionLine scanned;
   const InstructionLine* record = kept_record(s, records);
   if (record == nullptr) {
@@ -136,7 +139,8 @@ bool emit_instruction_line(AsmState& s, PassRecords& records, Status& status) {
   const char* const at = s.cursor;
   uint32_t word = 0;
   status = ST_FAIL;
-  if (encode_instruction_at(s, record->row, at, record->start, record->length, word) == ST_FAIL ||
+  if (encode_instruction_at(s, memo, record->row, at, record->start, record->length, word) ==
+          ST_FAIL ||
       emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
     return true;
   }
@@ -172,10 +176,11 @@ Status check_label(AsmState& s, int32_t line) {
 }
 
 // What a statement's action may need besides the state: pass 2's watch on
-// the header; pass 3's statement line (the line of its first word).
+// the header; pass 3's statement line (the line of its first word) and memo.
 struct PassContext {
   HeaderWatch* watch = nullptr;
   int32_t line = 0;
+  OperandMemo* memo = nullptr;
 };
 
 using Action = Status (*)(AsmState& s, PassContext& pass);
@@ -210,7 +215,7 @@ constexpr StatementActions STATEMENT_ACTIONS[] = {
      },
      pass_line_over},
     {SK_INSTRUCTION, [](AsmState& s, PassContext&) { return reserve_instruction(s); },
-     [](AsmState& s, PassContext&) { return emit_instruction(s); }},
+     [](AsmState& s, PassContext& p) { return emit_instruction(s, p.memo); }},
     {SK_BYTE, [](AsmState& s, PassContext&) { return dir_byte(s, false); },
      [](AsmState& s, PassContext&) { return dir_byte(s, true); }},
     {SK_HWORD, [](AsmState& s, PassContext&) { return size_hword(s); },
@@ -375,7 +380,18 @@ Status run_pass2(AsmState& s, PassRecords& records, const char* text) {
   return status;
 }
 
+namespace {
+
+// A memo of parsed operands for pass 3, where the machine can key one.
+std::unique_ptr<OperandMemo> pass3_memo() {
+  if (!OperandMemo::USABLE) return nullptr;
+  return std::make_unique<OperandMemo>();
+}
+
+}  // namespace
+
 Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
+  const std::unique_ptr<OperandMemo> memo = pass3_memo();
   start_pass(s, text);
   // What pass 2 kept holds for this very text only.
   if (records.text != text) records.text = nullptr;
@@ -386,7 +402,7 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
     // An instruction alone on its line, the usual statement, in one step;
     // an observer hears of each statement in the loop below.
     Status encoded;
-    if (!s.observer && emit_instruction_line(s, records, encoded)) {
+    if (!s.observer && emit_instruction_line(s, records, memo.get(), encoded)) {
       if (encoded == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -400,6 +416,7 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
     }
     PassContext pass;
     pass.line = s.line_number;
+    pass.memo = memo.get();
     if (actions_of(classify_statement(s, s.token)).pass3(s, pass) == ST_FAIL) return ST_FAIL;
   }
   if (s.observer) s.observer->statement(PassObserver::CLOSING_FILL, s.location);
