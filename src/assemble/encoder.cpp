@@ -73,8 +73,9 @@ Status count_operands(AsmState& s, const char* mnemonic, Status& last) {
 // parse of the same text and kind gave: true with `value` (a memory
 // operand's parts in s.mem_offset and s.mem_base) when the operand fits its
 // kind, false when it does not.
-bool remembered_value(AsmState& s, OperandMemo& memo, OperandKind kind, const char* text,
-                      size_t length, int32_t& value) {
+[[gnu::always_inline]] inline bool remembered_value(AsmState& s, OperandMemo& memo,
+                                                    OperandKind kind, const char* text,
+                                                    size_t length, int32_t& value) {
   bool found = false;
   MemoEntry& e = memo.entry(text, length, kind, found);
   if (!found) {
