@@ -73,9 +73,8 @@ Status count_operands(AsmState& s, const char* mnemonic, Status& last) {
 // parse of the same text and kind gave: true with `value` (a memory
 // operand's parts in s.mem_offset and s.mem_base) when the operand fits its
 // kind, false when it does not.
-[[gnu::always_inline]] inline bool remembered_value(AsmState& s, OperandMemo& memo,
-                                                    OperandKind kind, const char* text,
-                                                    size_t length, int32_t& value) {
+[[gnu::always_inline]] inline bool memo_value(AsmState& s, OperandMemo& memo, OperandKind kind,
+                                              const char* text, size_t length, int32_t& value) {
   bool found = false;
   MemoEntry& e = memo.entry(text, length, kind, found);
   if (!found) {
@@ -121,7 +120,7 @@ Status count_operands(AsmState& s, const char* mnemonic, Status& last) {
   bool fits = false;
   if (memo != nullptr && kind != OP_REGISTER && length <= OperandMemo::LONGEST &&
       !s.div_zero_seen) {
-    fits = remembered_value(s, *memo, kind, text, length, value);
+    fits = memo_value(s, *memo, kind, text, length, value);
   } else {
     value = parse_operand(s, text, length, kind);
     fits = s.operand_error != ST_FAIL;
