@@ -172,7 +172,6 @@ Status check_label(AsmState& s, int32_t line) {
       "Error in line %ld : Label >%.*s< moved between passes! Define the names used by .org, "
       ".block and .wantsize above them.",
       static_cast<long>(line), static_cast<int>(name.size()), name.data());
-  return ST_FAIL;
 }
 
 // What a statement's action may need besides the state: pass 2's watch on
