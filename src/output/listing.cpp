@@ -13,21 +13,21 @@
 
 namespace {
 
-// Where the formatted rows go: kept whole, or written out in pieces.
+// Where the formatted rows go: written out in pieces.
 class Sink {
  public:
-  explicit Sink(WriteStream* out) : out_(out) {}
+  explicit Sink(WriteStream& out) : out_(out) {}
   std::string& buffer() { return text_; }
   // Hands a full buffer to the stream; false once a write has failed.
   bool drain(bool all) {
-    if (!out_ || (!all && text_.size() < (1u << 16))) return true;
-    bool ok = out_->write(text_.data(), text_.size());
+    if (!all && text_.size() < (1u << 16)) return true;
+    bool ok = out_.write(text_.data(), text_.size());
     text_.clear();
     return ok;
   }
 
  private:
-  WriteStream* out_;
+  WriteStream& out_;
   std::string text_;
 };
 
@@ -247,7 +247,7 @@ void listing_fill(Listing& listing, uint8_t value, uint64_t count) {
 Status write_listing(AsmState& s, const Listing& listing, const std::string& path) {
   WriteStream out;
   if (!open_output(s, path, out)) return ST_FAIL;
-  Sink sink(&out);
+  Sink sink(out);
   const bool written = Walker(listing, s.source_path, sink).walk();
   if (!out.close() || !written) {
     s.console.write("\nWrite Error!");
