@@ -45,9 +45,10 @@ bool build(const char* source, double (&ms)[STEPS]) {
   lap(ms[0]);
   ok = ok && expand_includes(s) != ST_FAIL;
   lap(ms[1]);
-  ok = ok && load_and_run_pass2(s) != ST_FAIL;
+  PassRecords records;
+  ok = ok && load_and_run_pass2(s, records) != ST_FAIL;
   lap(ms[2]);
-  ok = ok && load_and_run_pass3(s) != ST_FAIL;
+  ok = ok && load_and_run_pass3(s, records) != ST_FAIL;
   lap(ms[3]);
   delete_file(s.work_path);
   ok = ok && finish_image(s) != ST_FAIL;

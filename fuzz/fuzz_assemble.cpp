@@ -410,7 +410,8 @@ Counters count_only(const std::vector<std::string_view>& pieces, const Command& 
   if (copy_file(s->source_path, s->work_path) == ST_FAIL) fuzz::fail("cannot copy the source");
   build_insn_table();
   s->header_requested = 0;
-  if (expand_includes(*s) == ST_FAIL || load_and_run_pass2(*s) == ST_FAIL) {
+  PassRecords records;
+  if (expand_includes(*s) == ST_FAIL || load_and_run_pass2(*s, records) == ST_FAIL) {
     fuzz::fail("passes 1 and 2 failed alone after a whole run succeeded");
   }
   return {s->location, s->bytes_written};

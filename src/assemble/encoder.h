@@ -1,32 +1,48 @@
-// Instruction statements: sized in pass 2, encoded in pass 3.
+// Instruction statements: sized in pass 2, encoded in pass 3. The encoder
+// gives the word; the pass emits it.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "common/asm_state.h"
 
-// Pass 2: checks the operand count of the mnemonic in s.token and reserves
-// four bytes. Returns ST_DONE or ST_FAIL.
-Status size_instruction(AsmState& s);
-// Reads the operand tokens of the mnemonic: ST_DONE, ST_TOO_FEW, ST_TOO_MANY
-// or ST_FAIL.
-Status check_operand_count(AsmState& s, const char* mnemonic);
-// Pass 3: reads, checks and encodes the operands and emits the word.
-Status encode_instruction(AsmState& s);
-// The same for a statement at the cursor that fills the rest of its line
-// with a mnemonic and the operands it takes (see scan_plain_statement),
-// including the end of the line that the pass loop would read next: true
-// with the handler's result in `status` when the statement was such a one,
-// false with nothing read otherwise.
-bool size_plain_instruction(AsmState& s, Status& status);
-bool encode_plain_instruction(AsmState& s, Status& status);
-// Writes the bits of value into the characters of text equal to letter, the
-// rightmost receiving bit 0; text is "%" and 32 pattern characters.
-void fill_field(char* text, char letter, int32_t value);
+class OperandMemo;
+struct PlainStatement;
 
-// The word of a filled text ("%" and 32 characters, bit 31 first), read as
-// a base-2 number: every character other than "1" counts as 0.
-uint32_t read_pattern_word(const char* text);
+// Pass 2: reads the operand tokens of the mnemonic in s.token and the end of
+// its line: ST_DONE with the line that the word's diagnostics name, or
+// ST_FAIL after the message for too many or too few operands.
+Status size_instruction(AsmState& s, int32_t& line);
+// The row of a statement alone on its line whose first word is a mnemonic
+// with as many operands as the statement has further words, or -1.
+int instruction_row(const PlainStatement& statement);
+// Pass 3: the word of the mnemonic in s.token, its operands read as tokens
+// up to, not including, the end of the line. ST_DONE, or ST_FAIL after the
+// message.
+Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word);
+// The same for an instruction of `row` whose operand texts stand where they
+// are, at at + start[1..] with length[1..] characters (the mnemonic is word
+// 0), in a text that stays readable 64 bytes past each of them.
+Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char* at,
+                             const uint8_t* start, const uint8_t* length, uint32_t& word);
+
+// Where the bits of one operand field go, worked out once from the mask of
+// its letters: a field whose letters stand side by side takes one shift.
+struct FieldPlan {
+  uint32_t mask = 0;
+  uint8_t shift = 0;
+  bool side_by_side = true;
+};
+FieldPlan plan_field(uint32_t mask);
+// Bits of a field whose letters stand apart (see place_field).
+uint32_t place_scattered(uint32_t mask, int32_t value);
+// The bits of value in the positions of a field: the rightmost position
+// takes bit 0, the next bit 1, and so on; bits beyond are dropped.
+inline uint32_t place_field(const FieldPlan& field, int32_t value) {
+  if (field.side_by_side) return (static_cast<uint32_t>(value) << field.shift) & field.mask;
+  return place_scattered(field.mask, value);
+}
 
 // Where the bits of a 32-character pattern go: the bits fixed to 1 and the
 // positions of the letters of each operand position.
@@ -36,6 +52,3 @@ struct PatternLayout {
   uint32_t upper[3] = {};  // letters A, B, C
 };
 PatternLayout layout_pattern(const char* pattern);
-// The bits that fill_field writes for value into the positions of mask,
-// placed in a word.
-uint32_t place_field(uint32_t mask, int32_t value);

@@ -219,7 +219,7 @@ constexpr std::array<uint64_t, INSN_COUNT> ROW_KEYS = [] {
 
 // An open-addressing index from packed key to row. Rows are entered in table
 // order and an equal key is never entered twice, so a lookup answers the
-// first equal row, as a search from row 0 upwards would.
+// lowest row with that key.
 constexpr std::array<int16_t, INDEX_SIZE> ROW_INDEX = [] {
   std::array<int16_t, INDEX_SIZE> index{};
   for (auto& slot : index) slot = NO_ROW;
@@ -266,19 +266,4 @@ int find_insn_word(const char* text, size_t length) {
 int insn_operand_count(const char* mnemonic) {
   int row = find_insn(mnemonic);
   return row < 0 ? 0 : INSN_TABLE[row].operand_count;
-}
-
-int insn_operand_kind(const char* mnemonic, int i) {
-  int row = find_insn(mnemonic);
-  if (row < 0 || i < 0 || i > 2) return OP_NONE;
-  return INSN_TABLE[row].operand_kind[i];
-}
-
-void copy_insn_pattern(const char* mnemonic, char* dest) {
-  int row = find_insn(mnemonic);
-  if (row < 0) {
-    dest[0] = '\0';
-    return;
-  }
-  std::memcpy(dest, INSN_TABLE[row].pattern, sizeof INSN_TABLE[row].pattern);
 }

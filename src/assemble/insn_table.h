@@ -25,7 +25,5 @@ int find_insn(const char* text);
 // The same for the `length` characters at text, which may be followed by
 // anything; the 8 bytes from text on must be readable.
 int find_insn_word(const char* text, size_t length);
+// The operand count of the mnemonic, or 0 when it is not one.
 int insn_operand_count(const char* mnemonic);
-int insn_operand_kind(const char* mnemonic, int i);
-// Copies the 32 pattern characters and the terminator into dest (33 bytes).
-void copy_insn_pattern(const char* mnemonic, char* dest);

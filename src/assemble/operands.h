@@ -1,11 +1,14 @@
-// Operand kinds: prefix, label adjustment, range and transformation.
+// Operand kinds: prefix, label adjustment, range and transformation. Each
+// kind has one procedure, which takes the usual text (a register, a number,
+// a name) as its first case and the full evaluation after it.
 #pragma once
 
-#include "common/asm_state.h"
+#include <string_view>
 
-// The number of a register written "r" and one or two digits, or the
-// digits alone, naming 0..31; false for any other text. Whether a symbol
-// has that name is not asked here.
+#include "common/asm_state.h"
+#include "symbols/symbol_table.h"
+
+// "r" and one or two digits, or the digits alone, naming 0..31.
 inline bool register_shape(const char* text, size_t length, int32_t& number) {
   const size_t skip = length > 0 && text[0] == 'r' ? 1 : 0;
   const size_t digits = length - skip;
@@ -21,26 +24,66 @@ inline bool register_shape(const char* text, size_t length, int32_t& number) {
   return number <= 31;
 }
 
-// Evaluates an operand text for its kind. Failure is reported through
-// s.operand_error = ST_FAIL; nothing is printed here. For OP_BASE_OFFSET the
-// result is 0 and the parts are left in s.mem_offset and s.mem_base.
+// The number 0..31 of a register written "r" and one or two digits, or the
+// digits alone, when no symbol can have that name; false for any other text,
+// which the evaluation of the register operand then takes.
+inline bool register_number(const AsmState& s, const char* text, size_t length, int32_t& number) {
+  if (!register_shape(text, length, number)) return false;
+  if (!may_be_register_name(s)) return true;
+  const size_t skip = text[0] == 'r' ? 1 : 0;
+  if (skip && may_be_symbol(s, std::string_view(text, length))) return false;
+  return !may_be_symbol(s, std::string_view(text + skip, length - skip));
+}
+
+// The operand procedures by kind. Each takes the `length` characters at
+// text, which need not be followed by a terminator, and reports failure
+// through s.operand_error = ST_FAIL after the messages the evaluation calls
+// for.
+
+// A kind with a prefix character and a range (registers, immediates, codes,
+// shifts, addresses): the prefix is passed over unless the whole text names
+// a symbol, and the value must lie in the range.
+int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind);
+// A register: a register number first, then any text that evaluates to 0..31.
+inline int32_t register_operand(AsmState& s, const char* text, size_t length) {
+  int32_t number = 0;
+  if (register_number(s, text, length, number)) {
+    s.operand_error = ST_OK;
+    return number;
+  }
+  return ranged_operand(s, text, length, OP_REGISTER);
+}
+// A branch: the displacement in words of the target from the instruction
+// after the branch when the text names a label, else the text's value as a
+// byte displacement, divided by four; it must lie in the signed 16-bit range.
+int32_t branch_operand(AsmState& s, const char* text, size_t length);
+// A jump target: bits 27..0 of the address, in words.
+int32_t jump_operand(AsmState& s, const char* text, size_t length);
+// A memory operand offset(base): the result is 0 and the parts are left in
+// s.mem_offset and s.mem_base.
+int32_t memory_operand(AsmState& s, const char* text, size_t length);
+
+// The value of an operand of `kind`, by the procedure of its kind.
+inline int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
+  switch (kind) {
+    case OP_REGISTER:
+      return register_operand(s, text, length);
+    case OP_RELATIVE:
+      return branch_operand(s, text, length);
+    case OP_TARGET:
+      return jump_operand(s, text, length);
+    case OP_BASE_OFFSET:
+      return memory_operand(s, text, length);
+    default:
+      return ranged_operand(s, text, length, kind);
+  }
+}
+// The same for a NUL-terminated text.
 int32_t parse_operand(AsmState& s, const char* text, OperandKind kind);
-// The same for a text whose length (before its terminator) is known.
-int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind kind);
-// The usual operands, a register, a number or a name, or offset(base) of
-// those, with no terminator needed after the `length` characters: true with
-// the value parse_operand gives them; false, with nothing printed and no
-// part changed but s.operand_error (cleared), for anything parse_operand
-// must take in full, also any operand that fails.
-bool parse_plain_operand(AsmState& s, const char* text, size_t length, OperandKind kind,
-                         int32_t& value);
-// The two halves of parse_plain_operand for a branch: what the text gives
-// and whether it names a label, and then the distance of the word from the
-// branch that parse_operand gives for them; false where parse_plain_operand
-// declines.
-bool plain_branch_target(const AsmState& s, const char* text, size_t length, int32_t& target,
-                         bool& label);
+
+// A branch operand in its two steps, which pass 3 takes apart to keep the
+// first: the address that the text gives and whether it names a label (false
+// when the evaluation fails); then the displacement of that target from the
+// branch at s.location, in words (false when it is out of reach).
+bool branch_target(AsmState& s, const char* text, size_t length, int32_t& target, bool& label);
 bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& value);
-// parse_operand for a NUL-terminated text of `length` characters that
-// parse_plain_operand has declined.
-int32_t parse_declined_operand(AsmState& s, const char* text, size_t length, OperandKind kind);

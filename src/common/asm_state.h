@@ -11,6 +11,7 @@
 #include "common/cpu.h"
 #include "common/kinds.h"
 #include "common/name_index.h"
+#include "common/pass_observer.h"
 #include "common/run_files.h"
 #include "common/status.h"
 #include "common/streams.h"
@@ -42,21 +43,6 @@ struct SymbolTable {
 };
 static_assert(NameIndex::SLOTS / 2 >= SYMBOL_CAPACITY);
 
-struct Listing;
-class OperandMemo;
-
-// An instruction alone on its line: where the look-ahead stood, as an offset
-// into the text, the row of its mnemonic, and its words and line end as
-// offsets from that place; `next` is the offset of the next line, or 0 when
-// the line ends the text or lies further than an offset of 8 bits reaches.
-struct PlainRecord {
-  uint32_t at = 0;
-  uint8_t row = 0;
-  uint8_t stop = 0;
-  uint8_t next = 0;
-  uint8_t start[4] = {};
-  uint8_t length[4] = {};
-};
 
 struct AsmState {
   explicit AsmState(Console::Mode mode = Console::Mode::Stdout) : console(mode) {}
@@ -91,11 +77,6 @@ struct AsmState {
   // is set while it equals the work file.
   TextBuffer work_text;
   bool work_text_current = false;
-  // The instructions alone on their lines that pass 2 found in the text at
-  // plain_text, so that pass 3 need not look for them again.
-  std::vector<PlainRecord> plain_records;
-  const char* plain_text = nullptr;
-  size_t plain_next = 0;
 
   // The source as the work file was made from it, `source_room` bytes into
   // the buffer, for pass 1 to begin with; empty when none was kept.
@@ -131,9 +112,7 @@ struct AsmState {
   std::array<uint8_t, 2> rom_id = {};
   uint8_t country_id = 0;
 
-  // The operands parsed in pass 3, kept by their text, while pass 3 runs.
-  OperandMemo* operand_memo = nullptr;
-
-  // The listing being gathered in pass 3, or null when none was asked for.
-  Listing* listing = nullptr;
+  // What listens to the passes' walks (the listing), or null when nothing
+  // was asked for.
+  PassObserver* observer = nullptr;
 };

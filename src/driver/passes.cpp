@@ -1,14 +1,15 @@
 #include "driver/passes.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "assemble/encoder.h"
 #include "assemble/operand_memo.h"
 #include "common/files.h"
 #include "output/directives.h"
 #include "output/header.h"
-#include "output/listing.h"
 #include "output/stream.h"
 #include "source/classify.h"
 #include "source/scanner.h"
@@ -47,54 +48,110 @@ void header_rule(AsmState& s, HeaderWatch& watch) {
   diagnose(s, "Multiple header statement ignored in line %ld!", static_cast<long>(s.line_number));
 }
 
-Status pass2_statement(AsmState& s, StatementKind kind, HeaderWatch& watch) {
-  switch (kind) {
-    case SK_LABEL:
-      return define_label(s);
-    case SK_EQU: {
-      Status status = define_constant(s);
-      // The rest of the line is passed over, as pass 3 does, so both passes
-      // size the same statements.
-      if (status != ST_FAIL) skip_line(s);
-      return status;
-    }
-    case SK_INSTRUCTION:
-      return size_instruction(s);
-    case SK_BYTE:
-      return dir_byte(s, false);
-    case SK_HWORD:
-      return size_hword(s);
-    case SK_WORD:
-      return size_word(s);
-    case SK_ORG:
-      return dir_org(s);
-    case SK_ALIGN2:
-      return align_fill(s, 2, false);
-    case SK_ALIGN4:
-      return align_fill(s, 4, false);
-    case SK_ALIGN8:
-      return align_fill(s, 8, false);
-    case SK_WANTSIZE:
-      if (!watch.header_met) watch.wantsize_unheaded = true;
-      return dir_wantsize(s, false);
-    case SK_BLOCK:
-      return dir_block(s, false);
-    case SK_FILE:
-      return dir_file(s, false);
-    case SK_V64HEADER:
-      header_rule(s, watch);
-      return ST_OK;
-    case SK_ROMNAME:
-    case SK_ROMID:
-    case SK_MANUFACTURER:
-    case SK_ROMCOUNTRY:
-      // The value is read in pass 3 only; here it must not be taken for a
-      // statement of its own.
-      skip_line(s);
-      return ST_OK;
-    default:
-      return ST_OK;
+// Pass 2: an instruction's operands are counted and its word reserved.
+Status reserve_instruction(AsmState& s) {
+  int32_t line = 0;
+  if (size_instruction(s, line) == ST_FAIL) return ST_FAIL;
+  return emit_word(s, 0, false, line) == ST_FAIL ? ST_FAIL : ST_DONE;
+}
+
+// Pass 3: an instruction's operands are read and its word emitted; the end
+// of the line is still unread, so the counter names the statement.
+Status emit_instruction(AsmState& s, OperandMemo* memo) {
+  uint32_t word = 0;
+  if (encode_instruction(s, memo, word) == ST_FAIL) return ST_FAIL;
+  return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL
+                                                                                  : ST_DONE;
+}
+
+// The record of an instruction alone on its line of the given row; `next`
+// is where the next line begins, or null when it is not known.
+InstructionLine line_record(const PlainStatement& statement, int row, const char* next) {
+  InstructionLine record;
+  record.row = static_cast<uint8_t>(row);
+  record.stop = statement.stop;
+  if (next != nullptr && static_cast<size_t>(next - statement.at) <= UINT8_MAX) {
+    record.next = static_cast<uint8_t>(next - statement.at);
   }
+  static_assert(sizeof record.start == sizeof statement.start);
+  std::memcpy(record.start, statement.start, sizeof record.start);
+  std::memcpy(record.length, statement.length, sizeof record.length);
+  return record;
+}
+
+// Pass 2: an instruction alone on its line at the cursor, the usual
+// statement, read, sized and kept for pass 3 in one step, together with the
+// end of its line: true with the result in `status`, false with nothing
+// read when the cursor stands before any other statement.
+bool reserve_instruction_line(AsmState& s, PassRecords& records, Status& status) {
+  PlainStatement statement;
+  if (!scan_plain_statement(s, statement)) return false;
+  const int row = instruction_row(statement);
+  if (row < 0) return false;
+  const Status last = end_plain_statement(s, statement);
+  if (records.text != nullptr) {
+    InstructionLine record = line_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
+    record.at = static_cast<uint32_t>(statement.at - records.text);
+    records.lines.push_back(record);
+  }
+  status = emit_word(s, 0, false, statement_line(s, last)) == ST_FAIL ? ST_FAIL : ST_DONE;
+  return true;
+}
+
+// What pass 2 kept for the statement at the cursor, or null when it kept
+// nothing there: the look-ahead would find the same, since the text is the
+// same.
+const InstructionLine* kept_record(const AsmState& s, PassRecords& records) {
+  if (records.text == nullptr || s.at_eof) return nullptr;
+  const auto at = static_cast<uint64_t>(s.cursor - records.text);
+  const std::vector<InstructionLine>& lines = records.lines;
+  size_t index = records.next;
+  while (index < lines.size() && lines[index].at < at) ++index;
+  if (index == lines.size() || lines[index].at != at) {
+    records.next = index;
+    return nullptr;
+  }
+  records.next = index + 1;
+  const InstructionLine& record = lines[index];
+  // The records and the text are walked once, far apart; fetching ahead
+  // hides the waits for memory.
+  __builtin_prefetch(&record + 16);
+  __builtin_prefetch(s.cursor + 1024);
+  return &record;
+}
+
+// Pass 3: the instruction alone on its line at the cursor encoded and
+// emitted, and the end of its line read, in one step: true with the result
+// in `status`, false with nothing read when the cursor stands before any
+// other statement.
+bool emit_instruction_line(AsmState& s, PassRecords& records, OperandMemo* memo,
+                           Status& status) {
+  InstructionLine scanned;
+  const InstructionLine* record = kept_record(s, records);
+  if (record == nullptr) {
+    PlainStatement statement;
+    if (!scan_plain_statement(s, statement)) return false;
+    const int row = instruction_row(statement);
+    if (row < 0) return false;
+    scanned = line_record(statement, row, nullptr);
+    record = &scanned;
+  }
+  const char* const at = s.cursor;
+  uint32_t word = 0;
+  status = ST_FAIL;
+  if (encode_instruction_at(s, memo, record->row, at, record->start, record->length, word) ==
+          ST_FAIL ||
+      emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
+    return true;
+  }
+  if (record->next != 0) {
+    s.cursor = at + record->next;
+    ++s.line_number;
+  } else {
+    end_plain_statement(s, at + record->stop);
+  }
+  status = ST_DONE;
+  return true;
 }
 
 Status syntax_error(AsmState& s, int32_t line) {
@@ -115,78 +172,131 @@ Status check_label(AsmState& s, int32_t line) {
       "Error in line %ld : Label >%.*s< moved between passes! Define the names used by .org, "
       ".block and .wantsize above them.",
       static_cast<long>(line), static_cast<int>(name.size()), name.data());
-  return ST_FAIL;
 }
 
-Status pass3_statement(AsmState& s, StatementKind kind, int32_t line) {
-  switch (kind) {
-    case SK_LABEL:
-      return check_label(s, line);
-    case SK_V64HEADER:
-      return ST_OK;
-    case SK_EQU:
-      skip_line(s);
-      return ST_OK;
-    case SK_INSTRUCTION:
-      return encode_instruction(s);
-    case SK_BYTE:
-      return dir_byte(s, true);
-    case SK_HWORD:
-      return dir_hword(s);
-    case SK_WORD:
-      return dir_word(s);
-    case SK_ORG:
-      return dir_org(s);
-    case SK_ALIGN2:
-      return align_fill(s, 2, true);
-    case SK_ALIGN4:
-      return align_fill(s, 4, true);
-    case SK_ALIGN8:
-      return align_fill(s, 8, true);
-    case SK_WANTSIZE:
-      return dir_wantsize(s, true);
-    case SK_BLOCK:
-      return dir_block(s, true);
-    case SK_FILE:
-      return dir_file(s, true);
-    case SK_NOCHANGEBYTES:
-      s.keep_byte_order = 1;
-      return ST_OK;
-    case SK_CHANGEBYTES:
-      s.keep_byte_order = 0;
-      return ST_OK;
-    case SK_ROMNAME:
-      return dir_romname(s);
-    case SK_ROMID:
-      return dir_romid(s);
-    case SK_MANUFACTURER:
-      return dir_manufacturer(s);
-    case SK_ROMCOUNTRY:
-      return dir_romcountry(s);
-    case SK_INCLUDE:
-    case SK_UNKNOWN:
-    default:
-      return syntax_error(s, line);
-  }
+// What a statement's action may need besides the state: pass 2's watch on
+// the header; pass 3's statement line (the line of its first word) and memo.
+struct PassContext {
+  HeaderWatch* watch = nullptr;
+  int32_t line = 0;
+  OperandMemo* memo = nullptr;
+};
+
+using Action = Status (*)(AsmState& s, PassContext& pass);
+
+// What pass 2 and pass 3 do with a statement of one kind.
+struct StatementActions {
+  StatementKind kind;
+  Action pass2;
+  Action pass3;
+};
+
+Status do_nothing(AsmState&, PassContext&) { return ST_OK; }
+Status pass_line_over(AsmState& s, PassContext&) {
+  skip_line(s);
+  return ST_OK;
+}
+Status refuse(AsmState& s, PassContext& pass) { return syntax_error(s, pass.line); }
+
+// Each statement kind with its action in pass 2 (which sizes it and defines
+// the symbols) and in pass 3 (which emits it).
+constexpr StatementActions STATEMENT_ACTIONS[] = {
+    {SK_UNKNOWN, do_nothing, refuse},
+    {SK_LABEL, [](AsmState& s, PassContext&) { return define_label(s); },
+     [](AsmState& s, PassContext& p) { return check_label(s, p.line); }},
+    // The rest of the line is passed over in both passes, so both size the
+    // same statements.
+    {SK_EQU,
+     [](AsmState& s, PassContext&) {
+       const Status status = define_constant(s);
+       if (status != ST_FAIL) skip_line(s);
+       return status;
+     },
+     pass_line_over},
+    {SK_INSTRUCTION, [](AsmState& s, PassContext&) { return reserve_instruction(s); },
+     [](AsmState& s, PassContext& p) { return emit_instruction(s, p.memo); }},
+    {SK_BYTE, [](AsmState& s, PassContext&) { return dir_byte(s, false); },
+     [](AsmState& s, PassContext&) { return dir_byte(s, true); }},
+    {SK_HWORD, [](AsmState& s, PassContext&) { return size_hword(s); },
+     [](AsmState& s, PassContext&) { return dir_hword(s); }},
+    {SK_WORD, [](AsmState& s, PassContext&) { return size_word(s); },
+     [](AsmState& s, PassContext&) { return dir_word(s); }},
+    {SK_ORG, [](AsmState& s, PassContext&) { return dir_org(s); },
+     [](AsmState& s, PassContext&) { return dir_org(s); }},
+    {SK_ALIGN2, [](AsmState& s, PassContext&) { return align_fill(s, 2, false); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 2, true); }},
+    {SK_ALIGN4, [](AsmState& s, PassContext&) { return align_fill(s, 4, false); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 4, true); }},
+    {SK_ALIGN8, [](AsmState& s, PassContext&) { return align_fill(s, 8, false); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 8, true); }},
+    {SK_WANTSIZE,
+     [](AsmState& s, PassContext& p) {
+       if (!p.watch->header_met) p.watch->wantsize_unheaded = true;
+       return dir_wantsize(s, false);
+     },
+     [](AsmState& s, PassContext&) { return dir_wantsize(s, true); }},
+    {SK_BLOCK, [](AsmState& s, PassContext&) { return dir_block(s, false); },
+     [](AsmState& s, PassContext&) { return dir_block(s, true); }},
+    {SK_FILE, [](AsmState& s, PassContext&) { return dir_file(s, false); },
+     [](AsmState& s, PassContext&) { return dir_file(s, true); }},
+    {SK_NOCHANGEBYTES, do_nothing,
+     [](AsmState& s, PassContext&) {
+       s.keep_byte_order = 1;
+       return ST_OK;
+     }},
+    {SK_CHANGEBYTES, do_nothing,
+     [](AsmState& s, PassContext&) {
+       s.keep_byte_order = 0;
+       return ST_OK;
+     }},
+    {SK_INCLUDE, do_nothing, refuse},
+    {SK_V64HEADER,
+     [](AsmState& s, PassContext& p) {
+       header_rule(s, *p.watch);
+       return ST_OK;
+     },
+     do_nothing},
+    // The cartridge header's values are read in pass 3 only; in pass 2 they
+    // must not be taken for statements of their own.
+    {SK_ROMNAME, pass_line_over, [](AsmState& s, PassContext&) { return dir_romname(s); }},
+    {SK_ROMID, pass_line_over, [](AsmState& s, PassContext&) { return dir_romid(s); }},
+    {SK_MANUFACTURER, pass_line_over,
+     [](AsmState& s, PassContext&) { return dir_manufacturer(s); }},
+    {SK_ROMCOUNTRY, pass_line_over, [](AsmState& s, PassContext&) { return dir_romcountry(s); }},
+};
+
+// The rows of STATEMENT_ACTIONS by kind code; a code without a row has the
+// actions of SK_UNKNOWN.
+constexpr int KIND_CODES = SK_ROMCOUNTRY + 1;
+constexpr std::array<StatementActions, KIND_CODES> ACTIONS_BY_KIND = [] {
+  std::array<StatementActions, KIND_CODES> by_kind{};
+  for (auto& row : by_kind) row = STATEMENT_ACTIONS[0];
+  for (const StatementActions& row : STATEMENT_ACTIONS) by_kind[row.kind] = row;
+  return by_kind;
+}();
+
+const StatementActions& actions_of(StatementKind kind) {
+  const auto code = static_cast<unsigned>(kind);
+  return code < KIND_CODES ? ACTIONS_BY_KIND[code] : ACTIONS_BY_KIND[SK_UNKNOWN];
 }
 
-// One walk of pass 2 over the text. The plain instructions of the work
-// text are noted for pass 3 (offsets are kept in 32 bits).
-Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
+// One walk of pass 2 over the text. The instructions alone on their lines
+// in the work text are kept for pass 3 (offsets are kept in 32 bits).
+Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWatch& watch) {
   start_pass(s, text);
   clear_symbols(s);
-  s.plain_records.clear();
-  s.plain_next = 0;
-  s.plain_text = nullptr;
+  records.lines.clear();
+  records.next = 0;
+  records.text = nullptr;
   if (s.text_padded && text == s.work_text.c_str() && s.work_text.size() < UINT32_MAX) {
-    s.plain_text = text;
-    s.plain_records.reserve(s.work_text.size() / 32);
-    advise_huge_pages(s.plain_records.data(), s.plain_records.capacity() * sizeof(PlainRecord));
+    records.text = text;
+    records.lines.reserve(s.work_text.size() / 32);
+    advise_huge_pages(records.lines.data(), records.lines.capacity() * sizeof(InstructionLine));
   }
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step.
     Status sized;
-    if (size_plain_instruction(s, sized)) {
+    if (reserve_instruction_line(s, records, sized)) {
       if (sized == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -194,8 +304,9 @@ Status pass2_walk(AsmState& s, const char* text, HeaderWatch& watch) {
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_DONE;
     if (token != TK_WORD) continue;
-    StatementKind kind = classify_statement(s, s.token);
-    if (pass2_statement(s, kind, watch) == ST_FAIL) return ST_FAIL;
+    PassContext pass;
+    pass.watch = &watch;
+    if (actions_of(classify_statement(s, s.token)).pass2(s, pass) == ST_FAIL) return ST_FAIL;
   }
 }
 
@@ -222,21 +333,23 @@ void restore_marks(AsmState& s, const WalkMarks& marks) {
 }
 
 // Walks the text again from the marks, knowing of a header.
-Status walk_with_header(AsmState& s, const char* text, const WalkMarks& start, HeaderWatch& watch) {
+Status walk_with_header(AsmState& s, PassRecords& records, const char* text, const WalkMarks& start,
+                        HeaderWatch& watch) {
   restore_marks(s, start);
   s.header_requested = HEADER_REQUESTED;
-  return pass2_walk(s, text, watch);
+  return pass2_walk(s, records, text, watch);
 }
 
 // A walk that failed after a .wantsize without having met a .v64header may
 // have failed for want of the header's 64 bytes only: the text is walked
 // again knowing of a header. When that walk meets a .v64header, its result
 // and messages are pass 2's; else the first walk's failure stands as it was.
-Status retry_with_header(AsmState& s, const char* text, const WalkMarks& start) {
+Status retry_with_header(AsmState& s, PassRecords& records, const char* text,
+                         const WalkMarks& start) {
   const WalkMarks failed = walk_marks(s);
   const std::string failure = s.console.pending_text(start.printed);
   HeaderWatch again;
-  Status status = walk_with_header(s, text, start, again);
+  Status status = walk_with_header(s, records, text, start, again);
   if (again.header_met) return status;
   s.console.truncate(start.printed);
   s.console.write(failure);
@@ -246,7 +359,7 @@ Status retry_with_header(AsmState& s, const char* text, const WalkMarks& start) 
 
 }  // namespace
 
-Status run_pass2(AsmState& s, const char* text) {
+Status run_pass2(AsmState& s, PassRecords& records, const char* text) {
   // A .wantsize counts the header's 64 bytes whenever the text holds a
   // .v64header, also one further down. When the walk meets the header only
   // after a .wantsize, the text is walked again from the same start knowing
@@ -255,12 +368,12 @@ Status run_pass2(AsmState& s, const char* text) {
   const WalkMarks start = walk_marks(s);
   s.console.hold();
   HeaderWatch watch;
-  Status status = pass2_walk(s, text, watch);
+  Status status = pass2_walk(s, records, text, watch);
   if (watch.wantsize_unheaded && s.header_requested == HEADER_REQUESTED) {
     HeaderWatch again;
-    status = walk_with_header(s, text, start, again);
+    status = walk_with_header(s, records, text, start, again);
   } else if (watch.wantsize_unheaded && status == ST_FAIL) {
-    status = retry_with_header(s, text, start);
+    status = retry_with_header(s, records, text, start);
   }
   s.console.release();
   return status;
@@ -268,36 +381,27 @@ Status run_pass2(AsmState& s, const char* text) {
 
 namespace {
 
-// Lends pass 3 a memo of parsed operands for as long as it runs.
-class MemoScope {
- public:
-  explicit MemoScope(AsmState& s) : s_(s) {
-    if (OperandMemo::USABLE) s_.operand_memo = &memo_;
-  }
-  ~MemoScope() { s_.operand_memo = nullptr; }
-  MemoScope(const MemoScope&) = delete;
-  MemoScope& operator=(const MemoScope&) = delete;
-
- private:
-  AsmState& s_;
-  OperandMemo memo_;
-};
+// A memo of parsed operands for pass 3, where the machine can key one.
+std::unique_ptr<OperandMemo> pass3_memo() {
+  if (!OperandMemo::USABLE) return nullptr;
+  return std::make_unique<OperandMemo>();
+}
 
 }  // namespace
 
-Status run_pass3(AsmState& s, const char* text) {
-  MemoScope memo(s);
+Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
+  const std::unique_ptr<OperandMemo> memo = pass3_memo();
   start_pass(s, text);
-  // What pass 2 noted holds for this very text only.
-  if (s.plain_text != text) s.plain_text = nullptr;
-  s.plain_next = 0;
+  // What pass 2 kept holds for this very text only.
+  if (records.text != text) records.text = nullptr;
+  records.next = 0;
   s.bytes_written = 0;
   s.have_pending_byte = 0;
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step;
-    // a listing notes each statement in the loop below.
+    // an observer hears of each statement in the loop below.
     Status encoded;
-    if (!s.listing && encode_plain_instruction(s, encoded)) {
+    if (!s.observer && emit_instruction_line(s, records, memo.get(), encoded)) {
       if (encoded == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -305,15 +409,16 @@ Status run_pass3(AsmState& s, const char* text) {
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) break;
     if (token != TK_WORD) continue;
-    if (s.listing) {
+    if (s.observer) {
       const auto word_end = static_cast<uint64_t>(s.cursor - text);
-      listing_statement(*s.listing, word_end - std::strlen(s.token), s.location);
+      s.observer->statement(word_end - std::strlen(s.token), s.location);
     }
-    int32_t line = s.line_number;
-    StatementKind kind = classify_statement(s, s.token);
-    if (pass3_statement(s, kind, line) == ST_FAIL) return ST_FAIL;
+    PassContext pass;
+    pass.line = s.line_number;
+    pass.memo = memo.get();
+    if (actions_of(classify_statement(s, s.token)).pass3(s, pass) == ST_FAIL) return ST_FAIL;
   }
-  if (s.listing) listing_statement(*s.listing, LISTING_END, s.location);
+  if (s.observer) s.observer->statement(PassObserver::CLOSING_FILL, s.location);
   if (s.have_pending_byte) {
     s.console.write("\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\n");
   }
@@ -324,11 +429,11 @@ Status run_pass3(AsmState& s, const char* text) {
 namespace {
 
 // Puts the work file's text into s.work_text, unless it is there already.
-bool load_work_text(AsmState& s) {
+bool load_work_text(AsmState& s, PassRecords& records) {
   if (s.work_text_current) return true;
-  // The buffer's memory serves again; what pass 2 noted in its old text no
+  // The buffer's memory serves again; what pass 2 kept of its old text no
   // longer holds.
-  s.plain_text = nullptr;
+  records.text = nullptr;
   if (!read_whole_file(s, s.work_path, s.work_text)) return false;
   s.work_text_current = true;
   return true;
@@ -336,34 +441,34 @@ bool load_work_text(AsmState& s) {
 
 }  // namespace
 
-Status load_and_run_pass2(AsmState& s) {
-  if (!load_work_text(s)) return ST_FAIL;
-  Status status = run_pass2(s, s.work_text.c_str());
+Status load_and_run_pass2(AsmState& s, PassRecords& records) {
+  if (!load_work_text(s, records)) return ST_FAIL;
+  Status status = run_pass2(s, records, s.work_text.c_str());
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }
 
-Status load_and_run_pass3(AsmState& s) {
+Status load_and_run_pass3(AsmState& s, PassRecords& records) {
   if (!s.output.open(s.body_path)) {
     return diagnose(s, "Could not open target file!");
   }
   // Opening the body file has emptied it; when that is the work file too,
   // its text is read as it is now.
   if (s.work_text_current && same_file(s.body_path, s.work_path)) s.work_text_current = false;
-  if (!load_work_text(s)) {
+  if (!load_work_text(s, records)) {
     s.output.close();
     return ST_FAIL;
   }
-  Status status = run_pass3(s, s.work_text.c_str());
+  Status status = run_pass3(s, records, s.work_text.c_str());
   // A write error may surface only when the last bytes are flushed; one that
   // an emit met has been reported there and has failed the pass already.
   if (!s.output.close() && status != ST_FAIL) {
     s.console.write("\nWrite Error!");
     status = ST_FAIL;
   }
-  if (s.listing && status != ST_FAIL) s.listing->text.assign(s.work_text.view());
+  if (s.observer && status != ST_FAIL) s.observer->walked(s.work_text.view());
   s.work_text.release();
   s.work_text_current = false;
-  s.plain_text = nullptr;
-  std::vector<PlainRecord>().swap(s.plain_records);
+  records.text = nullptr;
+  std::vector<InstructionLine>().swap(records.lines);
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }

@@ -64,11 +64,12 @@ void progress(AsmState& s, const char* text) {
 class ListingScope {
  public:
   ListingScope(AsmState& s, bool wanted) : s_(s) {
-    if (wanted) s_.listing = &listing_;
+    if (wanted) s_.observer = &listing_;
   }
-  ~ListingScope() { s_.listing = nullptr; }
+  ~ListingScope() { s_.observer = nullptr; }
   ListingScope(const ListingScope&) = delete;
   ListingScope& operator=(const ListingScope&) = delete;
+  const Listing& listing() const { return listing_; }
 
  private:
   AsmState& s_;
@@ -115,13 +116,13 @@ bool refuse_outputs(AsmState& s, const Options& options) {
 // What a build writes besides the image, after the image is complete. False
 // after a message, with the image and whatever else it wrote removed, so
 // that a failed run leaves none of its files behind.
-bool finish_extras(AsmState& s, const Options& options) {
+bool finish_extras(AsmState& s, const Options& options, const Listing& listing) {
   bool ok = !options.checksum || fill_image_checksum(s) != ST_FAIL;
   if (ok && !options.symbols_path.empty()) {
     ok = write_symbol_file(s, options.symbols_path) != ST_FAIL;
   }
   if (ok && !options.listing_path.empty()) {
-    ok = write_listing(s, options.listing_path) != ST_FAIL;
+    ok = write_listing(s, listing, options.listing_path) != ST_FAIL;
   }
   if (ok && !options.depfile_path.empty()) {
     ok = write_depfile(s, options.depfile_path) != ST_FAIL;
@@ -168,13 +169,14 @@ int build(AsmState& s, const Options& options) {
     return EXIT_FAILED;
   }
   progress(s, "ok!\nPass2 ");
-  if (load_and_run_pass2(s) == ST_FAIL) {
+  PassRecords records;
+  if (load_and_run_pass2(s, records) == ST_FAIL) {
     s.console.write("\n");
     delete_file(s.work_path);
     return EXIT_FAILED;
   }
   progress(s, "ok!\nPass3 ");
-  if (load_and_run_pass3(s) == ST_FAIL) {
+  if (load_and_run_pass3(s, records) == ST_FAIL) {
     s.console.write("\n");
     delete_file(s.work_path);
     return EXIT_FAILED;
@@ -194,7 +196,7 @@ int build(AsmState& s, const Options& options) {
     discard_outputs(s);
     return EXIT_FAILED;
   }
-  if (!finish_extras(s, options)) {
+  if (!finish_extras(s, options, listing.listing())) {
     s.console.write("\nBuild Aborted!\n");
     return EXIT_FAILED;
   }

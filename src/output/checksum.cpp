@@ -136,17 +136,17 @@ Status fill_image_checksum(AsmState& s) {
   // The header went out in the order in force at the end of pass 3; a reader
   // of the image takes that order for the whole file.
   const bool swapped = !s.keep_byte_order;
-  std::vector<uint8_t> plain(image.begin(), image.begin() + CHECKSUM_IMAGE_SIZE);
-  if (swapped) exchange_pairs(plain.data(), plain.size());
+  std::vector<uint8_t> ordered(image.begin(), image.begin() + CHECKSUM_IMAGE_SIZE);
+  if (swapped) exchange_pairs(ordered.data(), ordered.size());
 
-  const uint32_t crc = crc32_of(plain.data() + BOOT_CODE_START, CHECKSUM_START - BOOT_CODE_START);
+  const uint32_t crc = crc32_of(ordered.data() + BOOT_CODE_START, CHECKSUM_START - BOOT_CODE_START);
   int chip = boot_chip_for_crc(crc);
   if (chip == 0) {
     chip = DEFAULT_BOOT_CHIP;
     s.console.print("\nBoot code not recognised (CRC32 %08X): checksum made for boot chip %d",
                     static_cast<unsigned>(crc), chip);
   }
-  const HeaderChecksum sums = compute_checksum(plain.data(), chip);
+  const HeaderChecksum sums = compute_checksum(ordered.data(), chip);
   uint8_t words[8];
   write_be32(words, sums.first);
   write_be32(words + 4, sums.second);

@@ -25,12 +25,30 @@ int32_t operand(AsmState& s, const char* text, OperandKind kind) {
   return parse_operand(s, text, kind);
 }
 
+// Reads a directive's next value into buf: TK_WORD or TK_STRING, or ST_FAIL
+// after the message `missing`, which names the statement's line, when the
+// line has ended.
+Status required_value(AsmState& s, char* buf, const char* missing) {
+  const Status token = next_token(s, buf);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (is_end(token)) return diagnose(s, missing, static_cast<long>(statement_line(s, token)));
+  return token;
+}
+
+// Reads the end of a directive's line: ST_OK, or ST_FAIL after the message
+// when another value follows.
+Status line_end(AsmState& s) {
+  const Status token = next_token(s, s.token);
+  if (token == ST_FAIL) return ST_FAIL;
+  if (is_end(token)) return ST_OK;
+  return diagnose(s, "Error in line %ld : Too many parameters!", static_cast<long>(s.line_number));
+}
+
 // Counts the values of .hword or .word in pass 2 without evaluating them.
 Status size_units(AsmState& s, int width, const char* missing) {
   char scratch[TOKEN_SIZE];
-  Status token = next_token(s, scratch);
+  Status token = required_value(s, scratch, missing);
   if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) return diagnose(s, missing, static_cast<long>(statement_line(s, token)));
   for (;;) {
     // A quoted string is no value, in this pass as in the next.
     if (token == TK_STRING)
@@ -120,21 +138,14 @@ Status dir_hword(AsmState& s) { return emit_units(s, 2); }
 Status dir_word(AsmState& s) { return emit_units(s, 4); }
 
 Status dir_org(AsmState& s) {
-  Status token = next_token(s, s.token);
-  if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) {
-    return diagnose(s, "Error in line %ld : Parameter missing after .org!",
-                    static_cast<long>(statement_line(s, token)));
+  if (required_value(s, s.token, "Error in line %ld : Parameter missing after .org!") == ST_FAIL) {
+    return ST_FAIL;
   }
   int32_t v = operand(s, s.token, OP_ADDRESS);
   if (s.operand_error == ST_FAIL) {
     return diagnose(s, "Error in line %ld : Invalid parameter!", static_cast<long>(s.line_number));
   }
-  token = next_token(s, s.token);
-  if (token == ST_FAIL) return ST_FAIL;
-  if (!is_end(token))
-    return diagnose(s, "Error in line %ld : Too many parameters!",
-                    static_cast<long>(s.line_number));
+  if (line_end(s) == ST_FAIL) return ST_FAIL;
   s.location = v;
   return ST_DONE;
 }
@@ -142,16 +153,12 @@ Status dir_org(AsmState& s) {
 Status dir_block(AsmState& s, bool emit) {
   const char* missing = "Error in line %ld :  Missing value(s) after .block!";
   char scratch[TOKEN_SIZE];
-  Status token = next_token(s, scratch);
-  if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) return diagnose(s, missing, static_cast<long>(statement_line(s, token)));
+  if (required_value(s, scratch, missing) == ST_FAIL) return ST_FAIL;
   int32_t count = operand(s, scratch, OP_UNSIGNED16);
   if (s.operand_error == ST_FAIL) {
     return diagnose(s, "Error in line %d : Invalid Parameter1!", static_cast<int>(s.line_number));
   }
-  token = next_token(s, scratch);
-  if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) return diagnose(s, missing, static_cast<long>(statement_line(s, token)));
+  if (required_value(s, scratch, missing) == ST_FAIL) return ST_FAIL;
   int32_t fill = operand(s, scratch, OP_CODE10);
   if (s.operand_error == ST_FAIL || fill < 0 || fill > 255) {
     return diagnose(s, "Error in line %d : Invalid Parameter2!", static_cast<int>(s.line_number));
@@ -160,11 +167,9 @@ Status dir_block(AsmState& s, bool emit) {
 }
 
 Status dir_wantsize(AsmState& s, bool emit) {
-  Status token = next_token(s, s.token);
-  if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) {
-    return diagnose(s, "Error in line %ld :  Missing value(s) after .wantsize!",
-                    static_cast<long>(statement_line(s, token)));
+  if (required_value(s, s.token, "Error in line %ld :  Missing value(s) after .wantsize!") ==
+      ST_FAIL) {
+    return ST_FAIL;
   }
   int32_t target = operand(s, s.token, OP_ADDRESS);
   if (s.operand_error == ST_FAIL) {
@@ -178,18 +183,12 @@ Status dir_wantsize(AsmState& s, bool emit) {
 }
 
 Status dir_file(AsmState& s, bool emit) {
-  Status token = next_token(s, s.token);
-  if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) {
-    return diagnose(s, "Error in line %ld :  Missing FILENAME after .file!",
-                    static_cast<long>(statement_line(s, token)));
+  if (required_value(s, s.token, "Error in line %ld :  Missing FILENAME after .file!") ==
+      ST_FAIL) {
+    return ST_FAIL;
   }
   const std::string name = s.token;
-  token = next_token(s, s.token);
-  if (token == ST_FAIL) return ST_FAIL;
-  if (!is_end(token))
-    return diagnose(s, "Error in line %ld : Too many parameters!",
-                    static_cast<long>(s.line_number));
+  if (line_end(s) == ST_FAIL) return ST_FAIL;
 
   const std::string path = find_input(s, name);
   ReadStream file;

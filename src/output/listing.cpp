@@ -2,7 +2,7 @@
 // it into the pieces of each file: an include marker opens the next include
 // file at its line 1 and a return marker goes back to the file that held the
 // directive, on the directive's own line, so every row names the file and the
-// line where its text really stands. The statements noted in pass 3 are
+// line where its text really stands. The statements that pass 3 reported are
 // matched to the rows by their offsets.
 #include "output/listing.h"
 
@@ -13,21 +13,21 @@
 
 namespace {
 
-// Where the formatted rows go: kept whole, or written out in pieces.
+// Where the formatted rows go: written out in pieces.
 class Sink {
  public:
-  explicit Sink(WriteStream* out) : out_(out) {}
+  explicit Sink(WriteStream& out) : out_(out) {}
   std::string& buffer() { return text_; }
   // Hands a full buffer to the stream; false once a write has failed.
   bool drain(bool all) {
-    if (!out_ || (!all && text_.size() < (1u << 16))) return true;
-    bool ok = out_->write(text_.data(), text_.size());
+    if (!all && text_.size() < (1u << 16)) return true;
+    bool ok = out_.write(text_.data(), text_.size());
     text_.clear();
     return ok;
   }
 
  private:
-  WriteStream* out_;
+  WriteStream& out_;
   std::string text_;
 };
 
@@ -244,18 +244,11 @@ void listing_fill(Listing& listing, uint8_t value, uint64_t count) {
   note.count += count;
 }
 
-std::string listing_text(const Listing& listing, const std::string& main_name) {
-  Sink sink(nullptr);
-  Walker(listing, main_name, sink).walk();
-  return std::move(sink.buffer());
-}
-
-Status write_listing(AsmState& s, const std::string& path) {
-  if (!s.listing) return ST_FAIL;
+Status write_listing(AsmState& s, const Listing& listing, const std::string& path) {
   WriteStream out;
   if (!open_output(s, path, out)) return ST_FAIL;
-  Sink sink(&out);
-  const bool written = Walker(*s.listing, s.source_path, sink).walk();
+  Sink sink(out);
+  const bool written = Walker(listing, s.source_path, sink).walk();
   if (!out.close() || !written) {
     s.console.write("\nWrite Error!");
     return ST_FAIL;

@@ -1,7 +1,8 @@
 // The listing: every source line with the file and line it came from, the
-// location at which it starts and the bytes it emitted. Pass 3 notes each
-// statement and its bytes while a Listing is set in the state; the work text
-// is kept and walked once the run has succeeded.
+// location at which it starts and the bytes it emitted. Set as the state's
+// observer, a Listing notes the include files of pass 1 and each statement
+// of pass 3 with its bytes; the work text is kept and walked once the run has
+// succeeded.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@
 // Bytes kept per statement; the rest are only counted.
 inline constexpr int LISTING_SHOWN = 8;
 // The offset of the note that takes the closing fill of pass 3.
-inline constexpr uint64_t LISTING_END = UINT64_MAX;
+inline constexpr uint64_t LISTING_END = PassObserver::CLOSING_FILL;
 
 struct ListingNote {
   uint64_t offset = 0;     // work-text offset of the statement's first word
@@ -24,21 +25,28 @@ struct ListingNote {
   uint8_t first[LISTING_SHOWN] = {};
 };
 
-struct Listing {
-  std::vector<std::string> include_names;  // in expansion order
-  std::vector<ListingNote> notes;          // in the order of the text
-  std::string text;                        // the work text pass 3 walked
-};
+struct Listing;
 
-// Pass 1: an include file has been expanded.
+// What a listing notes of the passes (see PassObserver).
 void listing_include(Listing& listing, const char* name);
-// Pass 3: a statement begins at this work-text offset.
 void listing_statement(Listing& listing, uint64_t offset, int32_t location);
-// Pass 3: bytes emitted, in big-endian (kept) order.
 void listing_bytes(Listing& listing, const uint8_t* bytes, size_t size);
 void listing_fill(Listing& listing, uint8_t value, uint64_t count);
 
-// Formats the listing of a walked text; `main_name` names the main source.
-std::string listing_text(const Listing& listing, const std::string& main_name);
-// Writes the listing of this run. ST_OK, or ST_FAIL after a message.
-Status write_listing(AsmState& s, const std::string& path);
+struct Listing final : PassObserver {
+  std::vector<std::string> include_names;  // in expansion order
+  std::vector<ListingNote> notes;          // in the order of the text
+  std::string text;                        // the work text pass 3 walked
+
+  void include(const char* name) override { listing_include(*this, name); }
+  void statement(uint64_t offset, int32_t location) override {
+    listing_statement(*this, offset, location);
+  }
+  void bytes(const uint8_t* data, size_t size) override { listing_bytes(*this, data, size); }
+  void fill(uint8_t value, uint64_t count) override { listing_fill(*this, value, count); }
+  void walked(std::string_view walked_text) override { text.assign(walked_text); }
+};
+
+// Writes the listing of this run, its main source named s.source_path.
+// ST_OK, or ST_FAIL after a message.
+Status write_listing(AsmState& s, const Listing& listing, const std::string& path);

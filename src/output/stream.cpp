@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 
-#include "output/listing.h"
 #include "source/scanner.h"
 
 namespace {
@@ -58,7 +57,7 @@ Status put_byte(AsmState& s, uint8_t byte) {
 }  // namespace
 
 Status emit_byte(AsmState& s, int32_t value, bool emit) {
-  if (emit && s.listing) listing_fill(*s.listing, static_cast<uint8_t>(value), 1);
+  if (emit && s.observer) s.observer->fill(static_cast<uint8_t>(value), 1);
   if (emit && put_ordered(s, static_cast<uint8_t>(value), s.output) == ST_FAIL) return ST_FAIL;
   advance_location(s, 1);
   return ST_OK;
@@ -68,7 +67,7 @@ Status emit_hword(AsmState& s, int32_t value, bool emit, int32_t line) {
   if (check_align(s, 2, false, line) == ST_FAIL) return ST_FAIL;
   if (emit) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    if (s.listing) listing_bytes(*s.listing, bytes, 2);
+    if (s.observer) s.observer->bytes(bytes, 2);
     if (put_unit(s, bytes, 2) == ST_FAIL) return ST_FAIL;
   }
   advance_location(s, 2);
@@ -81,7 +80,7 @@ Status emit_word_in_full(AsmState& s, int32_t value, bool emit, int32_t line) {
     const uint32_t v = static_cast<uint32_t>(value);
     const uint8_t bytes[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
                               static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-    if (s.listing) listing_bytes(*s.listing, bytes, 4);
+    if (s.observer) s.observer->bytes(bytes, 4);
     if (put_unit(s, bytes, 4) == ST_FAIL) return ST_FAIL;
   }
   advance_location(s, 4);
@@ -92,12 +91,12 @@ Status write_header_byte(AsmState& s, int32_t value, WriteStream& stream) {
   return put_ordered(s, static_cast<uint8_t>(value), stream);
 }
 
-Status check_align(AsmState& s, int n, bool quiet, int32_t line) {
+Status check_align(AsmState& s, int n, bool silent, int32_t line) {
   if ((static_cast<uint32_t>(s.location) & static_cast<uint32_t>(n - 1)) == 0) return ST_DONE;
-  // Eight is only ever tested quietly and has no diagnostic.
-  if (!quiet && n == 2) {
+  // Eight is only ever tested silently and has no diagnostic.
+  if (!silent && n == 2) {
     diagnose(s, "Error in line %ld : hword on odd address. Use .align2!", static_cast<long>(line));
-  } else if (!quiet && n == 4) {
+  } else if (!silent && n == 4) {
     diagnose(s, "Error in line %ld : Word on word-odd address. Use .align4!",
              static_cast<long>(line));
   }
@@ -117,7 +116,7 @@ Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit) {
     advance_location(s, count);
     return ST_OK;
   }
-  if (s.listing) listing_fill(*s.listing, value, count);
+  if (s.observer) s.observer->fill(value, count);
   uint32_t left = count;
   // In exchanged order the first byte completes a held pair and an odd
   // last byte stays held; the pairs between are the same either way round.
@@ -140,7 +139,7 @@ Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit) {
 }
 
 Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit) {
-  if (emit && s.listing) listing_bytes(*s.listing, data, size);
+  if (emit && s.observer) s.observer->bytes(data, size);
   if (!emit || s.keep_byte_order) {
     if (emit && size > 0 && !s.output.write(data, size)) return write_error(s);
     advance_location(s, static_cast<uint32_t>(size));

@@ -26,7 +26,7 @@ inline Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
       const auto v = static_cast<uint32_t>(value);
       // Big-endian bytes, or each 16-bit unit's two bytes exchanged.
       if (!emit ||
-          (s.listing == nullptr &&
+          (s.observer == nullptr &&
            s.output.try_put4(s.keep_byte_order ? __builtin_bswap32(v) : std::rotl(v, 16)))) {
         advance_location(s, 4);
         return ST_OK;
@@ -38,13 +38,14 @@ inline Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
 // One header byte to the image stream, in the byte order in force.
 Status write_header_byte(AsmState& s, int32_t value, WriteStream& stream);
 // ST_DONE when s.location is a multiple of n (2, 4 or 8), else ST_FAIL,
-// after a diagnostic naming `line` unless quiet.
-Status check_align(AsmState& s, int n, bool quiet, int32_t line);
+// after a diagnostic naming `line` unless silent.
+Status check_align(AsmState& s, int n, bool silent, int32_t line);
 // Zero bytes until s.location is a multiple of n.
 Status align_fill(AsmState& s, int n, bool emit);
 
-// The same byte `count` times, exactly as that many emit_byte calls would
-// emit it, without a call per byte.
+// The same byte `count` times, each byte counted, ordered and held like
+// one of emit_byte, without a call per byte.
 Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit);
-// A block of bytes in order, exactly as one emit_byte call per byte.
+// A block of bytes in order, each counted, ordered and held like one of
+// emit_byte.
 Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit);

@@ -1,4 +1,4 @@
-// The symbol file: every label and constant with its value, in the plain
+// The symbol file: every label and constant with its value, in the simple
 // "ADDRESS NAME" form that emulator debuggers read.
 #pragma once
 

@@ -23,7 +23,6 @@
 
 #include "common/files.h"
 #include "common/input_path.h"
-#include "output/listing.h"
 #include "source/classify.h"
 #include "source/scanner.h"
 
@@ -314,7 +313,7 @@ Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& 
     return ST_FAIL;
   }
   if (sweep.splice(s, p0, included) == ST_FAIL) return ST_FAIL;
-  if (s.listing) listing_include(*s.listing, s.token);
+  if (s.observer) s.observer->include(s.token);
   return ST_OK;
 }
 

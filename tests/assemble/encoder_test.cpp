@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "assemble/insn_table.h"
+#include "assemble/operand_memo.h"
+#include "output/stream.h"
 #include "source/scanner.h"
+#include "support/pattern_reference.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
@@ -59,14 +62,21 @@ class Instruction : public testing::Test {
 
   Status size(const std::string& text, int32_t location = AT) {
     start(text, location);
-    return size_instruction(t.s);
+    int32_t line = 0;
+    if (size_instruction(t.s, line) == ST_FAIL) return ST_FAIL;
+    return emit_word(t.s, 0, false, line) == ST_FAIL ? ST_FAIL : ST_DONE;
   }
 
   // Encodes the statement into a fresh body file; `body` holds what reached it.
   Status encode(const std::string& text, int32_t location = AT) {
     start(text, location);
     EXPECT_TRUE(t.s.output.open(path_));
-    Status status = encode_instruction(t.s);
+    uint32_t word = 0;
+    Status status = encode_instruction(t.s, nullptr, word);
+    if (status != ST_FAIL &&
+        emit_word(t.s, static_cast<int32_t>(word), true, t.s.line_number) == ST_FAIL) {
+      status = ST_FAIL;
+    }
     EXPECT_TRUE(t.s.output.close());
     std::ifstream in(path_, std::ios::binary);
     body = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -293,7 +303,8 @@ uint32_t layout_word(const char* pattern, const int32_t (&lower)[3], const int32
   PatternLayout layout = layout_pattern(pattern);
   uint32_t word = layout.fixed;
   for (int i = 0; i < 3; ++i) {
-    word |= place_field(layout.lower[i], lower[i]) | place_field(layout.upper[i], upper[i]);
+    word |= place_field(plan_field(layout.lower[i]), lower[i]) |
+            place_field(plan_field(layout.upper[i]), upper[i]);
   }
   return word;
 }
@@ -369,6 +380,71 @@ TEST_F(Instruction, EveryRowEncodesAsFillFieldFills) {
       SCOPED_TRACE(text);
       ASSERT_EQ(encode(text + "\n"), ST_DONE) << t.out();
       EXPECT_EQ(body, word_bytes(filled_word(entry.pattern, lower, upper)));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An instruction with its operand texts, as a line of the work text holds
+// it: the operands are taken where they stand, each followed by the rest of
+// the line, and must give the word and the messages their tokens give.
+struct InPlaceCase {
+  std::string mnemonic;
+  std::vector<std::string> operands;
+};
+
+const InPlaceCase kInPlaceCases[] = {
+    {"add", {"r1", "r2", "r3"}},      {"add", {"r1", "r2", "r99"}},
+    {"add", {"r32", "r2", "r3"}},     {"addi", {"r1", "r2", "#70000"}},
+    {"addi", {"r1", "r2", "L-self"}}, {"addi", {"r1", "r2", "(1+2"}},
+    {"lw", {"r1", "8(r29)"}},         {"lw", {"r1", "8(r32)"}},
+    {"lw", {"r1", "L-self(r3)x"}},    {"sw", {"r1", "(r2)"}},
+    {"beq", {"r1", "r2", "L"}},       {"beq", {"r1", "r2", "far"}},
+    {"bgez", {"r3", "-32768"}},       {"j", {"$400"}},
+    {"jal", {"L+4"}},                 {"sll", {"r1", "r2", "4/0"}},
+    {"nop", {}},                      {"break", {"1048576"}},
+};
+
+TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
+  for (const InPlaceCase& c : kInPlaceCases) {
+    std::string line = c.mnemonic;
+    std::vector<uint8_t> starts = {0};
+    std::vector<uint8_t> lengths = {static_cast<uint8_t>(c.mnemonic.size())};
+    for (size_t i = 0; i < c.operands.size(); ++i) {
+      line += i == 0 ? " " : ",";
+      starts.push_back(static_cast<uint8_t>(line.size()));
+      lengths.push_back(static_cast<uint8_t>(c.operands[i].size()));
+      line += c.operands[i];
+    }
+    SCOPED_TRACE(line);
+    starts.resize(4);
+    lengths.resize(4);
+    uint32_t token_word = 0;
+    start(line + " ; more,r5(r6)\n");
+    t.s.div_zero_seen = false;
+    const Status by_tokens = encode_instruction(t.s, nullptr, token_word);
+    const std::string token_out = t.out();
+
+    // The text stays readable 64 bytes past each operand. Without a memo,
+    // and twice with one, so that the second time its entries answer.
+    const std::string padded = line + " ; more,r5(r6)\n" + std::string(64, '\0');
+    OperandMemo memo;
+    for (OperandMemo* used : {static_cast<OperandMemo*>(nullptr), &memo, &memo}) {
+      uint32_t word = 0;
+      start(line + "\n");
+      t.s.div_zero_seen = false;
+      const int row = find_insn(t.s.token);
+      ASSERT_GE(row, 0);
+      const Status in_place = encode_instruction_at(t.s, used, row, padded.data(), starts.data(),
+                                                    lengths.data(), word);
+      EXPECT_EQ(in_place, by_tokens) << (used ? "memo" : "no memo");
+      EXPECT_EQ(t.out(), token_out) << (used ? "memo" : "no memo");
+      if (by_tokens != ST_FAIL) {
+        EXPECT_EQ(word, token_word) << (used ? "memo" : "no memo");
+      }
     }
   }
 }

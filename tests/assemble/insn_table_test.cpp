@@ -1,4 +1,5 @@
 #include "assemble/insn_table.h"
+#include "support/pattern_reference.h"
 
 #include <gtest/gtest.h>
 

@@ -93,46 +93,38 @@ TEST(OperandShortcut, AgreesWithTheFullRules) {
 namespace {
 
 // Operands taken where they stand, without a terminator, give what the
-// full rules give; what they decline is left untouched.
-TEST(OperandShortcut, TextsWhereTheyStandAgreeWithTheFullRules) {
+// same texts give terminated: value, failure, memory parts and messages.
+TEST(OperandShortcut, TextsWhereTheyStandAgreeWithTerminatedTexts) {
   const std::vector<std::string> texts = {
-      "r5",         "7",        "size",      "loop",         "size+4",      "loop+8",
-      "$B5-$1F3",   "size&4095", "2*size",   "(size)",       "size|4(r2)",  "2414*$1(r18)",
-      "loop-4",     "1/0",      "4/0(r2)",   "size+x",       "-size+1",     "(1)(r2)",
-      "%10110|$4",  "$78*$6",   "-$8000",    "65535+1",      "#size+1",     "#5",
-      "r5+1",       "5+1",      "4(r2)",     "size*2(r13)",  "(4)(r2)",     "$7FFF+1(r1)",
-      "loop+4(r1)", "1+",       "+1",        "((2))",        "(2",          "2)"};
-  const OperandKind kinds[] = {OP_REGISTER,  OP_IMMEDIATE, OP_UNSIGNED16, OP_SHIFT, OP_CODE10,
-                               OP_BASE_OFFSET, OP_RELATIVE, OP_TARGET,    OP_CODE20, OP_ADDRESS};
+      "r5",         "7",         "size",    "loop",        "size+4",     "loop+8",
+      "$B5-$1F3",   "size&4095", "2*size",  "(size)",      "size|4(r2)", "2414*$1(r18)",
+      "loop-4",     "1/0",       "4/0(r2)", "size+x",      "-size+1",    "(1)(r2)",
+      "%10110|$4",  "$78*$6",    "-$8000",  "65535+1",     "#size+1",    "#5",
+      "r5+1",       "5+1",       "4(r2)",   "size*2(r13)", "(4)(r2)",    "$7FFF+1(r1)",
+      "loop+4(r1)", "1+",        "+1",      "((2))",       "(2",         "2)"};
+  const OperandKind kinds[] = {OP_REGISTER,    OP_IMMEDIATE, OP_UNSIGNED16, OP_SHIFT,  OP_CODE10,
+                               OP_BASE_OFFSET, OP_RELATIVE,  OP_TARGET,     OP_CODE20, OP_ADDRESS};
   for (bool flag : {false, true}) {
     for (const std::string& text : texts) {
       for (OperandKind kind : kinds) {
-        TestState quick;
-        TestState full;
-        define(quick, false);
-        define(full, false);
-        quick.s.div_zero_seen = full.s.div_zero_seen = flag;
-        quick.s.mem_offset = full.s.mem_offset = -77;
-        quick.s.mem_base = full.s.mem_base = -7;
+        TestState in_line;
+        TestState terminated;
+        define(in_line, false);
+        define(terminated, false);
         // The text lies in a longer line, as in the work text.
         const std::string line = text + ", r1 ; more(r2)";
-        int32_t value = 0;
-        const bool taken = parse_plain_operand(quick.s, line.data(), text.size(), kind, value);
-        const std::string where = testing::PrintToString(text) + " kind " + std::to_string(kind) +
-                                  (flag ? " flag" : "");
-        EXPECT_EQ(quick.out(), "") << where;
-        EXPECT_EQ(quick.s.div_zero_seen, flag) << where;
-        if (!taken) {
-          EXPECT_EQ(quick.s.mem_offset, -77) << where;
-          EXPECT_EQ(quick.s.mem_base, -7) << where;
-          continue;
-        }
-        const int32_t want = parse_declined_operand(full.s, text.c_str(), text.size(), kind);
-        EXPECT_NE(full.s.operand_error, ST_FAIL) << where;
-        EXPECT_EQ(value, want) << where;
-        EXPECT_EQ(quick.s.mem_offset, full.s.mem_offset) << where;
-        EXPECT_EQ(quick.s.mem_base, full.s.mem_base) << where;
-        EXPECT_EQ(full.out(), "") << where;
+        in_line.s.div_zero_seen = flag;
+        in_line.s.mem_offset = -77;
+        in_line.s.mem_base = -7;
+        const int32_t value = parse_operand(in_line.s, line.data(), text.size(), kind);
+        const Parsed got = {value,
+                            in_line.s.operand_error == ST_FAIL,
+                            in_line.s.mem_offset,
+                            in_line.s.mem_base,
+                            in_line.s.div_zero_seen,
+                            in_line.out()};
+        EXPECT_EQ(got, parse(terminated, text, kind, flag))
+            << testing::PrintToString(text) << " kind " << kind << (flag ? " flag" : "");
       }
     }
   }

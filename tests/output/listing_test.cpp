@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/listing_text.h"
+
 namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;

@@ -1,0 +1,29 @@
+// A listener to the walks of the passes, such as the listing: it hears of
+// each include file that pass 1 expands, and of each statement that pass 3
+// begins and the bytes it emits. The passes and the output stream call it
+// through this interface, so they know nothing of what listens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class PassObserver {
+ public:
+  // The offset given for the closing fill of pass 3, after every statement.
+  static constexpr uint64_t CLOSING_FILL = UINT64_MAX;
+
+  // Pass 1: an include file has been expanded, in expansion order.
+  virtual void include(const char* name) = 0;
+  // Pass 3: a statement begins at this work-text offset and location.
+  virtual void statement(uint64_t offset, int32_t location) = 0;
+  // Pass 3: bytes emitted, in big-endian (kept) order.
+  virtual void bytes(const uint8_t* data, size_t size) = 0;
+  // Pass 3: the same byte emitted `count` times.
+  virtual void fill(uint8_t value, uint64_t count) = 0;
+  // Pass 3 has walked this work text to its end without a failure.
+  virtual void walked(std::string_view text) = 0;
+
+ protected:
+  ~PassObserver() = default;
+};
