@@ -40,6 +40,50 @@ std::vector<Case> instruction_cases() {
        .status = 255,
        .image = {},
        .body_left = true},
+      // Words longer than any mnemonic whose first bytes are one.
+      {.name = "nine-letter word that begins with j is no mnemonic",
+       .files = {{"main.asm", "nop\n jabcdefgh 0\n"}},
+       .out = kPass3 + "\nmain.asm: Syntax Error in line 2: jabcdefgh!\n",
+       .status = 255,
+       .image = {},
+       .body_left = true},
+      {.name = "ten-letter word that begins with jr is no mnemonic",
+       .files = {{"main.asm", "nop\n jrabcdefgh r1\n"}},
+       .out = kPass3 + "\nmain.asm: Syntax Error in line 2: jrabcdefgh!\n",
+       .status = 255,
+       .image = {},
+       .body_left = true},
+      {.name = "eleven-letter word that begins with add is no mnemonic",
+       .files = {{"main.asm", "nop\n addabcdefgh r1,r2,r3\n"}},
+       .out = kPass3 + "\nmain.asm: Syntax Error in line 2: addabcdefgh!\n",
+       .status = 255,
+       .image = {},
+       .body_left = true},
+      // A register operand that is also a symbol's name stands for the
+      // symbol's value: names of one or two digits, or "r" and digits.
+      {.name = "constant named by two digits gives a register its value",
+       .files = {{"main.asm", "12 equ 3\n add r1,r2,12\n add r1,r2,r12\n"}},
+       .out = e2e::clean_run(),
+       .image = "00 43 08 20 00 43 08 20"},
+      {.name = "label named by two digits gives a register its value",
+       .files = {{"main.asm", "nop\n12: add r1,r2,12\n"}},
+       .out = e2e::clean_run(),
+       .image = "00 00 00 00 00 44 08 20"},
+      {.name = "constant named by one digit gives a register its value",
+       .files = {{"main.asm", "7 equ 3\n add r1,r2,7\n"}},
+       .out = e2e::clean_run(),
+       .image = "00 43 08 20"},
+      {.name = "constant named r and digits leaves the digits alone a register",
+       .files = {{"main.asm", "r17 equ 3\n add r1,r2,r17\n add r1,r2,17\n"}},
+       .out = e2e::clean_run(),
+       .image = "00 43 08 20 00 51 08 20"},
+      // Operands of sixteen characters that differ in their last eight only.
+      {.name = "long operands that share their first half keep their own values",
+       .files = {{"main.asm", "abcdefghijklmn01 equ 1\nabcdefghijklmn02 equ 2\n"
+                              " addiu r1,r0,abcdefghijklmn01\n addiu r2,r0,abcdefghijklmn02\n"
+                              " addiu r3,r0,abcdefghijklmn01\n"}},
+       .out = e2e::clean_run(),
+       .image = "24 01 00 01 24 02 00 02 24 03 00 01"},
   };
 }
 

@@ -25,6 +25,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -194,21 +195,29 @@ def tracked_files(tree):
 
 
 def make_scratch(tree, where, build_jobs):
-    """A copy of the tree at where, configured and built in Release."""
-    if os.path.exists(where):
-        shutil.rmtree(where)
+    """A copy of the tree at where, configured and built in Release. A copy
+    left by an earlier run is brought up to date file by file (only files
+    whose bytes differ are written), so its build stays incremental."""
     for name in tracked_files(tree):
         src = os.path.join(tree, name)
         if not os.path.isfile(src):
             continue
         dst = os.path.join(where, name)
+        if name == "cmake/optimize.cmake" or (os.path.exists(dst) and same_bytes(src, dst)):
+            continue
         os.makedirs(os.path.dirname(dst), exist_ok=True)
         shutil.copy2(src, dst)
     without_link_time_optimization(where)
-    subprocess.run(["cmake", "-S", where, "-B", os.path.join(where, "build"),
-                    "-DCMAKE_BUILD_TYPE=Release"], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.path.exists(os.path.join(where, "build", "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", where, "-B", os.path.join(where, "build"),
+                        "-DCMAKE_BUILD_TYPE=Release"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     build(where, build_jobs, 3600, check=True)
+
+
+def same_bytes(a, b):
+    with open(a, "rb") as f, open(b, "rb") as g:
+        return f.read() == g.read()
 
 
 def without_link_time_optimization(where):
@@ -216,35 +225,55 @@ def without_link_time_optimization(where):
     link step would run as many jobs as the machine has cores and make every
     relink of the test programs slow; the code is compiled at -O3 as before."""
     path = os.path.join(where, "cmake", "optimize.cmake")
-    if os.path.exists(path):
+    text = "macro(quillon_optimize_across_files skip)\nendmacro()\n"
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if not os.path.exists(path) or open(path).read() != text:
         with open(path, "w") as f:
-            f.write("macro(quillon_optimize_across_files skip)\nendmacro()\n")
+            f.write(text)
 
 
 def build(where, jobs, timeout, check=False):
     """Builds the scratch copy; True when the build succeeds."""
-    try:
-        p = subprocess.run(["cmake", "--build", os.path.join(where, "build"), "-j", str(jobs)],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return False
-    if check and p.returncode != 0:
+    status, _ = run_bounded(["cmake", "--build", os.path.join(where, "build"), "-j", str(jobs)],
+                            timeout, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if check and status != 0:
         raise RuntimeError("the unchanged tree does not build in %s" % where)
-    return p.returncode == 0
+    return status == 0
+
+
+def run_bounded(command, timeout, **kwargs):
+    """Runs command in a process group of its own; on timeout the whole group
+    is killed, so that no test program or quillon run outlives its mutant.
+    Returns (exit status or None on timeout, output)."""
+    p = subprocess.Popen(command, start_new_session=True, **kwargs)
+    try:
+        out, _ = p.communicate(timeout=timeout)
+        return p.returncode, out
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.communicate()
+        return None, ""
+    finally:
+        # Anything the group left running (a test program killed by ctest's
+        # own bound leaves its children).
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 def run_tests(where, jobs, timeout):
-    """Runs ctest in the scratch copy: (passed, names of the failed tests)."""
-    try:
-        p = subprocess.run(["ctest", "--test-dir", os.path.join(where, "build"), "-j", str(jobs),
-                            "--timeout", str(timeout), "--output-on-failure"],
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                           timeout=timeout * 3)
-    except subprocess.TimeoutExpired:
+    """Runs ctest in the scratch copy, stopping at the first failure: (passed,
+    names of the failed tests)."""
+    status, out = run_bounded(["ctest", "--test-dir", os.path.join(where, "build"), "-j", str(jobs),
+                               "--timeout", str(timeout), "--stop-on-failure"],
+                              timeout * 4, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              text=True)
+    if status is None:
         return False, ["(the tests exceeded their time bound)"]
-    failed = re.findall(r"^\s*\d+ - (\S+) \(", p.stdout.split("The following tests FAILED:")[-1],
-                        re.M) if p.returncode != 0 else []
-    return p.returncode == 0, failed
+    failed = re.findall(r"^\s*\d+ - (\S+) \(", out.split("The following tests FAILED:")[-1],
+                        re.M) if status != 0 else []
+    return status == 0, failed
 
 
 def try_mutant(where, mutant, build_jobs, timeout):
@@ -305,7 +334,8 @@ def main():
     ap.add_argument("--count", type=int, default=150)
     ap.add_argument("--jobs", type=int, default=4, help="scratch copies building at once")
     ap.add_argument("--build-jobs", type=int, default=2, help="-j of each build and ctest")
-    ap.add_argument("--timeout", type=int, default=120, help="seconds for one test")
+    ap.add_argument("--timeout", type=int, default=30,
+                    help="seconds for one test (the whole suite takes a few)")
     ap.add_argument("--tree", default=DEFAULT_TREE)
     ap.add_argument("--scratch", default="/tmp/quillon-mutation")
     ap.add_argument("--report", default=None)
@@ -329,12 +359,27 @@ def main():
           % (sum(len(v) for v in by_file.values()), len(by_file), len(chosen), args.jobs),
           flush=True)
 
+    # Outcomes already found for this seed and tree are kept in a journal, so
+    # that a run stopped half way goes on where it stopped.
+    os.makedirs(report_dir, exist_ok=True)
+    journal_path = os.path.join(report_dir, "journal.jsonl")
+    journal = {}
+    if os.path.exists(journal_path):
+        with open(journal_path) as f:
+            for line in f:
+                row = json.loads(line)
+                journal[row["key"]] = row["result"]
+    results = [(m, journal[m.key()]) for m in chosen if m.key() in journal]
+    waiting = [m for m in chosen if m.key() not in journal]
+    if results:
+        print("%d mutants taken from %s" % (len(results), journal_path), flush=True)
+    journal_file = open(journal_path, "a")
+
     copies = [os.path.join(args.scratch, "tree%d" % i) for i in range(args.jobs)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         list(pool.map(lambda w: make_scratch(tree, w, args.build_jobs), copies))
     free = list(copies)
     lock = threading.Lock()
-    results = []
 
     def one(mutant):
         with lock:
@@ -346,12 +391,14 @@ def main():
                 free.append(where)
         with lock:
             results.append((mutant, r))
+            journal_file.write(json.dumps({"key": mutant.key(), "result": r}) + "\n")
+            journal_file.flush()
             print("[%d/%d] %-13s %s" % (len(results), len(chosen), r["outcome"], mutant.key()),
                   flush=True)
         return r
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        list(pool.map(one, chosen))
+        list(pool.map(one, waiting))
     order = {m.key(): i for i, m in enumerate(chosen)}
     results.sort(key=lambda mr: order[mr[0].key()])
     counts = {}
