@@ -17,6 +17,12 @@ std::vector<Case> instruction_cases() {
        .files = {{"main.asm", "top: beq r1,r2,ahead\nnop\nahead: bne r0,r0,top\nj later\nlater: nop\n"}},
        .out = e2e::clean_run(),
        .image = "10 22 00 01 00 00 00 00 14 00 FF FD 08 00 00 04 00 00 00 00"},
+      // A branch target that is an expression over a label is a number: a
+      // byte displacement from the next instruction.
+      {.name = "branch to a label expression takes its value as a displacement",
+       .files = {{"main.asm", "nop\nback: nop\n beq r1,r2,back+4\n"}},
+       .out = e2e::clean_run(),
+       .image = "00 00 00 00 00 00 00 00 10 22 00 02"},
       {.name = "too few names the statement's line",
        .files = {{"main.asm", "nop\n; comment\nadd r1,r2\nnop\n"}},
        .out = kRunStart + "\nmain.asm: Error in line 3 : Too few parameters!\n",
@@ -59,6 +65,12 @@ std::vector<Case> instruction_cases() {
        .status = 255,
        .image = {},
        .body_left = true},
+      // The next line begins further on than a statement's record reaches.
+      {.name = "instructions after comments longer than 255 bytes",
+       .files = {{"main.asm", " addiu r1,r0,1 ; " + std::string(300, 'x') + "\n addiu r2,r0,2\n" +
+                              " addiu r3,r0,3 ; " + std::string(260, 'y') + "\n addiu r4,r0,4\n"}},
+       .out = e2e::clean_run(),
+       .image = "24 01 00 01 24 02 00 02 24 03 00 03 24 04 00 04"},
       // A register operand that is also a symbol's name stands for the
       // symbol's value: names of one or two digits, or "r" and digits.
       {.name = "constant named by two digits gives a register its value",
