@@ -3,7 +3,7 @@
 
     mutate.py [--seed S] [--count N] [--jobs J] [--build-jobs B]
               [--timeout T] [--tree DIR] [--scratch DIR] [--report DIR]
-              [--only FILE:LINE:OPERATOR,...] [--list]
+              [--only KEYS_FILE] [--list] [--sanitize]
 
 Finds every one-line mutant of the files under src/ (a comparison flipped,
 an integer constant moved by one, && and || exchanged, an early return
@@ -15,6 +15,8 @@ runs ctest with a time bound, and restores the file. A mutant is killed
 when a test fails or the tests exceed the bound, survives when all pass,
 and does not compile when the build fails. The report (report.txt and
 report.json under --report) lists every mutant and the survivors' diffs.
+--sanitize builds the copies in Debug with the sanitizers instead, for
+mutants that only read or shift past a bound.
 """
 
 import argparse
@@ -194,7 +196,7 @@ def tracked_files(tree):
     return [n for n in out.split("\n") if n]
 
 
-def make_scratch(tree, where, build_jobs):
+def make_scratch(tree, where, build_jobs, build_options):
     """A copy of the tree at where, configured and built in Release. A copy
     left by an earlier run is brought up to date file by file (only files
     whose bytes differ are written), so its build stays incremental."""
@@ -209,8 +211,8 @@ def make_scratch(tree, where, build_jobs):
         shutil.copy2(src, dst)
     without_link_time_optimization(where)
     if not os.path.exists(os.path.join(where, "build", "CMakeCache.txt")):
-        subprocess.run(["cmake", "-S", where, "-B", os.path.join(where, "build"),
-                        "-DCMAKE_BUILD_TYPE=Release"], check=True,
+        subprocess.run(["cmake", "-S", where, "-B", os.path.join(where, "build")] + build_options,
+                       check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     build(where, build_jobs, 3600, check=True)
 
@@ -340,15 +342,22 @@ def main():
     ap.add_argument("--scratch", default="/tmp/quillon-mutation")
     ap.add_argument("--report", default=None)
     ap.add_argument("--only", default=None,
-                    help="comma-separated mutant keys (PATH:LINE:OPERATOR:MUTATED LINE) to run")
+                    help="a file of mutant keys (PATH:LINE:OPERATOR:MUTATED LINE), one a line, "
+                         "to run instead of the chosen ones; report.json's survivors give them")
     ap.add_argument("--list", action="store_true", help="print the chosen mutants and stop")
+    ap.add_argument("--sanitize", action="store_true",
+                    help="build the scratch copies with the sanitizers (Debug) instead of Release; "
+                         "give them a --scratch of their own")
     args = ap.parse_args()
     tree = os.path.abspath(args.tree)
     report_dir = args.report or os.path.join(args.scratch, "report")
+    build_options = (["-DCMAKE_BUILD_TYPE=Debug", "-DQUILLON_SANITIZE=ON"] if args.sanitize
+                     else ["-DCMAKE_BUILD_TYPE=Release"])
 
     chosen, by_file = pick(tree, args.count, args.seed)
     if args.only:
-        wanted = set(args.only.split(","))
+        with open(args.only) as f:
+            wanted = set(line.rstrip("\n") for line in f if line.strip())
         everything = [m for ms in by_file.values() for m in ms]
         chosen = [m for m in everything if m.key() in wanted]
     if args.list:
@@ -377,7 +386,7 @@ def main():
 
     copies = [os.path.join(args.scratch, "tree%d" % i) for i in range(args.jobs)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        list(pool.map(lambda w: make_scratch(tree, w, args.build_jobs), copies))
+        list(pool.map(lambda w: make_scratch(tree, w, args.build_jobs, build_options), copies))
     free = list(copies)
     lock = threading.Lock()
 
