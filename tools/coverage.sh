@@ -58,8 +58,8 @@ report=$build/coverage.txt
   "$root/src" >"$report"
 cat "$report"
 awk '$1 == "TOTAL" {
-  printf "src/ coverage: %s of lines (%d of %d), %s of branches (%d of %d)\n",
-         $10, $8 - $9, $8, $13, $11 - $12, $11 }' "$report"
+  printf "src/ coverage: %s of lines (%d of %d), %s of branches (%d of %d), %s of regions\n",
+         $10, $8 - $9, $8, $13, $11 - $12, $11, $4 }' "$report"
 # Tests that limit the size of the files a run may write fail under
 # instrumentation, since the profile quillon writes at its exit exceeds the
 # limit and the profile runtime says so on stderr.

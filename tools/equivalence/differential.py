@@ -153,7 +153,7 @@ def save_difference(directory, case, old, new, found):
         f.write(case.name + "\n" + "\n".join(found) + "\n")
 
 
-def worker(index, options, stop, tried, found_at):
+def worker(index, options, stop, tried, succeeded, found_at):
     """Tries programs until the worker's share of CPU time is used or a difference is found."""
     rng = random.Random("%d/%d" % (options["seed"], index))
     seeds = seed_cases()
@@ -171,6 +171,9 @@ def worker(index, options, stop, tried, found_at):
         count += 1
         with tried.get_lock():
             tried.value += 1
+        if old["status"] == 0:
+            with succeeded.get_lock():
+                succeeded.value += 1
         found = runs.differences(old, new)
         if found:
             with found_at.get_lock():
@@ -207,9 +210,10 @@ def main():
                "scratch": args.scratch, "max_programs": args.max_programs}
     stop = multiprocessing.Event()
     tried = multiprocessing.Value("q", 0)
+    succeeded = multiprocessing.Value("q", 0)
     found_at = multiprocessing.Value("i", 0)
     started = time.time()
-    workers = [multiprocessing.Process(target=worker, args=(i, options, stop, tried, found_at))
+    workers = [multiprocessing.Process(target=worker, args=(i, options, stop, tried, succeeded, found_at))
                for i in range(args.jobs)]
     for w in workers:
         w.start()
@@ -219,8 +223,9 @@ def main():
     cpu = used.ru_utime + used.ru_stime
     verdict = "a difference, saved in %s" % os.path.join(options["save"], "difference") \
         if found_at.value else "no difference"
-    print("seed %d: %d programs tried on %d workers in %.0f CPU seconds (%.0f s wall): %s"
-          % (args.seed, tried.value, args.jobs, cpu, time.time() - started, verdict))
+    print("seed %d: %d programs tried (%d assembled without error) on %d workers in %.0f CPU "
+          "seconds (%.0f s wall): %s" % (args.seed, tried.value, succeeded.value, args.jobs, cpu,
+                                         time.time() - started, verdict))
     crashed = [w for w in workers if w.exitcode != 0]
     if crashed:
         print("differential.py: %d workers failed" % len(crashed), file=sys.stderr)
