@@ -1,6 +1,8 @@
 #include "common/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,25 @@ class Files : public testing::Test {
   }
 
   fs::path dir_;
+};
+
+// While it lives, the process can open no further file: its limit on open
+// files is lowered to the lowest free descriptor. Unlike permissions, this
+// binds root too.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    const int free_fd = ::open("/dev/null", O_RDONLY);
+    ::close(free_fd);
+    rlimit low = saved_;
+    low.rlim_cur = static_cast<rlim_t>(free_fd);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
 };
 
 TEST_F(Files, CopyKeepsEveryByteValue) {
@@ -134,6 +155,35 @@ TEST_F(Files, OpenForWritingNamesThePath) {
   EXPECT_EQ(t.out(), "\nCould not open >" + at("no/such/dir") + "< for writing!");
   EXPECT_TRUE(open_for_writing(t.s, at("fine"), out));
   EXPECT_TRUE(out.close());
+}
+
+// A file that is there but cannot be opened stops the read with one message.
+TEST_F(Files, ReadWholeFileNamesFileItCannotOpen) {
+  put("there", "abc");
+  TestState t;
+  std::string text = "old";
+  bool read = true;
+  {
+    NoFreeDescriptors none;
+    read = read_whole_file(t.s, at("there"), text);
+  }
+  EXPECT_FALSE(read);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(t.out(), "\nFile >" + at("there") + "< open not performed!\n");
+}
+
+TEST_F(Files, OpenForRewritingNamesFileItCannotOpen) {
+  put("there", "abc");
+  TestState t;
+  WriteStream out;
+  bool opened = true;
+  {
+    NoFreeDescriptors none;
+    opened = open_for_rewriting(t.s, at("there"), out);
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(t.out(), "\nCould not open >" + at("there") + "< for writing!");
+  EXPECT_EQ(get("there"), "abc");
 }
 
 }  // namespace

@@ -31,6 +31,25 @@ void spill(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+// Opening a second file first finishes the one that is open, with every
+// byte written to it.
+TEST(WriteStream, OpeningAnotherFileFinishesTheFirst) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("quillon-reopen-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string first = (dir / "first").string();
+  const std::string second = (dir / "second").string();
+  WriteStream out;
+  ASSERT_TRUE(out.open(first));
+  ASSERT_TRUE(out.write("one", 3));
+  ASSERT_TRUE(out.open(second));
+  ASSERT_TRUE(out.write("two", 3));
+  ASSERT_TRUE(out.close());
+  EXPECT_EQ(slurp(first), "one");
+  EXPECT_EQ(slurp(second), "two");
+  std::filesystem::remove_all(dir);
+}
+
 // Writing a file over leaves what emptying it and writing would leave.
 TEST(WriteStream, WritingOverEndsAsEmptyingFirst) {
   const auto dir = std::filesystem::temp_directory_path() /

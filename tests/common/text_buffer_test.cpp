@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <utility>
@@ -63,3 +65,16 @@ TEST(TextBuffer, MovingHandsTheBlockOver) {
 }
 
 }  // namespace
+
+// Sizes whose text, terminator and padding end one byte into a page: every
+// byte up to the end of the padding is there to be read and written.
+TEST(TextBuffer, SizesEndingJustPastAPageHoldTheirPadding) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  for (size_t pages : {1, 2, 3, 17}) {
+    const size_t size = pages * page - TEXT_PADDING;
+    TextBuffer text;
+    ASSERT_TRUE(text.resize(size)) << size;
+    std::memset(text.data(), 'x', size);
+    for (size_t i = 0; i <= TEXT_PADDING; ++i) ASSERT_EQ(text.c_str()[size + i], '\0') << size << " " << i;
+  }
+}

@@ -382,6 +382,10 @@ TEST(WriteFailures, FoundAtTheClose) {
   const Lay large_include = [](const e2e::TempDir& dir) {
     dir.write("inc.inc", repeat("nop\n", 2000));
   };
+  // More than the work file's buffer, so the write at the next include fails.
+  const Lay huge_include = [](const e2e::TempDir& dir) {
+    dir.write("inc.inc", repeat("nop\n", 10000));
+  };
   const std::string kFinished = "\nPass1 ok!\nPass2 ok!\nPass3 ok!\nWrite Error!\nBuild Aborted!\n";
   const std::vector<Odd> cases = {
       {"listing on a full device", nothing, "nop\n", {"--listing", "/dev/full", "main.asm"},
@@ -390,6 +394,10 @@ TEST(WriteFailures, FoundAtTheClose) {
        e2e::heading("main.asm") + "\nListing File:    l.txt" + kFinished, {"main.asm"}},
       {"work file rewritten beyond the limit in pass 1", large_include, "nop\n.include \"inc.inc\"\n",
        {"main.asm"}, kPass1 + "\nInclude File: inc.inc\nWrite Error!\n",
+       {"inc.inc", "main.asm", "~0.tmp"}},
+      {"work file written beyond the limit at a second include", huge_include,
+       ".include \"inc.inc\"\n.include \"inc.inc\"\n", {"main.asm"},
+       kPass1 + "\nInclude File: inc.inc\nInclude File: inc.inc\nWrite Error!\n",
        {"inc.inc", "main.asm", "~0.tmp"}},
   };
   for (const Odd& c : cases) check_odd(c, 4096);
