@@ -14,16 +14,10 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(QUILLON_AVX2)
-#include <immintrin.h>
-#endif
-
 #include "common/files.h"
 #include "common/input_path.h"
 #include "output/listing.h"
+#include "source/byte_classes.h"
 #include "source/classify.h"
 #include "source/scanner.h"
 
@@ -144,34 +138,25 @@ class Sweep {
 };
 
 #if defined(__SSE2__)
-inline __m128i load_block(const char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-inline uint32_t bits_equal(__m128i v, char c) {
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
-}
-#endif
-
-#if defined(__SSE2__)
 // Of 64 bytes: the line feeds and the terminator, and the bytes that may
-// matter to pass 1: quotes, markers (0x01 and 200..255, which are -56..-1
-// signed) and dots that may begin ".include".
+// matter to pass 1: quotes, markers and dots that may begin ".include".
 struct QuietBits {
   uint64_t ends = 0;
   uint64_t marks = 0;
 };
 
+constexpr RangeTest LINE_ENDS = range_test(class_set(BC_NUL, BC_LF));
+constexpr RangeTest MARKS = range_test(byte_set([](uint8_t byte) {
+  const ByteClass kind = BYTE_CLASS[byte];
+  return kind == BC_QUOTE || kind == BC_RETURN || kind == BC_INCLUDE || byte == '.';
+}));
+
 QuietBits quiet_bits_sse2(const char* p) {
   QuietBits bits;
   for (int i = 0; i < 4; ++i) {
     const __m128i v = load_block(p + 16 * i);
-    const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);
-    const __m128i marker = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-56), v), high);
-    bits.ends |= static_cast<uint64_t>(bits_equal(v, '\n') | bits_equal(v, '\0')) << (16 * i);
-    bits.marks |=
-        static_cast<uint64_t>(bits_equal(v, '"') | bits_equal(v, '\x01') | bits_equal(v, '.') |
-                              static_cast<uint32_t>(_mm_movemask_epi8(marker)))
-        << (16 * i);
+    bits.ends |= static_cast<uint64_t>(block_bits<LINE_ENDS>(v)) << (16 * i);
+    bits.marks |= static_cast<uint64_t>(block_bits<MARKS>(v)) << (16 * i);
   }
   return bits;
 }
@@ -181,18 +166,8 @@ __attribute__((target("avx2"))) QuietBits quiet_bits_avx2(const char* p) {
   QuietBits bits;
   for (int i = 0; i < 2; ++i) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    const __m256i high = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
-    const __m256i marker = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(-56), v), high);
-    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
-                                         _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-    const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')),
-                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\x01')));
-    const __m256i marks = _mm256_or_si256(
-        quotes, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')), marker));
-    bits.ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(ends)))
-                 << (32 * i);
-    bits.marks |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(marks)))
-                  << (32 * i);
+    bits.ends |= static_cast<uint64_t>(wide_block_bits<LINE_ENDS>(v)) << (32 * i);
+    bits.marks |= static_cast<uint64_t>(wide_block_bits<MARKS>(v)) << (32 * i);
   }
   return bits;
 }

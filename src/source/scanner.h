@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "common/asm_state.h"
+#include "common/text_buffer.h"
 
-// Bytes that a padded text holds readable after its terminator.
-inline constexpr size_t SCAN_PADDING = 64;
+// Bytes that a padded text holds readable after its terminator: those of a
+// text buffer.
+inline constexpr size_t SCAN_PADDING = TEXT_PADDING;
 
 // Places the cursor on the first byte of a NUL-terminated text.
 void set_cursor(AsmState& s, const char* text);
@@ -23,8 +25,6 @@ Status next_token(AsmState& s, char* buf);
 // Moves the cursor to the next line feed (or the end of the text) and leaves
 // it there.
 void skip_line(AsmState& s);
-// True for a separator byte; a marker byte switches the location as it is tested.
-bool is_separator(AsmState& s, uint8_t byte);
 // The words of a statement that fills the rest of its line.
 inline constexpr int PLAIN_WORDS = 4;
 struct PlainStatement {

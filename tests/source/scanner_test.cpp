@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "source/byte_classes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -195,16 +196,10 @@ TEST(Scanner, MarkerBetweenLinesRestartsTheCount) {
   }
 }
 
-TEST(Scanner, IsSeparatorFollowsTheByteClasses) {
+TEST(ByteClasses, WordsEndAtSeparatorsMarkersAndLineEnds) {
   for (int byte = 0; byte < 256; ++byte) {
-    bool separator = byte <= 0x21 || byte == ',' || byte == ';' || byte >= 200;
-    TestState t;
-    t.s.line_number = 9;
-    t.s.include_index = 205;
-    EXPECT_EQ(is_separator(t.s, static_cast<uint8_t>(byte)), separator) << byte;
-    bool marker = byte == 1 || byte >= 200;
-    EXPECT_EQ(t.s.line_number, marker ? 1 : 9) << byte;
-    EXPECT_EQ(t.s.include_index, byte == 1 ? 0 : byte >= 200 ? byte : 205) << byte;
+    const bool ends = byte <= 0x21 || byte == ',' || byte == ';' || byte >= 200;
+    EXPECT_EQ(continues_word(static_cast<uint8_t>(byte)), !ends) << byte;
   }
 }
 
