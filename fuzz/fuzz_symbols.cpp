@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "model.h"
+#include "support/model.h"
 #include "symbols/constants.h"
 #include "symbols/symbol_table.h"
 

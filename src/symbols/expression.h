@@ -43,8 +43,4 @@ int32_t evaluate_declined(AsmState& s, const char* text, size_t length);
 Status substitute_symbols(AsmState& s, const char* text, std::string& out);
 // Tests the substituted text against the character-sequence rules.
 ExprStatus check_expression(const char* text, int length);
-// Evaluates characters first..last (inclusive) of a checked text.
-int32_t evaluate_range(AsmState& s, const char* text, int first, int last, bool is_operand,
-                       ExprStatus& status);
 int32_t digit_value(char c);
-int16_t index_in_set(char c, const char* set);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/model.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
@@ -327,13 +328,15 @@ TEST(StickyDivision, AffectsEveryLaterOperandStep) {
   EXPECT_TRUE(t.s.div_zero_seen);
 }
 
+// The empty side before a minus is an operand too, and reports the earlier
+// division by zero like the other side.
 TEST(StickyDivision, EmptyOperandStillTests) {
   TestState t;
   t.s.div_zero_seen = true;
-  ExprStatus status = EX_OK;
-  EXPECT_EQ(evaluate_range(t.s, "-5", 0, -1, true, status), 0);
-  EXPECT_EQ(status, EX_OK);
-  EXPECT_EQ(t.out(), STICKY);
+  const Outcome outcome = evaluate(t, "-5");
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_EQ(outcome.value, 0);
+  EXPECT_EQ(outcome.printed, STICKY + STICKY);
 }
 
 TEST(ExpressionHelpers, DigitValue) {
@@ -341,14 +344,6 @@ TEST(ExpressionHelpers, DigitValue) {
                                             {'F', 15}, {'g', -1}, {'G', -1}, {'(', -1},
                                             {'\0', -1}, {'/', -1}, {':', -1}, {'@', -1}};
   for (auto [c, value] : cases) EXPECT_EQ(digit_value(c), value) << c;
-}
-
-TEST(ExpressionHelpers, IndexInSet) {
-  EXPECT_EQ(index_in_set('|', "|&+-/*"), 0);
-  EXPECT_EQ(index_in_set('*', "|&+-/*"), 5);
-  EXPECT_EQ(index_in_set('x', "|&+-/*"), -1);
-  // The terminator is not a member.
-  EXPECT_EQ(index_in_set('\0', "|&+-/*"), -1);
 }
 
 // A failed evaluation resets nothing but its own outcome: the next one starts
@@ -366,19 +361,11 @@ TEST(ExpressionState, OperandErrorDescribesTheLastEvaluation) {
 
 namespace {
 
-// The three steps run one after the other, without any shortcut.
+// What the model of the language, which takes no shortcut, gives.
 Outcome evaluate_by_steps(TestState& t, const std::string& text) {
-  t.s.console.clear_captured();
-  std::string sub;
-  if (substitute_symbols(t.s, text.c_str(), sub) == ST_FAIL) return {0, true, t.out()};
-  int length = static_cast<int>(sub.size());
-  ExprStatus status = check_expression(sub.c_str(), length);
-  int32_t value = 0;
-  if (status == EX_OK) value = evaluate_range(t.s, sub.c_str(), 0, length - 1, false, status);
-  if (status == EX_OK) return {value, false, t.out()};
-  if (status == EX_PAREN) t.s.console.print("\ntest.asm: Parathensis Error in line 1!");
-  if (status == EX_DIV_ZERO) t.s.console.print("\ntest.asm: Division by zero in line 1!");
-  return {0, true, t.out()};
+  const model::Evaluation e = model::evaluate(t.s, t.s.div_zero_seen, text);
+  t.s.div_zero_seen = e.div_zero_seen;
+  return {e.ok ? e.value : 0, !e.ok, e.printed};
 }
 
 // Short texts of numbers and names, some of them shadowed by symbols, give
