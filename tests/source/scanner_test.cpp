@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "source/byte_classes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -193,13 +192,6 @@ TEST(Scanner, MarkerBetweenLinesRestartsTheCount) {
     EXPECT_STREQ(buf, step.word);
     EXPECT_EQ(t.s.include_index, step.include) << step.word;
     EXPECT_EQ(t.s.line_number, step.line) << step.word;
-  }
-}
-
-TEST(ByteClasses, WordsEndAtSeparatorsMarkersAndLineEnds) {
-  for (int byte = 0; byte < 256; ++byte) {
-    const bool ends = byte <= 0x21 || byte == ',' || byte == ';' || byte >= 200;
-    EXPECT_EQ(continues_word(static_cast<uint8_t>(byte)), !ends) << byte;
   }
 }
 

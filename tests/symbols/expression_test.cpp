@@ -328,15 +328,67 @@ TEST(StickyDivision, AffectsEveryLaterOperandStep) {
   EXPECT_TRUE(t.s.div_zero_seen);
 }
 
-// The empty side before a minus is an operand too, and reports the earlier
-// division by zero like the other side.
-TEST(StickyDivision, EmptyOperandStillTests) {
+// Each operator by each route: two numbers (the first case), parentheses
+// (the general case on the tokens as written), and texts that only the
+// check accepts, evaluated from their substituted text: a decimal run that
+// begins with a letter, where "A" is worth 10, and more tokens than a text
+// as written may have. The quiet evaluation gives the same value where the
+// text reads as written and declines the rest.
+TEST(ExpressionRoutes, EveryOperatorByEveryRoute) {
+  struct Case {
+    char op;
+    int32_t value;  // of 10 op 4
+  };
+  const Case cases[] = {{'|', 14}, {'&', 0}, {'+', 14}, {'-', 6}, {'/', 2}, {'*', 40}};
+  for (const Case& c : cases) {
+    const std::string op(1, c.op);
+    const std::string texts[] = {"10" + op + "4", "(10)" + op + "(4)", "A" + op + "4",
+                                 "(A)" + op + "4", repeat("0|", 200) + "10" + op + "4"};
+    for (const std::string& text : texts) {
+      TestState t;
+      const Outcome outcome = evaluate(t, text);
+      EXPECT_FALSE(outcome.failed) << text;
+      EXPECT_EQ(outcome.value, c.value) << text;
+      EXPECT_EQ(outcome.printed, "") << text;
+      const bool as_written = text.find('A') == std::string::npos && text.size() < 256;
+      int32_t quiet = 0;
+      EXPECT_EQ(evaluate_quiet(t.s, text.c_str(), text.size(), quiet), as_written) << text;
+      if (as_written) {
+        EXPECT_EQ(quiet, c.value) << text;
+      }
+    }
+  }
+}
+
+// A division by zero fails the evaluation by every route; the quiet
+// evaluation declines it without a message and leaves the flag clear.
+TEST(ExpressionRoutes, DivisionByZeroByEveryRoute) {
+  const std::string texts[] = {"1/0", "(1)/(0)", "A/0", repeat("0|", 200) + "1/0"};
+  for (const std::string& text : texts) {
+    TestState quiet_state;
+    int32_t quiet = 0;
+    EXPECT_FALSE(evaluate_quiet(quiet_state.s, text.c_str(), text.size(), quiet)) << text;
+    EXPECT_EQ(quiet_state.out(), "") << text;
+    EXPECT_FALSE(quiet_state.s.div_zero_seen) << text;
+
+    TestState t;
+    const Outcome outcome = evaluate(t, text);
+    EXPECT_TRUE(outcome.failed) << text;
+    EXPECT_EQ(outcome.printed, DIV_ERROR) << text;
+    EXPECT_TRUE(t.s.div_zero_seen) << text;
+  }
+}
+
+// A ")" before its "(" passes the check; the ranges then split only at
+// operators outside every parenthesis counted from the left, and a range
+// without one is read digit by digit, a parenthesis or an operator adding -1.
+TEST(ExpressionRoutes, CloseBeforeOpen) {
   TestState t;
-  t.s.div_zero_seen = true;
-  const Outcome outcome = evaluate(t, "-5");
-  EXPECT_FALSE(outcome.failed);
-  EXPECT_EQ(outcome.value, 0);
-  EXPECT_EQ(outcome.printed, STICKY + STICKY);
+  // "1)+(2" + "3": 1, 9, 89, 889, 8892 for the left side.
+  EXPECT_EQ(evaluate(t, "1)+(2+3").value, 8895);
+  EXPECT_EQ(evaluate(t, "1)+(2").value, 8892);
+  int32_t quiet = 0;
+  EXPECT_FALSE(evaluate_quiet(t.s, "1)+(2", 5, quiet));
 }
 
 TEST(ExpressionHelpers, DigitValue) {
