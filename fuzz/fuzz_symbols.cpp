@@ -12,6 +12,7 @@
 
 #include "fixture.h"
 #include "support/model.h"
+#include "support/symbol_values.h"
 #include "symbols/constants.h"
 #include "symbols/symbol_table.h"
 

@@ -140,7 +140,7 @@ class Sweep {
 #if defined(__SSE2__)
 // Of 64 bytes: the line feeds and the terminator, and the bytes that may
 // matter to pass 1: quotes, markers and dots that may begin ".include".
-struct QuietBits {
+struct LineBits {
   uint64_t ends = 0;
   uint64_t marks = 0;
 };
@@ -151,8 +151,8 @@ constexpr RangeTest MARKS = range_test(byte_set([](uint8_t byte) {
   return kind == BC_QUOTE || kind == BC_RETURN || kind == BC_INCLUDE || byte == '.';
 }));
 
-QuietBits quiet_bits_sse2(const char* p) {
-  QuietBits bits;
+LineBits line_bits_sse2(const char* p) {
+  LineBits bits;
   for (int i = 0; i < 4; ++i) {
     const __m128i v = load_block(p + 16 * i);
     bits.ends |= static_cast<uint64_t>(block_bits<LINE_ENDS>(v)) << (16 * i);
@@ -162,8 +162,8 @@ QuietBits quiet_bits_sse2(const char* p) {
 }
 
 #if defined(QUILLON_AVX2)
-__attribute__((target("avx2"))) QuietBits quiet_bits_avx2(const char* p) {
-  QuietBits bits;
+__attribute__((target("avx2"))) LineBits line_bits_avx2(const char* p) {
+  LineBits bits;
   for (int i = 0; i < 2; ++i) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
     bits.ends |= static_cast<uint64_t>(wide_block_bits<LINE_ENDS>(v)) << (32 * i);
@@ -175,16 +175,16 @@ __attribute__((target("avx2"))) QuietBits quiet_bits_avx2(const char* p) {
 #endif
 
 // The longest line that cannot hold a token too long for a token buffer.
-constexpr size_t QUIET_LINE_LIMIT = TOKEN_SIZE - 1;
+constexpr size_t SHORT_LINE_LIMIT = TOKEN_SIZE - 1;
 
-// Passes over whole lines, from the cursor on, that pass 1 would scan
-// without effect: lines with no ".include", no quote, no marker byte and no
+// Passes over whole lines, from the cursor on, that pass 1 leaves as they
+// are: lines with no ".include", no quote, no marker byte and no
 // room for a token longer than a token buffer. Their words may be read and
 // classified in any grouping, none of them is an include directive and no
 // token of theirs fails, so only the line count moves. Stops at the first
 // line that must be scanned, or at the last line when it has no line feed;
 // returns the end of that line, before which no lines are passed over again.
-const char* skip_quiet_lines(AsmState& s) {
+const char* skip_unchanged_lines(AsmState& s) {
   const char* line = s.cursor;
   const char* p = line;
   int32_t lines = 0;
@@ -193,19 +193,19 @@ const char* skip_quiet_lines(AsmState& s) {
   if (s.text_padded) {
     uint64_t include_word;
     std::memcpy(&include_word, ".include", 8);
-    QuietBits (*classify)(const char*) = quiet_bits_sse2;
+    LineBits (*classify)(const char*) = line_bits_sse2;
 #if defined(QUILLON_AVX2)
-    if (s.wide_blocks) classify = quiet_bits_avx2;
+    if (s.wide_blocks) classify = line_bits_avx2;
 #endif
     // Sixty-four bytes at a time; the padding after the terminator covers
     // the last chunk.
     for (; stop == nullptr; p += 64) {
-      const QuietBits bits = classify(p);
+      const LineBits bits = classify(p);
       uint64_t ends = bits.ends;
       uint64_t marks = bits.marks;
       if (marks == 0 && ends != 0 &&
-          static_cast<size_t>(p + std::countr_zero(ends) - line) <= QUIET_LINE_LIMIT) {
-        // Only whole quiet lines end here, unless one of them ends the text.
+          static_cast<size_t>(p + std::countr_zero(ends) - line) <= SHORT_LINE_LIMIT) {
+        // Only whole unchanged lines end here, unless one of them ends the text.
         const int last = 63 - std::countl_zero(ends);
         if (p[last] != '\0') {
           uint64_t x = ends - ((ends >> 1) & 0x5555555555555555ull);
@@ -230,7 +230,7 @@ const char* skip_quiet_lines(AsmState& s) {
         }
         if (end_at == 64) break;
         const char* end = p + end_at;
-        if (*end == '\0' || static_cast<size_t>(end - line) > QUIET_LINE_LIMIT) {
+        if (*end == '\0' || static_cast<size_t>(end - line) > SHORT_LINE_LIMIT) {
           stop = end;
           break;
         }
@@ -303,16 +303,16 @@ Status sweep_text(AsmState& s, Sweep& sweep) {
   s.include_index = 0;
   std::string included;
   // Lines are passed over again once the cursor has left this one.
-  const char* quiet_after = nullptr;
+  const char* skipped_to = nullptr;
   for (;;) {
-    if (quiet_after == nullptr || s.cursor > quiet_after) quiet_after = skip_quiet_lines(s);
+    if (skipped_to == nullptr || s.cursor > skipped_to) skipped_to = skip_unchanged_lines(s);
     const char* p0 = get_cursor(s);
     Status token = next_token(s, s.token);
     if (token == ST_FAIL) return sweep.finish(s, ST_FAIL);
     if (token == TK_EOF) return sweep.finish(s, ST_OK);
     if (token != TK_WORD || classify_statement(s, s.token) != SK_INCLUDE) continue;
     if (expand_directive(s, sweep, p0, included) == ST_FAIL) return sweep.finish(s, ST_FAIL);
-    quiet_after = nullptr;
+    skipped_to = nullptr;
   }
 }
 

@@ -274,7 +274,8 @@ Status next_token(AsmState& s, char* buf) {
 }
 
 #if defined(__SSE2__)
-// The words of a plain statement from the bits of the bytes before its end.
+// The words of a statement alone on its line, from the bits of the bytes
+// before its end.
 inline bool take_words(const char* p, uint64_t in_words, int end, PlainStatement& statement) {
   uint64_t starts = in_words & ~(in_words << 1);
   uint64_t ends = in_words & ~(in_words >> 1);
@@ -310,8 +311,8 @@ constexpr NibbleTables LOOK_AHEAD = nibble_tables([] {
   return group;
 }());
 
-// scan_plain_statement on 32 bytes at a time.
-__attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStatement& statement) {
+// The look-ahead of scan_plain_statement, 32 bytes at a time.
+__attribute__((target("avx2"))) bool look_ahead_avx2(const char* p, PlainStatement& statement) {
   const __m256i low_table =
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.low)));
   const __m256i high_table =
@@ -344,13 +345,13 @@ __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStateme
 
 bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
 #if defined(QUILLON_AVX2)
-  if (s.text_padded && !s.at_eof && s.wide_blocks) return scan_plain_avx2(s.cursor, statement);
+  if (s.text_padded && !s.at_eof && s.wide_blocks) return look_ahead_avx2(s.cursor, statement);
 #endif
 #if defined(__SSE2__)
   if (!s.text_padded || s.at_eof) return false;
   const char* p = s.cursor;
   // Up to four blocks, to the first byte that is neither in a word nor a
-  // plain separator; it must end the line.
+  // separator; it must end the line.
   uint64_t words = 0;
   uint64_t quotes = 0;
   int end = -1;
