@@ -152,6 +152,27 @@ struct ExprToken {
   int32_t start;  // the offset of its first character in the text
 };
 
+// Reads the number or the name of a symbol that begins at text[i] into
+// token, as read_tokens takes it: its end, or 0 for a run that it refuses.
+size_t read_run(const AsmState& s, const char* text, size_t i, size_t length, bool names,
+                ExprToken& token) {
+  const size_t run = (text[i] == '$' || text[i] == '%') ? i + 1 : i;
+  size_t end = run;
+  while (end < length && is_name_char(text[end])) ++end;
+  if (end == run || end - run > MAX_NAME_RUN) return 0;
+  int32_t symbol = 0;
+  if (names && find_symbol(s, std::string_view(text + run, end - run), symbol)) {
+    if (run != i) return 0;
+    token.value = symbol;
+  } else {
+    uint32_t number = 0;
+    if (!read_number(text + i, text + end, number) && names) return 0;
+    token.value = static_cast<int32_t>(number);
+  }
+  token.kind = '#';
+  return end;
+}
+
 // The tokens of a text. As written (`names` set), a run of name characters
 // is the name of a symbol or a number in the digits of its radix, and every
 // neighbour of a token and every parenthesis must be one the check allows:
@@ -169,6 +190,7 @@ bool read_tokens(const AsmState& s, const char* text, size_t length, bool names,
     ExprToken& token = tokens[count];
     const char c = text[i];
     token.start = static_cast<int32_t>(i);
+    token.kind = c;
     if (c == '(') {
       if (last == '#' || last == ')') return false;
       token.match = open;  // the next "(" out, until this one finds its partner
@@ -190,27 +212,10 @@ bool read_tokens(const AsmState& s, const char* text, size_t length, bool names,
       ++i;
     } else {
       if (last == '#' || last == ')') return false;
-      const size_t run = (c == '$' || c == '%') ? i + 1 : i;
-      size_t end = run;
-      while (end < length && is_name_char(text[end])) ++end;
-      if (end == run || end - run > MAX_NAME_RUN) return false;
-      int32_t symbol = 0;
-      uint32_t number = 0;
-      if (names && find_symbol(s, std::string_view(text + run, end - run), symbol)) {
-        if (run != i) return false;
-        token.value = symbol;
-      } else {
-        if (!read_number(text + i, text + end, number) && names) return false;
-        token.value = static_cast<int32_t>(number);
-      }
-      token.kind = '#';
-      last = '#';
-      i = end;
-      ++count;
-      continue;
+      i = read_run(s, text, i, length, names, token);
+      if (i == 0) return false;
     }
-    token.kind = c;
-    last = c;
+    last = token.kind;
     ++count;
   }
   if (open >= 0 && names) return false;
