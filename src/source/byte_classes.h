@@ -144,7 +144,8 @@ constexpr NibbleTables nibble_tables(const std::array<uint8_t, 256>& group) {
         bit_lows[bit] = lows;
         ++bits;
         for (int low = 0; low < 16; ++low) {
-          if (lows & (1u << low)) tables.low[low] = static_cast<uint8_t>(tables.low[low] | 1u << bit);
+          if (lows & (1u << low))
+            tables.low[low] = static_cast<uint8_t>(tables.low[low] | 1u << bit);
         }
         tables.mask[g] = static_cast<uint8_t>(tables.mask[g] | 1u << bit);
       }

@@ -12,23 +12,25 @@
 
 namespace {
 
-// Bytes that end a word: every class but a word character and the quote.
-constexpr RangeTest WORD_END = range_test(byte_set([](uint8_t byte) { return !continues_word(byte); }));
-constexpr RangeTest SEPARATOR = range_test(class_set(BC_SEP));
-constexpr RangeTest STRING_STOP = range_test(class_set(BC_NUL, BC_LF, BC_QUOTE));
-constexpr RangeTest QUOTE = range_test(class_set(BC_QUOTE));
-constexpr RangeTest LINE_STOP = range_test(class_set(BC_NUL, BC_LF));
-
 // Bytes that stop the scan of a string's contents: the closing quote, a line
 // feed and the end of the text.
 constexpr ByteSet STRING_STOPS = class_set(BC_NUL, BC_LF, BC_QUOTE);
+
+// The tests of the block scans, computed from the byte classes. WORD_END:
+// the bytes that end a word, every class but a word character and the quote.
+constexpr RangeTest WORD_END =
+    range_test(byte_set([](uint8_t byte) { return !continues_word(byte); }));
+constexpr RangeTest SEPARATOR = range_test(class_set(BC_SEP));
+constexpr RangeTest STRING_STOP = range_test(STRING_STOPS);
+constexpr RangeTest QUOTE = range_test(class_set(BC_QUOTE));
+constexpr RangeTest LINE_STOP = range_test(class_set(BC_NUL, BC_LF));
 
 inline uint8_t byte_at(const char* p) { return static_cast<uint8_t>(*p); }
 
 // Block scanning of a padded text: sixteen bytes are classified at once, and
 // the first byte of a run that ends is found from the bits of the block.
 // Every block starts at or before the terminator, so it lies inside the text
-// and its padding. The bit tests give the same classes as the tables above.
+// and its padding. The bit tests are the range tests above.
 #if defined(__SSE2__)
 constexpr bool HAVE_BLOCKS = true;
 constexpr size_t BLOCK = 16;
@@ -304,7 +306,7 @@ enum LookAheadGroup : uint8_t { LA_WORD, LA_SEPARATOR, LA_STOP };
 constexpr NibbleTables LOOK_AHEAD = nibble_tables([] {
   std::array<uint8_t, 256> group{};
   for (int byte = 0; byte < 256; ++byte) {
-    group[byte] = BYTE_CLASS[byte] == BC_WORD ? LA_WORD
+    group[byte] = BYTE_CLASS[byte] == BC_WORD  ? LA_WORD
                   : BYTE_CLASS[byte] == BC_SEP ? LA_SEPARATOR
                                                : LA_STOP;
   }
@@ -313,10 +315,10 @@ constexpr NibbleTables LOOK_AHEAD = nibble_tables([] {
 
 // The look-ahead of scan_plain_statement, 32 bytes at a time.
 __attribute__((target("avx2"))) bool look_ahead_avx2(const char* p, PlainStatement& statement) {
-  const __m256i low_table =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.low)));
-  const __m256i high_table =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.high)));
+  const __m256i low_table = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.low)));
+  const __m256i high_table = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.high)));
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i zero = _mm256_setzero_si256();
   uint64_t words = 0;
@@ -328,8 +330,9 @@ __attribute__((target("avx2"))) bool look_ahead_avx2(const char* p, PlainStateme
     const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(low_table, low),
                                          _mm256_shuffle_epi8(high_table, high));
     const auto in_word = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(cls, zero)));
-    const auto stops = ~static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_and_si256(cls, _mm256_set1_epi8(static_cast<char>(LOOK_AHEAD.mask[LA_STOP]))), zero)));
+    const auto stops = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        _mm256_and_si256(cls, _mm256_set1_epi8(static_cast<char>(LOOK_AHEAD.mask[LA_STOP]))),
+        zero)));
     words |= static_cast<uint64_t>(in_word) << (32 * i);
     if (stops != 0) {
       end = 32 * i + std::countr_zero(stops);

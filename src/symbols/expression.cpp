@@ -180,8 +180,8 @@ size_t read_run(const AsmState& s, const char* text, size_t i, size_t length, bo
 // clear), the runs are numbers as they stand, and a parenthesis without its
 // partner, which the check lets pass, gets none. False as well when the
 // text has more than `capacity` tokens.
-bool read_tokens(const AsmState& s, const char* text, size_t length, bool names,
-                 ExprToken* tokens, int capacity, int& count) {
+bool read_tokens(const AsmState& s, const char* text, size_t length, bool names, ExprToken* tokens,
+                 int capacity, int& count) {
   int open = -1;     // the innermost "(" without its partner yet
   char last = '\0';  // the kind of the token before: '#', an operator, '(', ')' or none
   count = 0;
@@ -231,11 +231,11 @@ bool read_tokens(const AsmState& s, const char* text, size_t length, bool names,
 // One evaluation of a list of tokens.
 struct Evaluation {
   const ExprToken* tokens;
-  const char* text;   // the text the tokens were read from
+  const char* text;  // the text the tokens were read from
   int count;
-  int length;         // of the text
-  AsmState* report;   // where messages go; nullptr: nothing is printed
-  bool div_zero_seen; // a division by zero has been seen, here or before
+  int length;          // of the text
+  AsmState* report;    // where messages go; nullptr: nothing is printed
+  bool div_zero_seen;  // a division by zero has been seen, here or before
   ExprStatus status = EX_OK;
 };
 
