@@ -55,6 +55,12 @@ constexpr bool continues_word(uint8_t byte) {
   return BYTE_CLASS[byte] == BC_WORD || BYTE_CLASS[byte] == BC_QUOTE;
 }
 
+// True for a byte after which the rest of the line holds no token: the
+// terminator, a line feed, or the ";" of a comment.
+constexpr bool ends_line(uint8_t byte) {
+  return BYTE_CLASS[byte] == BC_NUL || BYTE_CLASS[byte] == BC_LF || BYTE_CLASS[byte] == BC_COMMENT;
+}
+
 // A set of bytes, one flag per byte value.
 using ByteSet = std::array<bool, 256>;
 

@@ -340,8 +340,7 @@ __attribute__((target("avx2"))) bool look_ahead_avx2(const char* p, PlainStateme
     }
   }
   if (end < 0) return false;
-  const char last = p[end];
-  if (last != ';' && last != '\n' && last != '\0') return false;
+  if (!ends_line(byte_at(p + end))) return false;
   return take_words(p, words & ((uint64_t{1} << end) - 1), end, statement);
 }
 #endif
@@ -370,8 +369,7 @@ bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
     }
   }
   if (end < 0) return false;
-  const char last = p[end];
-  if (last != ';' && last != '\n' && last != '\0') return false;
+  if (!ends_line(byte_at(p + end))) return false;
   // A quote before it could open a string.
   const uint64_t before = (uint64_t{1} << end) - 1;
   if (quotes & before) return false;
