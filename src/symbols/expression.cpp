@@ -115,36 +115,6 @@ void append_hex(std::string& out, int32_t value) {
   out.append(text, sizeof text);
 }
 
-// The value of a text that is one name of a symbol or one number, with or
-// without a minus in front; false for any other text, and for a text whose
-// evaluation prints (a minus while the division flag is set: the empty side
-// before it reports the earlier division by zero).
-bool number_or_name(const AsmState& s, const char* text, size_t length, int32_t& value) {
-  const char* const end = text + length;
-  const bool negate = length > 0 && text[0] == '-';
-  if (negate && s.div_zero_seen) return false;
-  const char* number = negate ? text + 1 : text;
-  const bool prefixed = number < end && (*number == '$' || *number == '%');
-  const char* run = prefixed ? number + 1 : number;
-  const size_t run_length = static_cast<size_t>(end - run);
-  if (run >= end || run_length > MAX_NAME_RUN) return false;
-  for (const char* p = run; p < end; ++p) {
-    if (!is_name_char(*p)) return false;
-  }
-  uint32_t result = 0;
-  int32_t symbol = 0;
-  if (find_symbol(s, std::string_view(run, run_length), symbol)) {
-    // A symbol's value is written in hexadecimal after a prefix of its own,
-    // which the check refuses.
-    if (prefixed) return false;
-    result = static_cast<uint32_t>(symbol);
-  } else if (!read_number(number, end, result)) {
-    return false;
-  }
-  value = static_cast<int32_t>(negate ? 0u - result : result);
-  return true;
-}
-
 struct ExprToken {
   char kind;      // '#' a number, an operator, '(' or ')'
   int32_t match;  // for a parenthesis, the index of its partner; -1 for none
@@ -162,6 +132,8 @@ size_t read_run(const AsmState& s, const char* text, size_t i, size_t length, bo
   if (end == run || end - run > MAX_NAME_RUN) return 0;
   int32_t symbol = 0;
   if (names && find_symbol(s, std::string_view(text + run, end - run), symbol)) {
+    // Substituted, a symbol's value stands after a "$" of its own, which the
+    // check refuses after a prefix.
     if (run != i) return 0;
     token.value = symbol;
   } else {
@@ -171,6 +143,21 @@ size_t read_run(const AsmState& s, const char* text, size_t i, size_t length, bo
   }
   token.kind = '#';
   return end;
+}
+
+// The value of a text that is one name of a symbol or one number, with or
+// without a minus in front; false for any other text, and for a text whose
+// evaluation prints (a minus while the division flag is set: the empty side
+// before it reports the earlier division by zero).
+bool number_or_name(const AsmState& s, const char* text, size_t length, int32_t& value) {
+  const bool negate = length > 0 && text[0] == '-';
+  if (negate && s.div_zero_seen) return false;
+  const size_t first = negate ? 1 : 0;
+  ExprToken token;
+  if (first >= length || read_run(s, text, first, length, true, token) != length) return false;
+  const auto number = static_cast<uint32_t>(token.value);
+  value = static_cast<int32_t>(negate ? 0u - number : number);
+  return true;
 }
 
 // The tokens of a text. As written (`names` set), a run of name characters
