@@ -40,7 +40,7 @@
 #include "driver/pipeline.h"
 #include "source/includes.h"
 #include "fixture.h"
-#include "model.h"
+#include "support/model.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fixture.h"
-#include "model.h"
+#include "support/model.h"
 #include "symbols/expression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 
 #include "assemble/operands.h"
 #include "fixture.h"
-#include "model.h"
+#include "support/model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::TokenInput input = fuzz::token_input(data, size);

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "fixture.h"
-#include "model.h"
+#include "support/model.h"
+#include "support/symbol_values.h"
 #include "symbols/constants.h"
 #include "symbols/symbol_table.h"
 

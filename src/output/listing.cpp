@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/files.h"
+#include "source/byte_classes.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ class Sink {
   WriteStream& out_;
   std::string text_;
 };
-
-bool is_separator(uint8_t c) {
-  return c <= 0x20 || c == '!' || c == ',' || c == ';' || c >= MARK_INCLUDE_BASE;
-}
 
 int digits_of(uint64_t n) {
   int d = 1;
@@ -209,7 +206,7 @@ bool Walker::walk() {
     } else if (c == '"' && lex == Lex::Space) {
       lex = Lex::StringFirst;
     } else {
-      lex = is_separator(c) ? Lex::Space : Lex::Word;
+      lex = continues_word(c) ? Lex::Word : Lex::Space;
     }
   }
   // A last line without a line feed.

@@ -14,15 +14,9 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(QUILLON_AVX2)
-#include <immintrin.h>
-#endif
-
 #include "common/files.h"
 #include "common/input_path.h"
+#include "source/byte_classes.h"
 #include "source/classify.h"
 #include "source/scanner.h"
 
@@ -143,55 +137,36 @@ class Sweep {
 };
 
 #if defined(__SSE2__)
-inline __m128i load_block(const char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-inline uint32_t bits_equal(__m128i v, char c) {
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
-}
-#endif
-
-#if defined(__SSE2__)
 // Of 64 bytes: the line feeds and the terminator, and the bytes that may
-// matter to pass 1: quotes, markers (0x01 and 200..255, which are -56..-1
-// signed) and dots that may begin ".include".
-struct QuietBits {
+// matter to pass 1: quotes, markers and dots that may begin ".include".
+struct LineBits {
   uint64_t ends = 0;
   uint64_t marks = 0;
 };
 
-QuietBits quiet_bits_sse2(const char* p) {
-  QuietBits bits;
+constexpr RangeTest LINE_ENDS = range_test(class_set(BC_NUL, BC_LF));
+constexpr RangeTest MARKS = range_test(byte_set([](uint8_t byte) {
+  const ByteClass kind = BYTE_CLASS[byte];
+  return kind == BC_QUOTE || kind == BC_RETURN || kind == BC_INCLUDE || byte == '.';
+}));
+
+LineBits line_bits_sse2(const char* p) {
+  LineBits bits;
   for (int i = 0; i < 4; ++i) {
     const __m128i v = load_block(p + 16 * i);
-    const __m128i high = _mm_cmpgt_epi8(_mm_setzero_si128(), v);
-    const __m128i marker = _mm_andnot_si128(_mm_cmpgt_epi8(_mm_set1_epi8(-56), v), high);
-    bits.ends |= static_cast<uint64_t>(bits_equal(v, '\n') | bits_equal(v, '\0')) << (16 * i);
-    bits.marks |=
-        static_cast<uint64_t>(bits_equal(v, '"') | bits_equal(v, '\x01') | bits_equal(v, '.') |
-                              static_cast<uint32_t>(_mm_movemask_epi8(marker)))
-        << (16 * i);
+    bits.ends |= static_cast<uint64_t>(block_bits<LINE_ENDS>(v)) << (16 * i);
+    bits.marks |= static_cast<uint64_t>(block_bits<MARKS>(v)) << (16 * i);
   }
   return bits;
 }
 
 #if defined(QUILLON_AVX2)
-__attribute__((target("avx2"))) QuietBits quiet_bits_avx2(const char* p) {
-  QuietBits bits;
+__attribute__((target("avx2"))) LineBits line_bits_avx2(const char* p) {
+  LineBits bits;
   for (int i = 0; i < 2; ++i) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    const __m256i high = _mm256_cmpgt_epi8(_mm256_setzero_si256(), v);
-    const __m256i marker = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(-56), v), high);
-    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
-                                         _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-    const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')),
-                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\x01')));
-    const __m256i marks = _mm256_or_si256(
-        quotes, _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')), marker));
-    bits.ends |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(ends)))
-                 << (32 * i);
-    bits.marks |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(marks)))
-                  << (32 * i);
+    bits.ends |= static_cast<uint64_t>(wide_block_bits<LINE_ENDS>(v)) << (32 * i);
+    bits.marks |= static_cast<uint64_t>(wide_block_bits<MARKS>(v)) << (32 * i);
   }
   return bits;
 }
@@ -199,16 +174,16 @@ __attribute__((target("avx2"))) QuietBits quiet_bits_avx2(const char* p) {
 #endif
 
 // The longest line that cannot hold a token too long for a token buffer.
-constexpr size_t QUIET_LINE_LIMIT = TOKEN_SIZE - 1;
+constexpr size_t SHORT_LINE_LIMIT = TOKEN_SIZE - 1;
 
-// Passes over whole lines, from the cursor on, that pass 1 would scan
-// without effect: lines with no ".include", no quote, no marker byte and no
+// Passes over whole lines, from the cursor on, that pass 1 leaves as they
+// are: lines with no ".include", no quote, no marker byte and no
 // room for a token longer than a token buffer. Their words may be read and
 // classified in any grouping, none of them is an include directive and no
 // token of theirs fails, so only the line count moves. Stops at the first
 // line that must be scanned, or at the last line when it has no line feed;
 // returns the end of that line, before which no lines are passed over again.
-const char* skip_quiet_lines(AsmState& s) {
+const char* skip_unchanged_lines(AsmState& s) {
   const char* line = s.cursor;
   const char* p = line;
   int32_t lines = 0;
@@ -217,19 +192,19 @@ const char* skip_quiet_lines(AsmState& s) {
   if (s.text_padded) {
     uint64_t include_word;
     std::memcpy(&include_word, ".include", 8);
-    QuietBits (*classify)(const char*) = quiet_bits_sse2;
+    LineBits (*classify)(const char*) = line_bits_sse2;
 #if defined(QUILLON_AVX2)
-    if (s.wide_blocks) classify = quiet_bits_avx2;
+    if (s.wide_blocks) classify = line_bits_avx2;
 #endif
     // Sixty-four bytes at a time; the padding after the terminator covers
     // the last chunk.
     for (; stop == nullptr; p += 64) {
-      const QuietBits bits = classify(p);
+      const LineBits bits = classify(p);
       uint64_t ends = bits.ends;
       uint64_t marks = bits.marks;
       if (marks == 0 && ends != 0 &&
-          static_cast<size_t>(p + std::countr_zero(ends) - line) <= QUIET_LINE_LIMIT) {
-        // Only whole quiet lines end here, unless one of them ends the text.
+          static_cast<size_t>(p + std::countr_zero(ends) - line) <= SHORT_LINE_LIMIT) {
+        // Only whole unchanged lines end here, unless one of them ends the text.
         const int last = 63 - std::countl_zero(ends);
         if (p[last] != '\0') {
           uint64_t x = ends - ((ends >> 1) & 0x5555555555555555ull);
@@ -254,7 +229,7 @@ const char* skip_quiet_lines(AsmState& s) {
         }
         if (end_at == 64) break;
         const char* end = p + end_at;
-        if (*end == '\0' || static_cast<size_t>(end - line) > QUIET_LINE_LIMIT) {
+        if (*end == '\0' || static_cast<size_t>(end - line) > SHORT_LINE_LIMIT) {
           stop = end;
           break;
         }
@@ -327,16 +302,16 @@ Status sweep_text(AsmState& s, Sweep& sweep) {
   s.include_index = 0;
   std::string included;
   // Lines are passed over again once the cursor has left this one.
-  const char* quiet_after = nullptr;
+  const char* skipped_to = nullptr;
   for (;;) {
-    if (quiet_after == nullptr || s.cursor > quiet_after) quiet_after = skip_quiet_lines(s);
+    if (skipped_to == nullptr || s.cursor > skipped_to) skipped_to = skip_unchanged_lines(s);
     const char* p0 = get_cursor(s);
     Status token = next_token(s, s.token);
     if (token == ST_FAIL) return sweep.finish(s, ST_FAIL);
     if (token == TK_EOF) return sweep.finish(s, ST_OK);
     if (token != TK_WORD || classify_statement(s, s.token) != SK_INCLUDE) continue;
     if (expand_directive(s, sweep, p0, included) == ST_FAIL) return sweep.finish(s, ST_FAIL);
-    quiet_after = nullptr;
+    skipped_to = nullptr;
   }
 }
 

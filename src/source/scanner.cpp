@@ -8,124 +8,43 @@
 #include <cstdarg>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(QUILLON_AVX2)
-#include <immintrin.h>
-#endif
+#include "source/byte_classes.h"
 
 namespace {
 
-// What a byte means where a token may begin.
-enum ByteClass : uint8_t {
-  BC_WORD,     // a word character
-  BC_SEP,      // a plain separator
-  BC_RETURN,   // 0x01, the return marker: a separator
-  BC_INCLUDE,  // 200..255, an include marker: a separator
-  BC_NUL,      // the end of the text
-  BC_LF,       // the end of a line
-  BC_COMMENT,  // ";"
-  BC_QUOTE,    // the double quote that opens a string
-};
-
-// The class of a byte inside a word, where only word or separator matters.
-constexpr ByteClass word_class(int byte) {
-  if (byte == MARK_RETURN) return BC_RETURN;
-  if (byte >= MARK_INCLUDE_BASE) return BC_INCLUDE;
-  if (byte <= 0x20 || byte == '!' || byte == ',' || byte == ';') return BC_SEP;
-  return BC_WORD;
-}
-
-// The class of a byte where a token may begin.
-constexpr ByteClass start_class(int byte) {
-  switch (byte) {
-    case 0:
-      return BC_NUL;
-    case '\n':
-      return BC_LF;
-    case ';':
-      return BC_COMMENT;
-    case '"':
-      return BC_QUOTE;
-    default:
-      return word_class(byte);
-  }
-}
-
-template <ByteClass (*Classify)(int)>
-constexpr std::array<ByteClass, 256> make_class_table() {
-  std::array<ByteClass, 256> table{};
-  for (int byte = 0; byte < 256; ++byte) table[byte] = Classify(byte);
-  return table;
-}
-
-constexpr std::array<ByteClass, 256> START_CLASS = make_class_table<start_class>();
-constexpr std::array<ByteClass, 256> WORD_CLASS = make_class_table<word_class>();
-
 // Bytes that stop the scan of a string's contents: the closing quote, a line
 // feed and the end of the text.
-constexpr std::array<bool, 256> STRING_STOP = [] {
-  std::array<bool, 256> table{};
-  table[0] = table['\n'] = table['"'] = true;
-  return table;
-}();
+constexpr ByteSet STRING_STOPS = class_set(BC_NUL, BC_LF, BC_QUOTE);
 
-static_assert(START_CLASS[0x01] == BC_RETURN && START_CLASS[0xC8] == BC_INCLUDE);
-static_assert(START_CLASS[0xC7] == BC_WORD && START_CLASS[0x7F] == BC_WORD);
-static_assert(WORD_CLASS['"'] == BC_WORD && WORD_CLASS[';'] == BC_SEP && WORD_CLASS[0] == BC_SEP);
+// The tests of the block scans, computed from the byte classes. WORD_END:
+// the bytes that end a word, every class but a word character and the quote.
+constexpr RangeTest WORD_END =
+    range_test(byte_set([](uint8_t byte) { return !continues_word(byte); }));
+constexpr RangeTest SEPARATOR = range_test(class_set(BC_SEP));
+constexpr RangeTest STRING_STOP = range_test(STRING_STOPS);
+constexpr RangeTest QUOTE = range_test(class_set(BC_QUOTE));
+constexpr RangeTest LINE_STOP = range_test(class_set(BC_NUL, BC_LF));
 
 inline uint8_t byte_at(const char* p) { return static_cast<uint8_t>(*p); }
 
 // Block scanning of a padded text: sixteen bytes are classified at once, and
 // the first byte of a run that ends is found from the bits of the block.
 // Every block starts at or before the terminator, so it lies inside the text
-// and its padding. The bit tests give the same classes as the tables above.
+// and its padding. The bit tests are the range tests above.
 #if defined(__SSE2__)
 constexpr bool HAVE_BLOCKS = true;
 constexpr size_t BLOCK = 16;
+// The look-ahead of a statement reads 64 bytes from a cursor at or before
+// the terminator.
+static_assert(SCAN_PADDING >= 64);
 
-inline __m128i load_block(const char* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+// Bit i set when byte i belongs inside a word.
+inline uint32_t word_bits(__m128i v) { return ~block_bits<WORD_END>(v) & 0xFFFFu; }
 
-inline __m128i bytes_equal(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
-
-// Bit i set when byte i belongs inside a word (WORD_CLASS == BC_WORD).
-inline uint32_t word_bits(__m128i v) {
-  // Signed, the bytes 0..0x20 and the markers 200..255 are -56..32.
-  const __m128i low =
-      _mm_and_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpgt_epi8(v, _mm_set1_epi8(-57)));
-  const __m128i punct =
-      _mm_or_si128(_mm_or_si128(bytes_equal(v, '!'), bytes_equal(v, ',')), bytes_equal(v, ';'));
-  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, punct))) & 0xFFFFu;
-}
-
-// Bit i set when byte i is a plain separator (START_CLASS == BC_SEP).
-inline uint32_t separator_bits(__m128i v) {
-  const __m128i control =
-      _mm_and_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)), _mm_cmpgt_epi8(v, _mm_set1_epi8(0x01)));
-  const __m128i plain = _mm_andnot_si128(bytes_equal(v, '\n'), control);
-  const __m128i punct = _mm_or_si128(bytes_equal(v, '!'), bytes_equal(v, ','));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(plain, punct)));
-}
-
-// Bit i set when byte i ends a string's contents (STRING_STOP).
-inline uint32_t string_stop_bits(__m128i v) {
-  const __m128i stop =
-      _mm_or_si128(_mm_or_si128(bytes_equal(v, '\0'), bytes_equal(v, '\n')), bytes_equal(v, '"'));
-  return static_cast<uint32_t>(_mm_movemask_epi8(stop));
-}
-
-inline uint32_t quote_bits(__m128i v) {
-  return static_cast<uint32_t>(_mm_movemask_epi8(bytes_equal(v, '"')));
-}
-
-// Bit i set when byte i is a line feed or the terminator.
-inline uint32_t line_stop_bits(__m128i v) {
-  return static_cast<uint32_t>(
-      _mm_movemask_epi8(_mm_or_si128(bytes_equal(v, '\0'), bytes_equal(v, '\n'))));
-}
+inline uint32_t separator_bits(__m128i v) { return block_bits<SEPARATOR>(v); }
+inline uint32_t string_stop_bits(__m128i v) { return block_bits<STRING_STOP>(v); }
+inline uint32_t quote_bits(__m128i v) { return block_bits<QUOTE>(v); }
+inline uint32_t line_stop_bits(__m128i v) { return block_bits<LINE_STOP>(v); }
 
 // The first byte at or after p whose bit in Bits(block) is clear.
 template <uint32_t (*Bits)(__m128i)>
@@ -195,9 +114,9 @@ Status read_comment(AsmState& s, const char* p) { return end_of_line(s, line_end
 // scanned on to its end but no longer stored.
 Status read_word(AsmState& s, const char* p, char* buf) {
   int length = 0;
-  while (WORD_CLASS[byte_at(p)] == BC_WORD) {
+  while (continues_word(byte_at(p))) {
     if (length == TOKEN_SIZE - 1) {
-      while (WORD_CLASS[byte_at(p)] == BC_WORD) ++p;
+      while (continues_word(byte_at(p))) ++p;
       s.cursor = p;
       buf[0] = '\0';
       Status status = token_too_long(s);
@@ -254,10 +173,10 @@ Status read_string(AsmState& s, const char* p, char* buf) {
     if (s.text_padded) {
       p = find_first<string_stop_bits>(p);
     } else {
-      while (!STRING_STOP[byte_at(p)]) ++p;
+      while (!STRING_STOPS[byte_at(p)]) ++p;
     }
 #else
-    while (!STRING_STOP[byte_at(p)]) ++p;
+    while (!STRING_STOPS[byte_at(p)]) ++p;
 #endif
   }
   if (*p == '\0') {
@@ -288,7 +207,7 @@ Status next_token_blocks(AsmState& s, char* buf) {
   for (;;) {
     p = skip_while<separator_bits>(p);
     const uint8_t byte = byte_at(p);
-    const ByteClass kind = START_CLASS[byte];
+    const ByteClass kind = BYTE_CLASS[byte];
     if (kind == BC_WORD) return read_word_blocks(s, p, buf);
     switch (kind) {
       case BC_LF:
@@ -333,10 +252,10 @@ Status next_token(AsmState& s, char* buf) {
   const char* p = s.cursor;
   for (;;) {
     uint8_t byte = byte_at(p);
-    switch (START_CLASS[byte]) {
+    switch (BYTE_CLASS[byte]) {
       case BC_SEP:
         do ++p;
-        while (START_CLASS[byte_at(p)] == BC_SEP);
+        while (BYTE_CLASS[byte_at(p)] == BC_SEP);
         break;
       case BC_RETURN:
       case BC_INCLUDE:
@@ -357,7 +276,8 @@ Status next_token(AsmState& s, char* buf) {
 }
 
 #if defined(__SSE2__)
-// The words of a plain statement from the bits of the bytes before its end.
+// The words of a statement alone on its line, from the bits of the bytes
+// before its end.
 inline bool take_words(const char* p, uint64_t in_words, int end, PlainStatement& statement) {
   uint64_t starts = in_words & ~(in_words << 1);
   uint64_t ends = in_words & ~(in_words >> 1);
@@ -379,28 +299,26 @@ inline bool take_words(const char* p, uint64_t in_words, int end, PlainStatement
 #endif
 
 #if defined(QUILLON_AVX2)
-// Byte classes of the look-ahead as two table lookups, one for each half
-// of a byte, whose bits are ANDed: a bit survives only where both halves
-// allow it. The bits and the bytes they stand for:
-//   0: 0x02..0x09, 0x0B..0x0F      4: 0xC8..0xCF
-//   1: " ", "!", ","               5: 0xD0..0xFF
-//   2: NUL, 0x01, line feed        6: the double quote
-//   3: ";"                         7: 0x10..0x1F
-// Bits 0, 1 and 7 are the plain separators, 2 to 5 the bytes that end the
-// look-ahead, and a byte with no bit belongs inside a word. A quote ends the
-// look-ahead too: before the end of the line it could open a string.
-constexpr uint8_t LOW_CLASS[16] = {0xA6, 0xA6, 0xE1, 0xA1, 0xA1, 0xA1, 0xA1, 0xA1,
-                                   0xB1, 0xB1, 0xB4, 0xB9, 0xB3, 0xB1, 0xB1, 0xB1};
-constexpr uint8_t HIGH_CLASS[16] = {0x05, 0x80, 0x42, 0x08, 0,    0,    0,    0,
-                                    0,    0,    0,    0,    0x10, 0x20, 0x20, 0x20};
-constexpr uint8_t CLASS_STOP = 0x7C;
+// The groups of the look-ahead: a word character (no bit), a separator,
+// and every byte that ends the look-ahead. A quote ends it too: before the
+// end of the line it could open a string.
+enum LookAheadGroup : uint8_t { LA_WORD, LA_SEPARATOR, LA_STOP };
+constexpr NibbleTables LOOK_AHEAD = nibble_tables([] {
+  std::array<uint8_t, 256> group{};
+  for (int byte = 0; byte < 256; ++byte) {
+    group[byte] = BYTE_CLASS[byte] == BC_WORD  ? LA_WORD
+                  : BYTE_CLASS[byte] == BC_SEP ? LA_SEPARATOR
+                                               : LA_STOP;
+  }
+  return group;
+}());
 
-// scan_plain_statement on 32 bytes at a time.
-__attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStatement& statement) {
-  const __m256i low_table =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(LOW_CLASS)));
-  const __m256i high_table =
-      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(HIGH_CLASS)));
+// The look-ahead of scan_plain_statement, 32 bytes at a time.
+__attribute__((target("avx2"))) bool look_ahead_avx2(const char* p, PlainStatement& statement) {
+  const __m256i low_table = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.low)));
+  const __m256i high_table = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.high)));
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i zero = _mm256_setzero_si256();
   uint64_t words = 0;
@@ -412,8 +330,9 @@ __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStateme
     const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(low_table, low),
                                          _mm256_shuffle_epi8(high_table, high));
     const auto in_word = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(cls, zero)));
-    const auto stops = ~static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi8(_mm256_and_si256(cls, _mm256_set1_epi8(CLASS_STOP)), zero)));
+    const auto stops = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        _mm256_and_si256(cls, _mm256_set1_epi8(static_cast<char>(LOOK_AHEAD.mask[LA_STOP]))),
+        zero)));
     words |= static_cast<uint64_t>(in_word) << (32 * i);
     if (stops != 0) {
       end = 32 * i + std::countr_zero(stops);
@@ -421,21 +340,20 @@ __attribute__((target("avx2"))) bool scan_plain_avx2(const char* p, PlainStateme
     }
   }
   if (end < 0) return false;
-  const char last = p[end];
-  if (last != ';' && last != '\n' && last != '\0') return false;
+  if (!ends_line(byte_at(p + end))) return false;
   return take_words(p, words & ((uint64_t{1} << end) - 1), end, statement);
 }
 #endif
 
 bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
 #if defined(QUILLON_AVX2)
-  if (s.text_padded && !s.at_eof && s.wide_blocks) return scan_plain_avx2(s.cursor, statement);
+  if (s.text_padded && !s.at_eof && s.wide_blocks) return look_ahead_avx2(s.cursor, statement);
 #endif
 #if defined(__SSE2__)
   if (!s.text_padded || s.at_eof) return false;
   const char* p = s.cursor;
   // Up to four blocks, to the first byte that is neither in a word nor a
-  // plain separator; it must end the line.
+  // separator; it must end the line.
   uint64_t words = 0;
   uint64_t quotes = 0;
   int end = -1;
@@ -451,8 +369,7 @@ bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
     }
   }
   if (end < 0) return false;
-  const char last = p[end];
-  if (last != ';' && last != '\n' && last != '\0') return false;
+  if (!ends_line(byte_at(p + end))) return false;
   // A quote before it could open a string.
   const uint64_t before = (uint64_t{1} << end) - 1;
   if (quotes & before) return false;
@@ -469,11 +386,6 @@ Status end_plain_statement(AsmState& s, const char* stop) {
 }
 
 void skip_line(AsmState& s) { s.cursor = line_end(s, s.cursor); }
-
-bool is_separator(AsmState& s, uint8_t byte) {
-  apply_marker(s, byte);
-  return WORD_CLASS[byte] != BC_WORD;
-}
 
 void print_location_prefix(AsmState& s) {
   if (s.include_index == 0) {

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "common/asm_state.h"
+#include "common/text_buffer.h"
 
-// Bytes that a padded text holds readable after its terminator.
-inline constexpr size_t SCAN_PADDING = 64;
+// Bytes that a padded text holds readable after its terminator: those of a
+// text buffer.
+inline constexpr size_t SCAN_PADDING = TEXT_PADDING;
 
 // Places the cursor on the first byte of a NUL-terminated text.
 void set_cursor(AsmState& s, const char* text);
@@ -23,8 +25,6 @@ Status next_token(AsmState& s, char* buf);
 // Moves the cursor to the next line feed (or the end of the text) and leaves
 // it there.
 void skip_line(AsmState& s);
-// True for a separator byte; a marker byte switches the location as it is tested.
-bool is_separator(AsmState& s, uint8_t byte);
 // The words of a statement that fills the rest of its line.
 inline constexpr int PLAIN_WORDS = 4;
 struct PlainStatement {
@@ -37,14 +37,14 @@ struct PlainStatement {
   uint8_t stop = 0;
   const char* word(int i) const { return at + start[i]; }
 };
-// Looks ahead of the cursor without moving it: true when next_token would
-// read one to PLAIN_WORDS words and then the end of the line, with only
-// plain separators between them and no marker byte on the way. Only a
-// padded text is looked at, and only its next 64 bytes.
+// Looks ahead of the cursor without moving it, in the next 64 bytes of a
+// padded text only: true, with the statement's words, when one to
+// PLAIN_WORDS words and then the end of the line follow, with only
+// separators between them, no marker byte and no quote on the way.
 bool scan_plain_statement(const AsmState& s, PlainStatement& statement);
-// Word i of such a statement into buf, as next_token reads it. The word
-// lies in a padded text and is shorter than 64 characters, so it is copied
-// in whole blocks; bytes past its terminator may change.
+// Reads a word of such a statement into buf and moves the cursor past it.
+// The word lies in a padded text and is shorter than 64 characters, so it
+// is copied in whole blocks; bytes past its terminator may change.
 inline void take_plain_word(AsmState& s, const char* word, size_t length, char* buf) {
   static_assert(TOKEN_SIZE >= 64);
   std::memcpy(buf, word, 16);
@@ -55,8 +55,8 @@ inline void take_plain_word(AsmState& s, const char* word, size_t length, char* 
 inline void take_plain_word(AsmState& s, const PlainStatement& statement, int i, char* buf) {
   take_plain_word(s, statement.word(i), statement.length[i], buf);
 }
-// The end of its line, as next_token reads it after the last word: TK_EOL
-// or TK_EOF.
+// Reads the end of such a statement's line, from the byte at `stop` after
+// its last word (a comment is passed over): TK_EOL or TK_EOF.
 Status end_plain_statement(AsmState& s, const char* stop);
 inline Status end_plain_statement(AsmState& s, const PlainStatement& statement) {
   return end_plain_statement(s, statement.at + statement.stop);

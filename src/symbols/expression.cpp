@@ -1,23 +1,236 @@
-// The integer expression evaluator. An expression is one token: its names are
-// replaced by their values in hexadecimal, the result is checked against the
-// character-sequence rules, and a text that passes is evaluated by splitting
-// it at its loosest operator. All arithmetic wraps modulo 2^32.
+// The integer expression evaluator. An expression is one token of numbers,
+// names of symbols, the operators | & + - / * and parentheses. It is read
+// into tokens and evaluated by splitting each range of tokens at its
+// loosest operator. A number or a name alone is the first case; a text whose
+// tokens cannot be read as written has its names replaced by their values in
+// hexadecimal and is checked against the character-sequence rules first. All
+// arithmetic wraps modulo 2^32.
 #include "symbols/expression.h"
 
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "source/scanner.h"
 #include "symbols/symbol_table.h"
 
 namespace {
 
+// The binary operators from the loosest to the tightest: a range of tokens
+// splits at the first operator outside parentheses of the loosest kind in it.
+constexpr char OPERATORS[] = "|&+-/*";
+constexpr int OPERATOR_COUNT = sizeof OPERATORS - 1;
+
+// The rank of each operator byte in OPERATORS; -1 for any other byte.
+constexpr std::array<int8_t, 256> RANKS = [] {
+  std::array<int8_t, 256> ranks{};
+  for (auto& rank : ranks) rank = -1;
+  for (int i = 0; i < OPERATOR_COUNT; ++i) {
+    ranks[static_cast<uint8_t>(OPERATORS[i])] = static_cast<int8_t>(i);
+  }
+  return ranks;
+}();
+
+inline bool is_operator(char c) { return RANKS[static_cast<uint8_t>(c)] >= 0; }
+
+// The longest run of name characters that substitution accepts.
+constexpr size_t MAX_NAME_RUN = 255;
+
+// Character classes of the check, one bit each.
+enum CharClass : uint8_t {
+  CC_ALPHABET = 1 << 0,    // may stand in a checked text at all
+  CC_OPERATOR = 1 << 1,    // the OPERATORS
+  CC_HEX = 1 << 2,         // 0-9 A-F a-f
+  CC_NOT_FIRST = 1 << 3,   // ) | & + * /
+  CC_NOT_LAST = 1 << 4,    // ( | & + - * / % $
+  CC_NOT_BINARY = 1 << 5,  // 2-9 A-F a-f: a digit radix 2 does not allow
+  CC_LETTER = 1 << 6,      // A-F a-f: a digit radix 10 does not allow
+  CC_NAME = 1 << 7,        // codes 48..122: part of a name run
+};
+
+constexpr std::array<uint8_t, 256> make_classes() {
+  std::array<uint8_t, 256> classes{};
+  auto mark = [&classes](const char* set, uint8_t bit) {
+    for (const char* p = set; *p; ++p) classes[static_cast<uint8_t>(*p)] |= bit;
+  };
+  mark("()0123456789ABCDEFabcdef%$", CC_ALPHABET);
+  mark(OPERATORS, CC_ALPHABET);
+  mark(OPERATORS, CC_OPERATOR);
+  mark("0123456789ABCDEFabcdef", CC_HEX);
+  mark(")|&+*/", CC_NOT_FIRST);
+  mark("(|&+-*/%$", CC_NOT_LAST);
+  mark("23456789ABCDEFabcdef", CC_NOT_BINARY);
+  mark("ABCDEFabcdef", CC_LETTER);
+  for (int code = 48; code <= 122; ++code) classes[code] |= CC_NAME;
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> CLASSES = make_classes();
+
+inline bool has_class(char c, uint8_t bits) {
+  return (CLASSES[static_cast<uint8_t>(c)] & bits) != 0;
+}
+
+inline bool is_name_char(char c) { return has_class(c, CC_NAME); }
+
+// The value of each hexadecimal digit; 255 for any other byte.
+constexpr std::array<uint8_t, 256> DIGIT_VALUES = [] {
+  std::array<uint8_t, 256> digits{};
+  for (int c = 0; c < 256; ++c) {
+    digits[c] = c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
+                : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
+                                       : 255;
+  }
+  return digits;
+}();
+
+// The number that the characters from `first` up to `end` give: after a "$"
+// hexadecimal, after a "%" binary, else decimal. Each further character adds
+// its digit value, -1 for a byte that is no hexadecimal digit. False when a
+// character is no digit of the radix.
+bool read_number(const char* first, const char* end, uint32_t& number) {
+  uint32_t radix = 10;
+  const char* p = first;
+  if (p < end && (*p == '$' || *p == '%')) radix = *p++ == '$' ? 16 : 2;
+  uint32_t value = 0;
+  bool digits = true;
+  for (; p < end; ++p) {
+    const uint32_t digit = DIGIT_VALUES[static_cast<uint8_t>(*p)];
+    if (digit >= radix) digits = false;
+    value = value * radix + (digit == 255 ? 0xFFFFFFFFu : digit);
+  }
+  number = value;
+  return digits;
+}
+
+// Appends "$" and the eight upper-case hexadecimal digits of a value.
+void append_hex(std::string& out, int32_t value) {
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  char text[9];
+  uint32_t bits = static_cast<uint32_t>(value);
+  text[0] = '$';
+  for (int i = 8; i >= 1; --i, bits >>= 4) text[i] = DIGITS[bits & 0xF];
+  out.append(text, sizeof text);
+}
+
+struct ExprToken {
+  char kind;      // '#' a number, an operator, '(' or ')'
+  int32_t match;  // for a parenthesis, the index of its partner; -1 for none
+  int32_t value;  // for a number
+  int32_t start;  // the offset of its first character in the text
+};
+
+// Reads the number or the name of a symbol that begins at text[i] into
+// token, as read_tokens takes it: its end, or 0 for a run that it refuses.
+size_t read_run(const AsmState& s, const char* text, size_t i, size_t length, bool names,
+                ExprToken& token) {
+  const size_t run = (text[i] == '$' || text[i] == '%') ? i + 1 : i;
+  size_t end = run;
+  while (end < length && is_name_char(text[end])) ++end;
+  if (end == run || end - run > MAX_NAME_RUN) return 0;
+  int32_t symbol = 0;
+  if (names && find_symbol(s, std::string_view(text + run, end - run), symbol)) {
+    // Substituted, a symbol's value stands after a "$" of its own, which the
+    // check refuses after a prefix.
+    if (run != i) return 0;
+    token.value = symbol;
+  } else {
+    uint32_t number = 0;
+    if (!read_number(text + i, text + end, number) && names) return 0;
+    token.value = static_cast<int32_t>(number);
+  }
+  token.kind = '#';
+  return end;
+}
+
+// The value of a text that is one name of a symbol or one number, with or
+// without a minus in front; false for any other text, and for a text whose
+// evaluation prints (a minus while the division flag is set: the empty side
+// before it reports the earlier division by zero).
+bool number_or_name(const AsmState& s, const char* text, size_t length, int32_t& value) {
+  const bool negate = length > 0 && text[0] == '-';
+  if (negate && s.div_zero_seen) return false;
+  const size_t first = negate ? 1 : 0;
+  ExprToken token;
+  if (first >= length || read_run(s, text, first, length, true, token) != length) return false;
+  const auto number = static_cast<uint32_t>(token.value);
+  value = static_cast<int32_t>(negate ? 0u - number : number);
+  return true;
+}
+
+// The tokens of a text. As written (`names` set), a run of name characters
+// is the name of a symbol or a number in the digits of its radix, and every
+// neighbour of a token and every parenthesis must be one the check allows:
+// false for any other text. For a text that has passed the check (`names`
+// clear), the runs are numbers as they stand, and a parenthesis without its
+// partner, which the check lets pass, gets none. False as well when the
+// text has more than `capacity` tokens.
+bool read_tokens(const AsmState& s, const char* text, size_t length, bool names, ExprToken* tokens,
+                 int capacity, int& count) {
+  int open = -1;     // the innermost "(" without its partner yet
+  char last = '\0';  // the kind of the token before: '#', an operator, '(', ')' or none
+  count = 0;
+  for (size_t i = 0; i < length;) {
+    if (count == capacity) return false;
+    ExprToken& token = tokens[count];
+    const char c = text[i];
+    token.start = static_cast<int32_t>(i);
+    token.kind = c;
+    if (c == '(') {
+      if (last == '#' || last == ')') return false;
+      token.match = open;  // the next "(" out, until this one finds its partner
+      open = count;
+      ++i;
+    } else if (c == ')') {
+      if (last != '#' && last != ')') return false;
+      token.match = open;
+      if (open >= 0) {
+        const int outer = tokens[open].match;
+        tokens[open].match = count;
+        open = outer;
+      } else if (names) {
+        return false;
+      }
+      ++i;
+    } else if (is_operator(c)) {
+      if (last != '#' && last != ')' && !(c == '-' && (last == '\0' || last == '('))) return false;
+      ++i;
+    } else {
+      if (last == '#' || last == ')') return false;
+      i = read_run(s, text, i, length, names, token);
+      if (i == 0) return false;
+    }
+    last = token.kind;
+    ++count;
+  }
+  if (open >= 0 && names) return false;
+  // The "(" left without a partner.
+  while (open >= 0) {
+    const int outer = tokens[open].match;
+    tokens[open].match = -1;
+    open = outer;
+  }
+  return count > 0 && (last == '#' || last == ')');
+}
+
+// One evaluation of a list of tokens.
+struct Evaluation {
+  const ExprToken* tokens;
+  const char* text;  // the text the tokens were read from
+  int count;
+  int length;          // of the text
+  AsmState* report;    // where messages go; nullptr: nothing is printed
+  bool div_zero_seen;  // a division by zero has been seen, here or before
+  ExprStatus status = EX_OK;
+};
+
 // Applies a binary operator, evaluating its operands in the order the
 // operator asks for: left first, except for "*" and "/", whose right operand
 // comes first; a division by zero evaluates no left operand.
 template <class Left, class Right>
-int32_t apply_operator(AsmState& s, char op, Left left, Right right, ExprStatus& status) {
+int32_t apply_operator(Evaluation& e, char op, Left left, Right right) {
   uint32_t result = 0;
   switch (op) {
     case '|': {
@@ -43,8 +256,8 @@ int32_t apply_operator(AsmState& s, char op, Left left, Right right, ExprStatus&
     case '/': {
       int32_t divisor = static_cast<int32_t>(right());
       if (divisor == 0) {
-        s.div_zero_seen = true;
-        status = EX_DIV_ZERO;
+        e.div_zero_seen = true;
+        e.status = EX_DIV_ZERO;
         return 0;
       }
       int32_t dividend = static_cast<int32_t>(left());
@@ -62,215 +275,23 @@ int32_t apply_operator(AsmState& s, char op, Left left, Right right, ExprStatus&
   return static_cast<int32_t>(result);
 }
 
-// The longest run of name characters that substitution accepts.
-constexpr size_t MAX_NAME_RUN = 255;
-
-// Character classes of the check, one bit each.
-enum CharClass : uint8_t {
-  CC_ALPHABET = 1 << 0,    // may stand in a checked text at all
-  CC_OPERATOR = 1 << 1,    // | & - + * /
-  CC_HEX = 1 << 2,         // 0-9 A-F a-f
-  CC_NOT_FIRST = 1 << 3,   // ) | & + * /
-  CC_NOT_LAST = 1 << 4,    // ( | & + - * / % $
-  CC_NOT_BINARY = 1 << 5,  // 2-9 A-F a-f: a digit radix 2 does not allow
-  CC_LETTER = 1 << 6,      // A-F a-f: a digit radix 10 does not allow
-  CC_NAME = 1 << 7,        // codes 48..122: part of a name run
-};
-
-constexpr std::array<uint8_t, 256> make_classes() {
-  std::array<uint8_t, 256> classes{};
-  auto mark = [&classes](const char* set, uint8_t bit) {
-    for (const char* p = set; *p; ++p) classes[static_cast<uint8_t>(*p)] |= bit;
-  };
-  mark("()|&-+*/0123456789ABCDEFabcdef%$", CC_ALPHABET);
-  mark("|&-+*/", CC_OPERATOR);
-  mark("0123456789ABCDEFabcdef", CC_HEX);
-  mark(")|&+*/", CC_NOT_FIRST);
-  mark("(|&+-*/%$", CC_NOT_LAST);
-  mark("23456789ABCDEFabcdef", CC_NOT_BINARY);
-  mark("ABCDEFabcdef", CC_LETTER);
-  for (int code = 48; code <= 122; ++code) classes[code] |= CC_NAME;
-  return classes;
-}
-
-constexpr std::array<uint8_t, 256> CLASSES = make_classes();
-
-// The value of each hexadecimal digit; 255 for any other byte.
-constexpr std::array<uint8_t, 256> DIGIT_VALUES = [] {
-  std::array<uint8_t, 256> digits{};
-  for (int c = 0; c < 256; ++c) {
-    digits[c] = c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
-                : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
-                : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
-                                       : 255;
-  }
-  return digits;
-}();
-
-// The number a run of digits gives in the radix of its prefix: "$"
-// hexadecimal, "%" binary, else decimal. False when a byte is no digit of
-// that radix.
-bool run_number(const char* run, const char* end, char prefix, uint32_t& number) {
-  const uint32_t radix = prefix == '$' ? 16 : prefix == '%' ? 2 : 10;
-  uint32_t result = 0;
-  for (const char* p = run; p < end; ++p) {
-    const uint32_t digit = DIGIT_VALUES[static_cast<uint8_t>(*p)];
-    if (digit >= radix) return false;
-    result = result * radix + digit;
-  }
-  number = result;
-  return true;
-}
-
-inline bool has_class(char c, uint8_t bits) {
-  return (CLASSES[static_cast<uint8_t>(c)] & bits) != 0;
-}
-
-inline bool is_name_char(char c) { return has_class(c, CC_NAME); }
-
-// Appends "$" and the eight upper-case hexadecimal digits of a value.
-void append_hex(std::string& out, int32_t value) {
-  static constexpr char DIGITS[] = "0123456789ABCDEF";
-  char text[9];
-  uint32_t bits = static_cast<uint32_t>(value);
-  text[0] = '$';
-  for (int i = 8; i >= 1; --i, bits >>= 4) text[i] = DIGITS[bits & 0xF];
-  out.append(text, sizeof text);
-}
-
-// The value of a literal range: "$" hexadecimal, "%" binary, else decimal.
-// Every character adds its digit value, -1 for a non-digit.
-int32_t literal_value(const char* text, int first, int last) {
-  if (first > last) return 0;
-  uint32_t radix = 10;
-  int i = first;
-  if (text[first] == '$') {
-    radix = 16;
-    ++i;
-  } else if (text[first] == '%') {
-    radix = 2;
-    ++i;
-  }
-  uint32_t value = 0;
-  for (; i <= last; ++i) value = value * radix + static_cast<uint32_t>(digit_value(text[i]));
-  return static_cast<int32_t>(value);
-}
-
-// True when the range begins with "(" and its partner is the range's last
-// character, so the pair encloses the whole range.
-bool enclosed(const char* text, int first, int last) {
-  if (first >= last || text[first] != '(') return false;
-  int depth = 1;
-  for (int k = first + 1; k <= last; ++k) {
-    if (text[k] == '(') {
-      ++depth;
-    } else if (text[k] == ')' && --depth == 0) {
-      return k == last;
-    }
-  }
-  return false;
-}
-
-// The split point of a range: the first depth-0 occurrence of the loosest
-// operator present, in the order | & + - / *; -1 when there is none.
-int split_point(const char* text, int first, int last) {
-  static constexpr char ORDER[] = "|&+-/*";
-  int found[6] = {-1, -1, -1, -1, -1, -1};
-  int depth = 0;
-  for (int k = first; k <= last; ++k) {
-    char c = text[k];
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (depth == 0 && has_class(c, CC_OPERATOR)) {
-      int rank = index_in_set(c, ORDER);
-      if (found[rank] < 0) found[rank] = k;
-      if (rank == 0) return k;
-    }
-  }
-  for (int position : found) {
-    if (position >= 0) return position;
-  }
-  return -1;
-}
-
-// The evaluation by ranges, done on the tokens of the checked text: each
-// number, operator and parenthesis is found once, numbers get their values
-// once and a parenthesized group is passed over in one step. The ranges,
-// the order of the steps and the messages are those of evaluate_range.
-struct ExprToken {
-  char kind;      // '#' a number, an operator character, '(' or ')'
-  int16_t match;  // for a parenthesis, the index of its partner
-  int32_t value;  // for a number
-};
-
-constexpr int MAX_EXPR_TOKENS = 256;
-
-// The operator order of split_point: rank 0 is the loosest.
-constexpr std::array<int8_t, 256> make_ranks() {
-  std::array<int8_t, 256> ranks{};
-  for (auto& rank : ranks) rank = -1;
-  const char order[] = "|&+-/*";
-  for (int i = 0; i < 6; ++i) ranks[static_cast<uint8_t>(order[i])] = static_cast<int8_t>(i);
-  return ranks;
-}
-
-constexpr std::array<int8_t, 256> RANKS = make_ranks();
-
-// Splits a checked text into tokens; false when it has more than the array
-// holds, or when a ")" comes before its "(" (which the check lets pass, and
-// the ranges treat as depth below zero).
-bool tokenize(const char* text, int length, ExprToken* tokens, int& count) {
-  int open[MAX_EXPR_TOKENS];
-  int depth = 0;
-  count = 0;
-  for (int i = 0; i < length;) {
-    if (count == MAX_EXPR_TOKENS) return false;
-    ExprToken& token = tokens[count];
-    const char c = text[i];
-    if (c == '(') {
-      token.kind = c;
-      open[depth++] = count;
-      ++i;
-    } else if (c == ')') {
-      if (depth == 0) return false;
-      token.kind = c;
-      const int partner = open[--depth];
-      token.match = static_cast<int16_t>(partner);
-      tokens[partner].match = static_cast<int16_t>(count);
-      ++i;
-    } else if (RANKS[static_cast<uint8_t>(c)] >= 0) {
-      token.kind = c;
-      ++i;
-    } else {
-      int end = i;
-      while (end < length && text[end] != '(' && text[end] != ')' &&
-             RANKS[static_cast<uint8_t>(text[end])] < 0) {
-        ++end;
-      }
-      token.kind = '#';
-      token.value = literal_value(text, i, end - 1);
-      i = end;
-    }
-    ++count;
-  }
-  return true;
-}
-
 // The first token of the loosest operator outside parentheses, or -1.
 int split_token(const ExprToken* tokens, int first, int last) {
-  int found[6] = {-1, -1, -1, -1, -1, -1};
+  int found[OPERATOR_COUNT];
+  for (int& position : found) position = -1;
+  int depth = 0;
   for (int k = first; k <= last; ++k) {
     const char kind = tokens[k].kind;
-    if (kind == '(') {
-      k = tokens[k].match;
-      continue;
-    }
     if (kind == '#') continue;
-    const int rank = RANKS[static_cast<uint8_t>(kind)];
-    if (rank == 0) return k;
-    if (found[rank] < 0) found[rank] = k;
+    if (kind == '(') {
+      ++depth;
+    } else if (kind == ')') {
+      --depth;
+    } else if (depth == 0) {
+      const int rank = RANKS[static_cast<uint8_t>(kind)];
+      if (rank == 0) return k;
+      if (found[rank] < 0) found[rank] = k;
+    }
   }
   for (int position : found) {
     if (position >= 0) return position;
@@ -278,211 +299,101 @@ int split_token(const ExprToken* tokens, int first, int last) {
   return -1;
 }
 
-int32_t evaluate_tokens(AsmState& s, const ExprToken* tokens, int first, int last, bool is_operand,
-                        ExprStatus& status) {
+// The value of the range of tokens first..last (inclusive); `is_operand` for
+// a side of an operator, which reports an earlier division by zero.
+int32_t evaluate_tokens(Evaluation& e, int first, int last, bool is_operand) {
+  const ExprToken* tokens = e.tokens;
+  // Two numbers and the operator between them, the usual expression.
+  if (last - first == 2 && !e.div_zero_seen && tokens[first].kind == '#' &&
+      tokens[last].kind == '#') {
+    return apply_operator(
+        e, tokens[first + 1].kind, [&] { return static_cast<uint32_t>(tokens[first].value); },
+        [&] { return static_cast<uint32_t>(tokens[last].value); });
+  }
+  // Parentheses around the whole range are stripped; the inner range is the
+  // same step, operand or not.
   while (first < last && tokens[first].kind == '(' && tokens[first].match == last) {
     ++first;
     --last;
   }
-  if (is_operand && s.div_zero_seen) {
-    diagnose(s, "Divison by zero error BEFORE line %ld! ;)", static_cast<long>(s.line_number));
+  if (is_operand && e.div_zero_seen) {
+    if (e.report) {
+      diagnose(*e.report, "Divison by zero error BEFORE line %ld! ;)",
+               static_cast<long>(e.report->line_number));
+    }
     return 0;
   }
   const int k = first <= last ? split_token(tokens, first, last) : -1;
-  // Without an operator the range is one number, or empty before a minus.
-  if (k < 0) return first <= last ? tokens[first].value : 0;
-
-  auto left = [&] {
-    return static_cast<uint32_t>(evaluate_tokens(s, tokens, first, k - 1, true, status));
-  };
-  auto right = [&] {
-    return static_cast<uint32_t>(evaluate_tokens(s, tokens, k + 1, last, true, status));
-  };
-  return apply_operator(s, tokens[k].kind, left, right, status);
-}
-
-// One operator applied to the values of its sides; false for a division
-// by zero.
-bool combine(char op, uint32_t a, uint32_t b, uint32_t& value) {
-  switch (op) {
-    case '|':
-      value = a | b;
-      break;
-    case '&':
-      value = a & b;
-      break;
-    case '+':
-      value = a + b;
-      break;
-    case '-':
-      value = a - b;
-      break;
-    case '*':
-      value = a * b;
-      break;
-    case '/': {
-      const auto divisor = static_cast<int32_t>(b);
-      if (divisor == 0) return false;
-      const auto dividend = static_cast<int32_t>(a);
-      value = divisor == -1 ? 0u - a : static_cast<uint32_t>(dividend / divisor);
-      break;
-    }
-  }
-  return true;
-}
-
-// The value of the split evaluation on tokens, for a text whose check has
-// passed, while no division by zero has been seen: nothing is printed then,
-// unless a division by zero occurs, which makes it give up (false).
-bool value_of_tokens(const ExprToken* tokens, int first, int last, uint32_t& value) {
-  // Two numbers and the operator between them, the usual expression.
-  if (last - first == 2 && tokens[first].kind == '#' && tokens[last].kind == '#') {
-    return combine(tokens[first + 1].kind, static_cast<uint32_t>(tokens[first].value),
-                   static_cast<uint32_t>(tokens[last].value), value);
-  }
-  while (first < last && tokens[first].kind == '(' && tokens[first].match == last) {
-    ++first;
-    --last;
-  }
-  const int k = first <= last ? split_token(tokens, first, last) : -1;
   if (k < 0) {
-    value = first <= last ? static_cast<uint32_t>(tokens[first].value) : 0;
-    return true;
+    // Without an operator the range is one number, empty before a minus, or
+    // (beside a parenthesis without its partner) characters read as digits.
+    if (first > last) return 0;
+    if (first == last && tokens[first].kind == '#') return tokens[first].value;
+    const int end = last + 1 < e.count ? tokens[last + 1].start : e.length;
+    uint32_t number = 0;
+    read_number(e.text + tokens[first].start, e.text + end, number);
+    return static_cast<int32_t>(number);
   }
-  uint32_t a = 0;
-  uint32_t b = 0;
-  if (!value_of_tokens(tokens, first, k - 1, a) || !value_of_tokens(tokens, k + 1, last, b)) {
-    return false;
-  }
-  return combine(tokens[k].kind, a, b, value);
+  auto left = [&] { return static_cast<uint32_t>(evaluate_tokens(e, first, k - 1, true)); };
+  auto right = [&] { return static_cast<uint32_t>(evaluate_tokens(e, k + 1, last, true)); };
+  return apply_operator(e, tokens[k].kind, left, right);
 }
 
-// Tokens straight from the expression as written, for texts whose
-// substitution would certainly pass the check: each name of a symbol is one
-// number, any other name run must be the digits of its radix, and every
-// neighbour of a token is one the check allows. False for anything else.
-bool direct_tokens(const AsmState& s, const char* text, size_t length, ExprToken* tokens,
-                   int& count) {
-  int open[MAX_EXPR_TOKENS];
-  int depth = 0;
-  char last = '\0';  // the kind of the token before: '#', an operator, '(', ')' or none
-  count = 0;
-  for (size_t i = 0; i < length;) {
-    if (count == MAX_EXPR_TOKENS) return false;
-    ExprToken& token = tokens[count];
-    const char c = text[i];
-    if (c == '(') {
-      if (last == '#' || last == ')') return false;
-      token.kind = c;
-      open[depth++] = count;
-      ++i;
-    } else if (c == ')') {
-      if (last != '#' && last != ')') return false;
-      if (depth == 0) return false;
-      token.kind = c;
-      const int partner = open[--depth];
-      token.match = static_cast<int16_t>(partner);
-      tokens[partner].match = static_cast<int16_t>(count);
-      ++i;
-    } else if (RANKS[static_cast<uint8_t>(c)] >= 0) {
-      if (last != '#' && last != ')' && !(c == '-' && (last == '\0' || last == '('))) return false;
-      token.kind = c;
-      ++i;
-    } else {
-      if (last == '#' || last == ')') return false;
-      const char prefix = (c == '$' || c == '%') ? c : '\0';
-      const size_t run = prefix != '\0' ? i + 1 : i;
-      size_t end = run;
-      while (end < length && is_name_char(text[end])) ++end;
-      if (end == run || end - run > MAX_NAME_RUN) return false;
-      int32_t symbol = 0;
-      if (find_symbol(s, std::string_view(text + run, end - run), symbol)) {
-        if (prefix != '\0') return false;
-        token.value = symbol;
-      } else {
-        uint32_t number = 0;
-        if (!run_number(text + run, text + end, prefix, number)) return false;
-        token.value = static_cast<int32_t>(number);
-      }
-      token.kind = '#';
-      i = end;
-    }
-    last = tokens[count].kind == '#' ? '#' : tokens[count].kind;
-    ++count;
-  }
-  return count > 0 && (last == '#' || last == ')') && depth == 0;
-}
+// The most tokens of a text evaluated as written.
+constexpr int MAX_WRITTEN_TOKENS = 256;
 
 }  // namespace
 
 bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value) {
-  const char* const end = text + length;
-  const bool negate = length > 0 && text[0] == '-';
-  if (negate && s.div_zero_seen) return false;
-  const char* number = negate ? text + 1 : text;
-  const char prefix = number < end && (*number == '$' || *number == '%') ? *number : '\0';
-  const char* run = prefix != '\0' ? number + 1 : number;
-  const size_t run_length = static_cast<size_t>(end - run);
-  if (run >= end || run_length > MAX_NAME_RUN) return false;
-  for (const char* p = run; p < end; ++p) {
-    if (!is_name_char(*p)) return false;
-  }
-  int32_t symbol = 0;
-  if (find_symbol(s, std::string_view(run, run_length), symbol)) {
-    // A symbol's value is written in hexadecimal after a prefix of its own,
-    // which the check refuses.
-    if (prefix != '\0') return false;
-    value = negate ? static_cast<int32_t>(0u - static_cast<uint32_t>(symbol)) : symbol;
-    return true;
-  }
-  uint32_t result = 0;
-  if (!run_number(run, end, prefix, result)) return false;
-  value = static_cast<int32_t>(negate ? 0u - result : result);
-  return true;
+  return number_or_name(s, text, length, value);
+}
+
+bool evaluate_direct(const AsmState& s, const char* text, size_t length, int32_t& value) {
+  // Once a division by zero has been seen every operator reports it.
+  if (s.div_zero_seen) return false;
+  ExprToken tokens[MAX_WRITTEN_TOKENS];
+  int count = 0;
+  if (!read_tokens(s, text, length, true, tokens, MAX_WRITTEN_TOKENS, count)) return false;
+  Evaluation e{tokens, text, count, static_cast<int>(length), nullptr, false};
+  value = evaluate_tokens(e, 0, count - 1, false);
+  return e.status == EX_OK;
 }
 
 int32_t evaluate_expression(AsmState& s, const char* text) {
   s.operand_error = 0;
   int32_t value = 0;
   const size_t text_length = std::strlen(text);
-  if (evaluate_plain(s, text, text_length, value)) return value;
+  if (number_or_name(s, text, text_length, value)) return value;
   return evaluate_declined(s, text, text_length);
 }
 
-bool evaluate_direct(const AsmState& s, const char* text, size_t length, int32_t& value) {
-  // While no division by zero has been seen, a well-formed expression is
-  // evaluated from its tokens as written, without substituting and checking.
-  if (s.div_zero_seen) return false;
-  ExprToken tokens[MAX_EXPR_TOKENS];
-  int count = 0;
-  uint32_t direct = 0;
-  if (!direct_tokens(s, text, length, tokens, count) ||
-      !value_of_tokens(tokens, 0, count - 1, direct)) {
-    return false;
-  }
-  value = static_cast<int32_t>(direct);
-  return true;
-}
-
-int32_t evaluate_declined(AsmState& s, const char* text, size_t text_length) {
+int32_t evaluate_declined(AsmState& s, const char* text, size_t length) {
   s.operand_error = 0;
+  ExprToken written[MAX_WRITTEN_TOKENS];
+  int count = 0;
   int32_t value = 0;
-  if (evaluate_direct(s, text, text_length, value)) return value;
-
-  std::string& sub = s.substituted;
-  if (substitute_symbols(s, text, sub) == ST_FAIL) {
-    s.operand_error = ST_FAIL;
-    return 0;
-  }
-  int length = static_cast<int>(sub.size());
-  ExprStatus status = check_expression(sub.c_str(), length);
-  if (status == EX_OK) {
-    ExprToken tokens[MAX_EXPR_TOKENS];
-    int count = 0;
-    if (tokenize(sub.c_str(), length, tokens, count)) {
-      value = evaluate_tokens(s, tokens, 0, count - 1, false, status);
-    } else {
-      value = evaluate_range(s, sub.c_str(), 0, length - 1, false, status);
+  ExprStatus status = EX_OK;
+  if (read_tokens(s, text, length, true, written, MAX_WRITTEN_TOKENS, count)) {
+    // The tokens as written are those of the text with its names replaced.
+    Evaluation e{written, text, count, static_cast<int>(length), &s, s.div_zero_seen};
+    value = evaluate_tokens(e, 0, count - 1, false);
+    s.div_zero_seen = e.div_zero_seen;
+    status = e.status;
+  } else {
+    std::string& sub = s.substituted;
+    if (substitute_symbols(s, text, sub) == ST_FAIL) {
+      s.operand_error = ST_FAIL;
+      return 0;
+    }
+    const int sub_length = static_cast<int>(sub.size());
+    status = check_expression(sub.c_str(), sub_length);
+    if (status == EX_OK) {
+      std::vector<ExprToken> tokens(sub.size());
+      read_tokens(s, sub.c_str(), sub.size(), false, tokens.data(), sub_length, count);
+      Evaluation e{tokens.data(), sub.c_str(), count, sub_length, &s, s.div_zero_seen};
+      value = evaluate_tokens(e, 0, count - 1, false);
+      s.div_zero_seen = e.div_zero_seen;
+      status = e.status;
     }
   }
 
@@ -564,40 +475,7 @@ ExprStatus check_expression(const char* text, int length) {
   return depth == 0 ? EX_OK : EX_PAREN;
 }
 
-int32_t evaluate_range(AsmState& s, const char* text, int first, int last, bool is_operand,
-                       ExprStatus& status) {
-  // Parentheses around the whole range are stripped; the inner range is the
-  // same step, operand or not.
-  while (enclosed(text, first, last)) {
-    ++first;
-    --last;
-  }
-
-  if (is_operand && s.div_zero_seen) {
-    diagnose(s, "Divison by zero error BEFORE line %ld! ;)", static_cast<long>(s.line_number));
-    return 0;
-  }
-
-  int k = first <= last ? split_point(text, first, last) : -1;
-  if (k < 0) return literal_value(text, first, last);
-
-  auto left = [&] {
-    return static_cast<uint32_t>(evaluate_range(s, text, first, k - 1, true, status));
-  };
-  auto right = [&] {
-    return static_cast<uint32_t>(evaluate_range(s, text, k + 1, last, true, status));
-  };
-  return apply_operator(s, text[k], left, right, status);
-}
-
 int32_t digit_value(char c) {
   const uint8_t digit = DIGIT_VALUES[static_cast<uint8_t>(c)];
   return digit == 255 ? -1 : digit;
-}
-
-int16_t index_in_set(char c, const char* set) {
-  for (int16_t i = 0; set[i] != '\0'; ++i) {
-    if (set[i] == c) return i;
-  }
-  return -1;
 }

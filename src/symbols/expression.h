@@ -15,36 +15,34 @@ enum ExprStatus : int16_t {
   EX_DIV_ZERO = -6,
 };
 
-// The value of the expression text; on failure 0 with s.operand_error =
-// ST_FAIL, after the diagnostics the failure calls for.
+// The value of the expression text, read as one number or one name first,
+// then as tokens; on failure 0 with s.operand_error = ST_FAIL, after the
+// messages the failure calls for (an unbalanced parenthesis, a division by
+// zero, a run of more than 255 name characters, and, once a division by zero
+// has been seen, one for every operand of an operator).
 int32_t evaluate_expression(AsmState& s, const char* text);
-// The value of an expression of `length` characters at text that is one
-// name of a symbol or one number ("$" hexadecimal, "%" binary or decimal),
-// with or without a minus in front, when evaluate_expression would give it
-// without printing anything or failing; false for any other text. A minus
-// splits the text into an empty left side, worth 0, and the rest; with the
-// division flag set each side prints its message, so such a text is left
-// to the full evaluation.
+// The first case of the evaluation: the value of an expression of `length`
+// characters that is one name of a symbol or one number ("$" hexadecimal,
+// "%" binary, else decimal), with or without a minus in front. False, with
+// nothing evaluated, for any other text and for a minus while the division
+// flag is set (whose evaluation prints).
 bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value);
-// The value of a well-formed expression of `length` characters, evaluated
-// from its tokens as written, as evaluate_expression would give it without
-// printing anything or failing; false for any other text, and for every
-// text once a division by zero has been seen.
+// The value of an expression of `length` characters whose tokens read as
+// written (each name a symbol, each number in the digits of its radix, every
+// parenthesis paired), evaluated without printing. False for any other text,
+// for a division by zero, and for every text once the division flag is set.
 bool evaluate_direct(const AsmState& s, const char* text, size_t length, int32_t& value);
-// evaluate_plain, and where it declines evaluate_direct: the value that
-// evaluate_expression gives a text without printing anything or failing.
+// The value of an expression whose evaluation prints nothing and succeeds:
+// evaluate_plain, then evaluate_direct.
 inline bool evaluate_quiet(const AsmState& s, const char* text, size_t length, int32_t& value) {
   return evaluate_plain(s, text, length, value) || evaluate_direct(s, text, length, value);
 }
-// evaluate_expression for a text of `length` characters that evaluate_plain
-// has declined.
+// evaluate_expression past its first case, for a text of `length`
+// characters that is not one number or one name.
 int32_t evaluate_declined(AsmState& s, const char* text, size_t length);
 // Replaces names of labels and constants by "$" and eight hex digits.
 Status substitute_symbols(AsmState& s, const char* text, std::string& out);
 // Tests the substituted text against the character-sequence rules.
 ExprStatus check_expression(const char* text, int length);
-// Evaluates characters first..last (inclusive) of a checked text.
-int32_t evaluate_range(AsmState& s, const char* text, int first, int last, bool is_operand,
-                       ExprStatus& status);
+// The value of a hexadecimal digit, -1 for any other character.
 int32_t digit_value(char c);
-int16_t index_in_set(char c, const char* set);

@@ -43,11 +43,6 @@ int32_t label_value(const AsmState& s, std::string_view name) {
   return row ? row->value : 0;
 }
 
-int32_t constant_value(const AsmState& s, std::string_view name) {
-  const SymbolEntry* row = find_row(s.constants, name);
-  return row ? row->value : 0;
-}
-
 bool find_symbol_indexed(const AsmState& s, std::string_view name, bool constant, bool label,
                          int32_t& value) {
   const uint32_t hash = name_hash(name);

@@ -8,9 +8,8 @@
 // ST_DONE when the name is a label (or constant), ST_FAIL otherwise.
 Status is_label(const AsmState& s, std::string_view name);
 Status is_constant(const AsmState& s, std::string_view name);
-// The value of a name that is present.
+// The value of a label that is present.
 int32_t label_value(const AsmState& s, std::string_view name);
-int32_t constant_value(const AsmState& s, std::string_view name);
 // find_symbol past its quick test: `constant` and `label` tell which tables
 // may hold the name.
 bool find_symbol_indexed(const AsmState& s, std::string_view name, bool constant, bool label,

@@ -195,19 +195,6 @@ TEST(Scanner, MarkerBetweenLinesRestartsTheCount) {
   }
 }
 
-TEST(Scanner, IsSeparatorFollowsTheByteClasses) {
-  for (int byte = 0; byte < 256; ++byte) {
-    bool separator = byte <= 0x21 || byte == ',' || byte == ';' || byte >= 200;
-    TestState t;
-    t.s.line_number = 9;
-    t.s.include_index = 205;
-    EXPECT_EQ(is_separator(t.s, static_cast<uint8_t>(byte)), separator) << byte;
-    bool marker = byte == 1 || byte >= 200;
-    EXPECT_EQ(t.s.line_number, marker ? 1 : 9) << byte;
-    EXPECT_EQ(t.s.include_index, byte == 1 ? 0 : byte >= 200 ? byte : 205) << byte;
-  }
-}
-
 TEST(Scanner, SkipLineStopsOnTheLineFeed) {
   TestState t("a b c\nd");
   char buf[TOKEN_SIZE];

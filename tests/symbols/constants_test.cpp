@@ -6,6 +6,7 @@
 #include <string>
 
 #include "source/scanner.h"
+#include "support/symbol_values.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 

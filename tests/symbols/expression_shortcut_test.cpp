@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/model.h"
 #include "support/test_support.h"
 #include "symbols/expression.h"
 #include "symbols/symbol_table.h"
@@ -38,22 +39,12 @@ Result evaluated(TestState& t, const std::string& text) {
   return {value, t.s.operand_error == ST_FAIL, t.s.div_zero_seen, t.out()};
 }
 
-// Substitution, the check and the evaluation of the whole range, as the
-// evaluator does them for any text.
+// Substitution, the check and the evaluation of the whole range of
+// characters, as the model of the language does them for any text.
 Result by_steps(TestState& t, const std::string& text) {
-  t.s.console.clear_captured();
-  std::string sub;
-  if (substitute_symbols(t.s, text.c_str(), sub) == ST_FAIL) {
-    return {0, true, t.s.div_zero_seen, t.out()};
-  }
-  const int length = static_cast<int>(sub.size());
-  ExprStatus status = check_expression(sub.c_str(), length);
-  int32_t value = 0;
-  if (status == EX_OK) value = evaluate_range(t.s, sub.c_str(), 0, length - 1, false, status);
-  if (status == EX_OK) return {value, false, t.s.div_zero_seen, t.out()};
-  if (status == EX_PAREN) t.s.console.print("\ntest.asm: Parathensis Error in line 1!");
-  if (status == EX_DIV_ZERO) t.s.console.print("\ntest.asm: Division by zero in line 1!");
-  return {0, true, t.s.div_zero_seen, t.out()};
+  const model::Evaluation e = model::evaluate(t.s, t.s.div_zero_seen, text);
+  t.s.div_zero_seen = e.div_zero_seen;
+  return {e.ok ? e.value : 0, !e.ok, e.div_zero_seen, e.printed};
 }
 
 void define(TestState& t) {

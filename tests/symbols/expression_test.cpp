@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "support/model.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
@@ -327,13 +328,67 @@ TEST(StickyDivision, AffectsEveryLaterOperandStep) {
   EXPECT_TRUE(t.s.div_zero_seen);
 }
 
-TEST(StickyDivision, EmptyOperandStillTests) {
+// Each operator by each route: two numbers (the first case), parentheses
+// (the general case on the tokens as written), and texts that only the
+// check accepts, evaluated from their substituted text: a decimal run that
+// begins with a letter, where "A" is worth 10, and more tokens than a text
+// as written may have. The quiet evaluation gives the same value where the
+// text reads as written and declines the rest.
+TEST(ExpressionRoutes, EveryOperatorByEveryRoute) {
+  struct Case {
+    char op;
+    int32_t value;  // of 10 op 4
+  };
+  const Case cases[] = {{'|', 14}, {'&', 0}, {'+', 14}, {'-', 6}, {'/', 2}, {'*', 40}};
+  for (const Case& c : cases) {
+    const std::string op(1, c.op);
+    const std::string texts[] = {"10" + op + "4", "(10)" + op + "(4)", "A" + op + "4",
+                                 "(A)" + op + "4", repeat("0|", 200) + "10" + op + "4"};
+    for (const std::string& text : texts) {
+      TestState t;
+      const Outcome outcome = evaluate(t, text);
+      EXPECT_FALSE(outcome.failed) << text;
+      EXPECT_EQ(outcome.value, c.value) << text;
+      EXPECT_EQ(outcome.printed, "") << text;
+      const bool as_written = text.find('A') == std::string::npos && text.size() < 256;
+      int32_t quiet = 0;
+      EXPECT_EQ(evaluate_quiet(t.s, text.c_str(), text.size(), quiet), as_written) << text;
+      if (as_written) {
+        EXPECT_EQ(quiet, c.value) << text;
+      }
+    }
+  }
+}
+
+// A division by zero fails the evaluation by every route; the quiet
+// evaluation declines it without a message and leaves the flag clear.
+TEST(ExpressionRoutes, DivisionByZeroByEveryRoute) {
+  const std::string texts[] = {"1/0", "(1)/(0)", "A/0", repeat("0|", 200) + "1/0"};
+  for (const std::string& text : texts) {
+    TestState quiet_state;
+    int32_t quiet = 0;
+    EXPECT_FALSE(evaluate_quiet(quiet_state.s, text.c_str(), text.size(), quiet)) << text;
+    EXPECT_EQ(quiet_state.out(), "") << text;
+    EXPECT_FALSE(quiet_state.s.div_zero_seen) << text;
+
+    TestState t;
+    const Outcome outcome = evaluate(t, text);
+    EXPECT_TRUE(outcome.failed) << text;
+    EXPECT_EQ(outcome.printed, DIV_ERROR) << text;
+    EXPECT_TRUE(t.s.div_zero_seen) << text;
+  }
+}
+
+// A ")" before its "(" passes the check; the ranges then split only at
+// operators outside every parenthesis counted from the left, and a range
+// without one is read digit by digit, a parenthesis or an operator adding -1.
+TEST(ExpressionRoutes, CloseBeforeOpen) {
   TestState t;
-  t.s.div_zero_seen = true;
-  ExprStatus status = EX_OK;
-  EXPECT_EQ(evaluate_range(t.s, "-5", 0, -1, true, status), 0);
-  EXPECT_EQ(status, EX_OK);
-  EXPECT_EQ(t.out(), STICKY);
+  // "1)+(2" + "3": 1, 9, 89, 889, 8892 for the left side.
+  EXPECT_EQ(evaluate(t, "1)+(2+3").value, 8895);
+  EXPECT_EQ(evaluate(t, "1)+(2").value, 8892);
+  int32_t quiet = 0;
+  EXPECT_FALSE(evaluate_quiet(t.s, "1)+(2", 5, quiet));
 }
 
 TEST(ExpressionHelpers, DigitValue) {
@@ -341,14 +396,6 @@ TEST(ExpressionHelpers, DigitValue) {
                                             {'F', 15}, {'g', -1}, {'G', -1}, {'(', -1},
                                             {'\0', -1}, {'/', -1}, {':', -1}, {'@', -1}};
   for (auto [c, value] : cases) EXPECT_EQ(digit_value(c), value) << c;
-}
-
-TEST(ExpressionHelpers, IndexInSet) {
-  EXPECT_EQ(index_in_set('|', "|&+-/*"), 0);
-  EXPECT_EQ(index_in_set('*', "|&+-/*"), 5);
-  EXPECT_EQ(index_in_set('x', "|&+-/*"), -1);
-  // The terminator is not a member.
-  EXPECT_EQ(index_in_set('\0', "|&+-/*"), -1);
 }
 
 // A failed evaluation resets nothing but its own outcome: the next one starts
@@ -366,19 +413,11 @@ TEST(ExpressionState, OperandErrorDescribesTheLastEvaluation) {
 
 namespace {
 
-// The three steps run one after the other, without any shortcut.
+// What the model of the language, which takes no shortcut, gives.
 Outcome evaluate_by_steps(TestState& t, const std::string& text) {
-  t.s.console.clear_captured();
-  std::string sub;
-  if (substitute_symbols(t.s, text.c_str(), sub) == ST_FAIL) return {0, true, t.out()};
-  int length = static_cast<int>(sub.size());
-  ExprStatus status = check_expression(sub.c_str(), length);
-  int32_t value = 0;
-  if (status == EX_OK) value = evaluate_range(t.s, sub.c_str(), 0, length - 1, false, status);
-  if (status == EX_OK) return {value, false, t.out()};
-  if (status == EX_PAREN) t.s.console.print("\ntest.asm: Parathensis Error in line 1!");
-  if (status == EX_DIV_ZERO) t.s.console.print("\ntest.asm: Division by zero in line 1!");
-  return {0, true, t.out()};
+  const model::Evaluation e = model::evaluate(t.s, t.s.div_zero_seen, text);
+  t.s.div_zero_seen = e.div_zero_seen;
+  return {e.ok ? e.value : 0, !e.ok, e.printed};
 }
 
 // Short texts of numbers and names, some of them shadowed by symbols, give

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/symbol_values.h"
 #include "support/test_support.h"
 
 namespace {
