@@ -163,17 +163,17 @@ void check_plain_statement(const Reader& r, ModelScanner m, bool wide) {
   copy.s.line_number = r.s.line_number;
   copy.s.include_index = r.s.include_index;
   copy.s.text_padded = r.s.text_padded;
-  PlainStatement statement;
-  if (!scan_plain_statement(copy.s, statement)) return;
-  fuzz::expect(statement.count >= 1 && statement.count <= PLAIN_WORDS, "a plain statement's count");
+  LineStatement statement;
+  if (!look_ahead_statement(copy.s, statement)) return;
+  fuzz::expect(statement.count >= 1 && statement.count <= STATEMENT_WORDS, "a plain statement's count");
   char buf[TOKEN_SIZE];
   std::string want;
   for (int i = 0; i < statement.count; ++i) {
-    take_plain_word(copy.s, statement, i, buf);
+    take_statement_word(copy.s, statement, i, buf);
     fuzz::expect(m.next(want) == TK_WORD && want == buf, "a plain statement's word differs");
     expect_same_position(copy, m, "a plain statement's word ends elsewhere");
   }
-  const Status end = end_plain_statement(copy.s, statement);
+  const Status end = end_statement_line(copy.s, statement);
   fuzz::expect(end == m.next(want), "a plain statement's end differs");
   fuzz::expect(end == TK_EOL || end == TK_EOF, "a plain statement does not end its line");
   expect_same_position(copy, m, "a plain statement's end lies elsewhere");

@@ -170,7 +170,7 @@ Status size_instruction(AsmState& s, int32_t& line) {
   return ST_DONE;
 }
 
-int instruction_row(const PlainStatement& statement) {
+int instruction_row(const LineStatement& statement) {
   const int row = find_insn_word(statement.word(0), statement.length[0]);
   if (row < 0 || ROW_PLANS[row].operand_count != statement.count - 1) return -1;
   return row;

@@ -8,7 +8,7 @@
 #include "common/asm_state.h"
 
 class OperandMemo;
-struct PlainStatement;
+struct LineStatement;
 
 // Pass 2: reads the operand tokens of the mnemonic in s.token and the end of
 // its line: ST_DONE with the line that the word's diagnostics name, or
@@ -16,7 +16,7 @@ struct PlainStatement;
 Status size_instruction(AsmState& s, int32_t& line);
 // The row of a statement alone on its line whose first word is a mnemonic
 // with as many operands as the statement has further words, or -1.
-int instruction_row(const PlainStatement& statement);
+int instruction_row(const LineStatement& statement);
 // Pass 3: the word of the mnemonic in s.token, its operands read as tokens
 // up to, not including, the end of the line. ST_DONE, or ST_FAIL after the
 // message.

@@ -52,12 +52,12 @@ int32_t fail(AsmState& s) {
 // other text from a terminated copy, through the full evaluation.
 int32_t operand_value(AsmState& s, const char* text, size_t length) {
   int32_t value = 0;
-  if (evaluate_quiet(s, text, length, value)) {
+  if (try_evaluate(s, text, length, value)) {
     s.operand_error = ST_OK;
     return value;
   }
   const std::string copy(text, length);
-  return evaluate_declined(s, copy.c_str(), length);
+  return evaluate_compound(s, copy.c_str(), length);
 }
 
 }  // namespace

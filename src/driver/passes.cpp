@@ -66,7 +66,7 @@ Status emit_instruction(AsmState& s, OperandMemo* memo) {
 
 // The record of an instruction alone on its line of the given row; `next`
 // is where the next line begins, or null when it is not known.
-InstructionLine line_record(const PlainStatement& statement, int row, const char* next) {
+InstructionLine line_record(const LineStatement& statement, int row, const char* next) {
   InstructionLine record;
   record.row = static_cast<uint8_t>(row);
   record.stop = statement.stop;
@@ -84,11 +84,11 @@ InstructionLine line_record(const PlainStatement& statement, int row, const char
 // end of its line: true with the result in `status`, false with nothing
 // read when the cursor stands before any other statement.
 bool reserve_instruction_line(AsmState& s, PassRecords& records, Status& status) {
-  PlainStatement statement;
-  if (!scan_plain_statement(s, statement)) return false;
+  LineStatement statement;
+  if (!look_ahead_statement(s, statement)) return false;
   const int row = instruction_row(statement);
   if (row < 0) return false;
-  const Status last = end_plain_statement(s, statement);
+  const Status last = end_statement_line(s, statement);
   if (records.text != nullptr) {
     InstructionLine record = line_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
     record.at = static_cast<uint32_t>(statement.at - records.text);
@@ -129,8 +129,8 @@ bool emit_instruction_line(AsmState& s, PassRecords& records, OperandMemo* memo,
   InstructionLine scanned;
   const InstructionLine* record = kept_record(s, records);
   if (record == nullptr) {
-    PlainStatement statement;
-    if (!scan_plain_statement(s, statement)) return false;
+    LineStatement statement;
+    if (!look_ahead_statement(s, statement)) return false;
     const int row = instruction_row(statement);
     if (row < 0) return false;
     scanned = line_record(statement, row, nullptr);
@@ -148,7 +148,7 @@ bool emit_instruction_line(AsmState& s, PassRecords& records, OperandMemo* memo,
     s.cursor = at + record->next;
     ++s.line_number;
   } else {
-    end_plain_statement(s, at + record->stop);
+    end_statement_line(s, at + record->stop);
   }
   status = ST_DONE;
   return true;

@@ -278,12 +278,12 @@ Status next_token(AsmState& s, char* buf) {
 #if defined(__SSE2__)
 // The words of a statement alone on its line, from the bits of the bytes
 // before its end.
-inline bool take_words(const char* p, uint64_t in_words, int end, PlainStatement& statement) {
+inline bool take_words(const char* p, uint64_t in_words, int end, LineStatement& statement) {
   uint64_t starts = in_words & ~(in_words << 1);
   uint64_t ends = in_words & ~(in_words >> 1);
   int count = 0;
   for (; starts != 0; ++count) {
-    if (count == PLAIN_WORDS) return false;
+    if (count == STATEMENT_WORDS) return false;
     const int first = std::countr_zero(starts);
     statement.start[count] = static_cast<uint8_t>(first);
     statement.length[count] = static_cast<uint8_t>(std::countr_zero(ends) - first + 1);
@@ -313,8 +313,8 @@ constexpr NibbleTables LOOK_AHEAD = nibble_tables([] {
   return group;
 }());
 
-// The look-ahead of scan_plain_statement, 32 bytes at a time.
-__attribute__((target("avx2"))) bool look_ahead_avx2(const char* p, PlainStatement& statement) {
+// The look-ahead of look_ahead_statement, 32 bytes at a time.
+__attribute__((target("avx2"))) bool look_ahead_avx2(const char* p, LineStatement& statement) {
   const __m256i low_table = _mm256_broadcastsi128_si256(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.low)));
   const __m256i high_table = _mm256_broadcastsi128_si256(
@@ -345,7 +345,7 @@ __attribute__((target("avx2"))) bool look_ahead_avx2(const char* p, PlainStateme
 }
 #endif
 
-bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
+bool look_ahead_statement(const AsmState& s, LineStatement& statement) {
 #if defined(QUILLON_AVX2)
   if (s.text_padded && !s.at_eof && s.wide_blocks) return look_ahead_avx2(s.cursor, statement);
 #endif
@@ -381,7 +381,7 @@ bool scan_plain_statement(const AsmState& s, PlainStatement& statement) {
 #endif
 }
 
-Status end_plain_statement(AsmState& s, const char* stop) {
+Status end_statement_line(AsmState& s, const char* stop) {
   return *stop == ';' ? read_comment(s, stop + 1) : end_of_line(s, stop);
 }
 

@@ -26,40 +26,40 @@ Status next_token(AsmState& s, char* buf);
 // it there.
 void skip_line(AsmState& s);
 // The words of a statement that fills the rest of its line.
-inline constexpr int PLAIN_WORDS = 4;
-struct PlainStatement {
+inline constexpr int STATEMENT_WORDS = 4;
+struct LineStatement {
   const char* at = nullptr;  // where the look-ahead stood
   int count = 0;
   // The words and the ";", line feed or terminator after them, as offsets
   // from `at`.
-  uint8_t start[PLAIN_WORDS] = {};
-  uint8_t length[PLAIN_WORDS] = {};
+  uint8_t start[STATEMENT_WORDS] = {};
+  uint8_t length[STATEMENT_WORDS] = {};
   uint8_t stop = 0;
   const char* word(int i) const { return at + start[i]; }
 };
 // Looks ahead of the cursor without moving it, in the next 64 bytes of a
 // padded text only: true, with the statement's words, when one to
-// PLAIN_WORDS words and then the end of the line follow, with only
+// STATEMENT_WORDS words and then the end of the line follow, with only
 // separators between them, no marker byte and no quote on the way.
-bool scan_plain_statement(const AsmState& s, PlainStatement& statement);
+bool look_ahead_statement(const AsmState& s, LineStatement& statement);
 // Reads a word of such a statement into buf and moves the cursor past it.
 // The word lies in a padded text and is shorter than 64 characters, so it
 // is copied in whole blocks; bytes past its terminator may change.
-inline void take_plain_word(AsmState& s, const char* word, size_t length, char* buf) {
+inline void take_statement_word(AsmState& s, const char* word, size_t length, char* buf) {
   static_assert(TOKEN_SIZE >= 64);
   std::memcpy(buf, word, 16);
   if (length >= 16) std::memcpy(buf + 16, word + 16, 48);
   buf[length] = '\0';
   s.cursor = word + length;
 }
-inline void take_plain_word(AsmState& s, const PlainStatement& statement, int i, char* buf) {
-  take_plain_word(s, statement.word(i), statement.length[i], buf);
+inline void take_statement_word(AsmState& s, const LineStatement& statement, int i, char* buf) {
+  take_statement_word(s, statement.word(i), statement.length[i], buf);
 }
 // Reads the end of such a statement's line, from the byte at `stop` after
 // its last word (a comment is passed over): TK_EOL or TK_EOF.
-Status end_plain_statement(AsmState& s, const char* stop);
-inline Status end_plain_statement(AsmState& s, const PlainStatement& statement) {
-  return end_plain_statement(s, statement.at + statement.stop);
+Status end_statement_line(AsmState& s, const char* stop);
+inline Status end_statement_line(AsmState& s, const LineStatement& statement) {
+  return end_statement_line(s, statement.at + statement.stop);
 }
 // Prints "\n<source>: " or "\n<n>.Include-File: " for the text under the cursor.
 void print_location_prefix(AsmState& s);

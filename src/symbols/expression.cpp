@@ -344,11 +344,11 @@ constexpr int MAX_WRITTEN_TOKENS = 256;
 
 }  // namespace
 
-bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value) {
+bool evaluate_number_or_name(const AsmState& s, const char* text, size_t length, int32_t& value) {
   return number_or_name(s, text, length, value);
 }
 
-bool evaluate_direct(const AsmState& s, const char* text, size_t length, int32_t& value) {
+bool evaluate_as_written(const AsmState& s, const char* text, size_t length, int32_t& value) {
   // Once a division by zero has been seen every operator reports it.
   if (s.div_zero_seen) return false;
   ExprToken tokens[MAX_WRITTEN_TOKENS];
@@ -364,10 +364,10 @@ int32_t evaluate_expression(AsmState& s, const char* text) {
   int32_t value = 0;
   const size_t text_length = std::strlen(text);
   if (number_or_name(s, text, text_length, value)) return value;
-  return evaluate_declined(s, text, text_length);
+  return evaluate_compound(s, text, text_length);
 }
 
-int32_t evaluate_declined(AsmState& s, const char* text, size_t length) {
+int32_t evaluate_compound(AsmState& s, const char* text, size_t length) {
   s.operand_error = 0;
   ExprToken written[MAX_WRITTEN_TOKENS];
   int count = 0;

@@ -26,20 +26,20 @@ int32_t evaluate_expression(AsmState& s, const char* text);
 // "%" binary, else decimal), with or without a minus in front. False, with
 // nothing evaluated, for any other text and for a minus while the division
 // flag is set (whose evaluation prints).
-bool evaluate_plain(const AsmState& s, const char* text, size_t length, int32_t& value);
+bool evaluate_number_or_name(const AsmState& s, const char* text, size_t length, int32_t& value);
 // The value of an expression of `length` characters whose tokens read as
 // written (each name a symbol, each number in the digits of its radix, every
 // parenthesis paired), evaluated without printing. False for any other text,
 // for a division by zero, and for every text once the division flag is set.
-bool evaluate_direct(const AsmState& s, const char* text, size_t length, int32_t& value);
+bool evaluate_as_written(const AsmState& s, const char* text, size_t length, int32_t& value);
 // The value of an expression whose evaluation prints nothing and succeeds:
-// evaluate_plain, then evaluate_direct.
-inline bool evaluate_quiet(const AsmState& s, const char* text, size_t length, int32_t& value) {
-  return evaluate_plain(s, text, length, value) || evaluate_direct(s, text, length, value);
+// evaluate_number_or_name, then evaluate_as_written.
+inline bool try_evaluate(const AsmState& s, const char* text, size_t length, int32_t& value) {
+  return evaluate_number_or_name(s, text, length, value) || evaluate_as_written(s, text, length, value);
 }
 // evaluate_expression past its first case, for a text of `length`
 // characters that is not one number or one name.
-int32_t evaluate_declined(AsmState& s, const char* text, size_t length);
+int32_t evaluate_compound(AsmState& s, const char* text, size_t length);
 // Replaces names of labels and constants by "$" and eight hex digits.
 Status substitute_symbols(AsmState& s, const char* text, std::string& out);
 // Tests the substituted text against the character-sequence rules.

@@ -119,18 +119,18 @@ std::string plain_mismatch(const std::string& text) {
   TestState slow;
   set_cursor_padded(quick.s, buffer.data());
   set_cursor_padded(slow.s, buffer.data());
-  PlainStatement statement;
-  if (!scan_plain_statement(quick.s, statement)) return "";
+  LineStatement statement;
+  if (!look_ahead_statement(quick.s, statement)) return "";
   if (quick.s.cursor != buffer.data()) return "the look ahead moved the cursor";
   char word[TOKEN_SIZE];
   char expected[TOKEN_SIZE];
   for (int i = 0; i < statement.count; ++i) {
-    take_plain_word(quick.s, statement, i, word);
+    take_statement_word(quick.s, statement, i, word);
     if (next_token(slow.s, expected) != TK_WORD) return "word " + std::to_string(i) + " is none";
     if (std::string(word) != expected) return "word " + std::to_string(i) + " differs";
     if (quick.s.cursor != slow.s.cursor) return "cursor after word " + std::to_string(i);
   }
-  const Status end = end_plain_statement(quick.s, statement);
+  const Status end = end_statement_line(quick.s, statement);
   if (next_token(slow.s, expected) != end) return "the line ends differently";
   if (quick.s.cursor != slow.s.cursor || quick.s.line_number != slow.s.line_number ||
       quick.s.at_eof != slow.s.at_eof || quick.s.include_index != slow.s.include_index) {
@@ -147,11 +147,11 @@ std::string widths_mismatch(const std::string& text) {
   std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
   TestState t;
   set_cursor_padded(t.s, buffer.data());
-  PlainStatement wide;
-  PlainStatement narrow;
-  const bool taken = scan_plain_statement(t.s, wide);
+  LineStatement wide;
+  LineStatement narrow;
+  const bool taken = look_ahead_statement(t.s, wide);
   t.s.wide_blocks = false;
-  if (taken != scan_plain_statement(t.s, narrow)) return "taken by one width only";
+  if (taken != look_ahead_statement(t.s, narrow)) return "taken by one width only";
   if (!taken) return "";
   if (wide.at != narrow.at || wide.count != narrow.count || wide.stop != narrow.stop) {
     return "the statement differs";
@@ -169,8 +169,8 @@ bool is_plain(const std::string& text) {
   std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
   TestState t;
   set_cursor_padded(t.s, buffer.data());
-  PlainStatement statement;
-  return scan_plain_statement(t.s, statement);
+  LineStatement statement;
+  return look_ahead_statement(t.s, statement);
 }
 
 TEST(PlainStatements, UsualLinesAreTakenInOneStep) {

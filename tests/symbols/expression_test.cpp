@@ -352,7 +352,7 @@ TEST(ExpressionRoutes, EveryOperatorByEveryRoute) {
       EXPECT_EQ(outcome.printed, "") << text;
       const bool as_written = text.find('A') == std::string::npos && text.size() < 256;
       int32_t quiet = 0;
-      EXPECT_EQ(evaluate_quiet(t.s, text.c_str(), text.size(), quiet), as_written) << text;
+      EXPECT_EQ(try_evaluate(t.s, text.c_str(), text.size(), quiet), as_written) << text;
       if (as_written) {
         EXPECT_EQ(quiet, c.value) << text;
       }
@@ -367,7 +367,7 @@ TEST(ExpressionRoutes, DivisionByZeroByEveryRoute) {
   for (const std::string& text : texts) {
     TestState quiet_state;
     int32_t quiet = 0;
-    EXPECT_FALSE(evaluate_quiet(quiet_state.s, text.c_str(), text.size(), quiet)) << text;
+    EXPECT_FALSE(try_evaluate(quiet_state.s, text.c_str(), text.size(), quiet)) << text;
     EXPECT_EQ(quiet_state.out(), "") << text;
     EXPECT_FALSE(quiet_state.s.div_zero_seen) << text;
 
@@ -388,7 +388,7 @@ TEST(ExpressionRoutes, CloseBeforeOpen) {
   EXPECT_EQ(evaluate(t, "1)+(2+3").value, 8895);
   EXPECT_EQ(evaluate(t, "1)+(2").value, 8892);
   int32_t quiet = 0;
-  EXPECT_FALSE(evaluate_quiet(t.s, "1)+(2", 5, quiet));
+  EXPECT_FALSE(try_evaluate(t.s, "1)+(2", 5, quiet));
 }
 
 TEST(ExpressionHelpers, DigitValue) {
