@@ -35,7 +35,8 @@ bool evaluate_as_written(const AsmState& s, const char* text, size_t length, int
 // The value of an expression whose evaluation prints nothing and succeeds:
 // evaluate_number_or_name, then evaluate_as_written.
 inline bool try_evaluate(const AsmState& s, const char* text, size_t length, int32_t& value) {
-  return evaluate_number_or_name(s, text, length, value) || evaluate_as_written(s, text, length, value);
+  return evaluate_number_or_name(s, text, length, value) ||
+         evaluate_as_written(s, text, length, value);
 }
 // evaluate_expression past its first case, for a text of `length`
 // characters that is not one number or one name.
