@@ -42,6 +42,9 @@ class TextBuffer {
   size_t size() const { return size_; }
   bool holds_memory() const { return bytes_ != nullptr; }
   std::string_view view() const { return {bytes_, size_}; }
+  // Bytes from the text's first byte to the end of its memory: at least
+  // size() + 1 + TEXT_PADDING once sized.
+  size_t capacity() const { return capacity_; }
 
  private:
   // Moves the text into a block of `length` bytes (a whole number of pages,

@@ -76,5 +76,7 @@ TEST(TextBuffer, SizesEndingJustPastAPageHoldTheirPadding) {
     ASSERT_TRUE(text.resize(size)) << size;
     std::memset(text.data(), 'x', size);
     for (size_t i = 0; i <= TEXT_PADDING; ++i) ASSERT_EQ(text.c_str()[size + i], '\0') << size << " " << i;
+    // The memory itself reaches past the padding, whatever lies beyond it.
+    EXPECT_GE(text.capacity(), size + 1 + TEXT_PADDING) << size;
   }
 }

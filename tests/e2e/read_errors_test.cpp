@@ -1,0 +1,71 @@
+// Files that open but cannot be read (a failing disk): the run stops with a
+// message and leaves nothing behind, instead of assembling a text cut short.
+// The reads fail through a library preloaded into the run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "e2e/harness.h"
+
+namespace {
+
+// Sets the environment of the runs started while the object lives, so that
+// reads of the file whose path ends with `name` fail.
+class ReadFault {
+ public:
+  explicit ReadFault(const std::string& name) {
+    ::setenv("LD_PRELOAD", QUILLON_READ_FAULT_LIBRARY, 1);
+    ::setenv("QUILLON_READ_FAULT", name.c_str(), 1);
+    // A sanitizer build of quillon wants its runtime loaded first.
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+  }
+  ~ReadFault() {
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("QUILLON_READ_FAULT");
+    ::unsetenv("ASAN_OPTIONS");
+  }
+  ReadFault(const ReadFault&) = delete;
+  ReadFault& operator=(const ReadFault&) = delete;
+};
+
+struct ReadErrorCase {
+  std::string name;
+  std::string faulty;  // the file whose reads fail
+  std::string out;
+  std::vector<std::string> left;  // every entry of the directory after the run
+};
+
+TEST(ReadErrors, StopTheRunAndLeaveNothing) {
+  const std::string pass1 = e2e::heading("main.asm") + "\nPass1 ";
+  const std::vector<ReadErrorCase> cases = {
+      {"the source", "/main.asm", e2e::heading("main.asm") + "\nFile not found/readable!",
+       {"data.bin", "inc.asm", "main.asm"}},
+      {"an include file", "/inc.asm",
+       pass1 + "\nInclude File: inc.asm\nCould not open include file >inc.asm<!\n",
+       {"data.bin", "inc.asm", "main.asm", "~0.tmp"}},
+      {"a .file input", "/data.bin",
+       pass1 + "\nInclude File: inc.asmok!\nPass2 \nmain.asm: Unable to open file >data.bin<!\n",
+       {"data.bin", "inc.asm", "main.asm"}},
+      {"the work file", "/~0.tmp",
+       pass1 + "\nInclude File: inc.asmok!\nPass2 \nFile >~0.tmp< open not performed!\n\n",
+       {"data.bin", "inc.asm", "main.asm"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir dir;
+    dir.write("main.asm", ".include \"inc.asm\"\n.file \"data.bin\"\n");
+    dir.write("inc.asm", ".byte 1\n");
+    dir.write("data.bin", "\x07\x08\x09");
+    e2e::RunResult run;
+    {
+      ReadFault fault(c.faulty);
+      run = e2e::run_quillon(dir, {"main.asm"});
+    }
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(dir.entries(), c.left);
+  }
+}
+
+}  // namespace
