@@ -1,5 +1,7 @@
 #include "source/byte_classes.h"
 
+#include "common/cpu.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,6 +86,43 @@ TEST(ByteClasses, BlockTestsGiveTheirSets) {
   EXPECT_EQ(block_members<ONE>(), set_members(SETS[7].set));
   EXPECT_EQ(block_members<LOW_END>(), set_members(SETS[8].set));
   EXPECT_EQ(block_members<HIGH_END>(), set_members(SETS[9].set));
+}
+#endif
+
+#if defined(QUILLON_AVX2)
+constexpr RangeTest MARKS_AND_QUOTES = range_test(byte_set([](uint8_t byte) {
+  const ByteClass kind = BYTE_CLASS[byte];
+  return kind == BC_QUOTE || kind == BC_RETURN || kind == BC_INCLUDE || byte == '.';
+}));
+
+// The bits that wide_block_bits<T> gives each byte value, 32 at a time.
+template <const RangeTest& T>
+__attribute__((target("avx2"))) std::string wide_block_members() {
+  std::string members;
+  for (int first = 0; first < 256; first += 32) {
+    alignas(32) char block[32];
+    for (int i = 0; i < 32; ++i) block[i] = static_cast<char>(first + i);
+    const uint32_t bits =
+        wide_block_bits<T>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)));
+    for (int i = 0; i < 32; ++i) members += (bits >> i & 1) ? '1' : '0';
+  }
+  return members;
+}
+
+// The same shapes tested 32 bytes at a time, and a set of one range with
+// toggles, as pass 1 tests for the bytes that stop its skip over lines.
+TEST(ByteClasses, WideBlockTestsGiveTheirSets) {
+  if (!cpu_has_wide_blocks()) GTEST_SKIP() << "the processor has no AVX2";
+  EXPECT_EQ(wide_block_members<SEPARATORS>(), set_members(class_set(BC_SEP)));
+  EXPECT_EQ(wide_block_members<NOTHING>(), set_members(SETS[5].set));
+  EXPECT_EQ(wide_block_members<ONE>(), set_members(SETS[7].set));
+  EXPECT_EQ(wide_block_members<LOW_END>(), set_members(SETS[8].set));
+  EXPECT_EQ(wide_block_members<HIGH_END>(), set_members(SETS[9].set));
+  EXPECT_EQ(wide_block_members<MARKS_AND_QUOTES>(),
+            set_members(byte_set([](uint8_t byte) {
+              const ByteClass kind = BYTE_CLASS[byte];
+              return kind == BC_QUOTE || kind == BC_RETURN || kind == BC_INCLUDE || byte == '.';
+            })));
 }
 #endif
 
