@@ -66,8 +66,9 @@ Status emit_instruction(AsmState& s, OperandMemo* memo) {
 
 // The record of an instruction alone on its line of the given row; `next`
 // is where the next line begins, or null when it is not known.
-InstructionLine line_record(const LineStatement& statement, int row, const char* next) {
-  InstructionLine record;
+StatementRecord line_record(const LineStatement& statement, int row, const char* next) {
+  StatementRecord record;
+  record.kind = SK_INSTRUCTION;
   record.row = static_cast<uint8_t>(row);
   record.stop = statement.stop;
   if (next != nullptr && static_cast<size_t>(next - statement.at) <= UINT8_MAX) {
@@ -90,21 +91,31 @@ bool reserve_instruction_line(AsmState& s, PassRecords& records, Status& status)
   if (row < 0) return false;
   const Status last = end_statement_line(s, statement);
   if (records.text != nullptr) {
-    InstructionLine record = line_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
+    StatementRecord record = line_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
     record.at = static_cast<uint32_t>(statement.at - records.text);
-    records.lines.push_back(record);
+    records.statements.push_back(record);
   }
   status = emit_word(s, 0, false, statement_line(s, last)) == ST_FAIL ? ST_FAIL : ST_DONE;
   return true;
 }
 
+// Pass 2: the statement whose first word was read from `at` is kept for
+// pass 3 with its kind.
+void keep_statement(PassRecords& records, const char* at, StatementKind kind) {
+  if (records.text == nullptr) return;
+  StatementRecord record;
+  record.at = static_cast<uint32_t>(at - records.text);
+  record.kind = static_cast<uint8_t>(kind);
+  records.statements.push_back(record);
+}
+
 // What pass 2 kept for the statement at the cursor, or null when it kept
-// nothing there: the look-ahead would find the same, since the text is the
-// same.
-const InstructionLine* kept_record(const AsmState& s, PassRecords& records) {
+// nothing there: the scanner and the look-ahead read the same from the
+// same place in the same text.
+const StatementRecord* kept_record(const AsmState& s, PassRecords& records) {
   if (records.text == nullptr || s.at_eof) return nullptr;
   const auto at = static_cast<uint64_t>(s.cursor - records.text);
-  const std::vector<InstructionLine>& lines = records.lines;
+  const std::vector<StatementRecord>& lines = records.statements;
   size_t index = records.next;
   while (index < lines.size() && lines[index].at < at) ++index;
   if (index == lines.size() || lines[index].at != at) {
@@ -112,7 +123,7 @@ const InstructionLine* kept_record(const AsmState& s, PassRecords& records) {
     return nullptr;
   }
   records.next = index + 1;
-  const InstructionLine& record = lines[index];
+  const StatementRecord& record = lines[index];
   // The records and the text are walked once, far apart; fetching ahead
   // hides the waits for memory.
   __builtin_prefetch(&record + 16);
@@ -123,11 +134,11 @@ const InstructionLine* kept_record(const AsmState& s, PassRecords& records) {
 // Pass 3: the instruction alone on its line at the cursor encoded and
 // emitted, and the end of its line read, in one step: true with the result
 // in `status`, false with nothing read when the cursor stands before any
-// other statement.
-bool emit_instruction_line(AsmState& s, PassRecords& records, OperandMemo* memo,
+// other statement. `record` is what pass 2 kept there (with its words), or
+// null when it kept nothing.
+bool emit_instruction_line(AsmState& s, const StatementRecord* record, OperandMemo* memo,
                            Status& status) {
-  InstructionLine scanned;
-  const InstructionLine* record = kept_record(s, records);
+  StatementRecord scanned;
   if (record == nullptr) {
     LineStatement statement;
     if (!look_ahead_statement(s, statement)) return false;
@@ -280,18 +291,19 @@ const StatementActions& actions_of(StatementKind kind) {
   return code < KIND_CODES ? ACTIONS_BY_KIND[code] : ACTIONS_BY_KIND[SK_UNKNOWN];
 }
 
-// One walk of pass 2 over the text. The instructions alone on their lines
-// in the work text are kept for pass 3 (offsets are kept in 32 bits).
+// One walk of pass 2 over the text. The statements of the work text are
+// kept for pass 3 (offsets are kept in 32 bits).
 Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWatch& watch) {
   start_pass(s, text);
   clear_symbols(s);
-  records.lines.clear();
+  records.statements.clear();
   records.next = 0;
   records.text = nullptr;
   if (s.text_padded && text == s.work_text.c_str() && s.work_text.size() < UINT32_MAX) {
     records.text = text;
-    records.lines.reserve(s.work_text.size() / 32);
-    advise_huge_pages(records.lines.data(), records.lines.capacity() * sizeof(InstructionLine));
+    records.statements.reserve(s.work_text.size() / 32);
+    advise_huge_pages(records.statements.data(),
+                      records.statements.capacity() * sizeof(StatementRecord));
   }
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step.
@@ -300,13 +312,16 @@ Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWat
       if (sized == ST_FAIL) return ST_FAIL;
       continue;
     }
+    const char* const at = s.cursor;
     Status token = next_token(s, s.token);
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_DONE;
     if (token != TK_WORD) continue;
+    const StatementKind kind = classify_statement(s, s.token);
+    keep_statement(records, at, kind);
     PassContext pass;
     pass.watch = &watch;
-    if (actions_of(classify_statement(s, s.token)).pass2(s, pass) == ST_FAIL) return ST_FAIL;
+    if (actions_of(kind).pass2(s, pass) == ST_FAIL) return ST_FAIL;
   }
 }
 
@@ -381,6 +396,17 @@ Status run_pass2(AsmState& s, PassRecords& records, const char* text) {
 
 namespace {
 
+// Pass 3: the kind of the statement whose first word is in s.token, from
+// pass 2's record when there is one. Classifying reads one token further for
+// the kinds that the equ test gave; that token is read here too, so the
+// cursor stands where classifying leaves it.
+StatementKind statement_kind(AsmState& s, const StatementRecord* record) {
+  if (record == nullptr) return classify_statement(s, s.token);
+  const auto kind = static_cast<StatementKind>(record->kind);
+  if (kind == SK_EQU || kind == SK_UNKNOWN) next_is_equ(s);
+  return kind;
+}
+
 // A memo of parsed operands for pass 3, where the machine can key one.
 std::unique_ptr<OperandMemo> pass3_memo() {
   if (!OperandMemo::USABLE) return nullptr;
@@ -399,9 +425,12 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
   s.have_pending_byte = 0;
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step;
-    // an observer hears of each statement in the loop below.
+    // an observer hears of each statement in the loop below. A statement
+    // that pass 2 kept without its words is no such instruction.
+    const StatementRecord* record = kept_record(s, records);
     Status encoded;
-    if (!s.observer && emit_instruction_line(s, records, memo.get(), encoded)) {
+    if (!s.observer && (record == nullptr || record->has_words()) &&
+        emit_instruction_line(s, record, memo.get(), encoded)) {
       if (encoded == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -416,7 +445,7 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
     PassContext pass;
     pass.line = s.line_number;
     pass.memo = memo.get();
-    if (actions_of(classify_statement(s, s.token)).pass3(s, pass) == ST_FAIL) return ST_FAIL;
+    if (actions_of(statement_kind(s, record)).pass3(s, pass) == ST_FAIL) return ST_FAIL;
   }
   if (s.observer) s.observer->statement(PassObserver::CLOSING_FILL, s.location);
   if (s.have_pending_byte) {
@@ -469,6 +498,6 @@ Status load_and_run_pass3(AsmState& s, PassRecords& records) {
   s.work_text.release();
   s.work_text_current = false;
   records.text = nullptr;
-  std::vector<InstructionLine>().swap(records.lines);
+  std::vector<StatementRecord>().swap(records.statements);
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }

@@ -7,27 +7,33 @@
 
 #include "common/asm_state.h"
 
-// An instruction alone on its line, as pass 2 found it: where the look-ahead
-// stood, as an offset into the text, the row of its mnemonic, and its words
-// and line end as offsets from that place; `next` is the offset of the next
-// line, or 0 when the line ends the text or lies further than an offset of 8
-// bits reaches.
-struct InstructionLine {
+// A statement as pass 2 found it: `at` is where the scanner stood before
+// its first word, as an offset into the text, and `kind` what that word
+// begins. An instruction alone on its line that the look-ahead took also
+// holds the row of its mnemonic and its words and line end as offsets from
+// `at` (`length[0]` is 0 for every other statement); `next` is the offset
+// of the next line, or 0 when the line ends the text or lies further than an
+// offset of 8 bits reaches.
+struct StatementRecord {
   uint32_t at = 0;
+  uint8_t kind = SK_UNKNOWN;
   uint8_t row = 0;
   uint8_t stop = 0;
   uint8_t next = 0;
   uint8_t start[4] = {};
   uint8_t length[4] = {};
+
+  // Whether the look-ahead took the statement's words.
+  bool has_words() const { return length[0] != 0; }
 };
 
 // What pass 2 records of a text for pass 3, kept by the run from one pass to
-// the next: the instructions alone on their lines in `text`, in order, so
-// that pass 3 need not look for them again; `next` is the first record pass
-// 3 has not passed yet. Empty, with a null text, when nothing was kept.
+// the next: every statement in `text`, in order, so that pass 3 need not
+// classify them again; `next` is the first record pass 3 has not passed
+// yet. Empty, with a null text, when nothing was kept.
 struct PassRecords {
   const char* text = nullptr;
-  std::vector<InstructionLine> lines;
+  std::vector<StatementRecord> statements;
   size_t next = 0;
 };
 
