@@ -88,6 +88,15 @@ std::vector<Case> pass_cases() {
        .status = 255,
        .image = {},
        .body_left = true},
+      {.name = "the token after an unknown word is read in pass 3 too, with its message",
+       .files = {{"main.asm", "nop\nfoo \"abc\nnop\n"}},
+       .out = e2e::heading("main.asm") + "\nPass1 \nmain.asm: Newline in constant in line 2!ok!" +
+              "\nPass2 \nmain.asm: Newline in constant in line 2!ok!" +
+              "\nPass3 \nmain.asm: Newline in constant in line 2!" +
+              "\nmain.asm: Syntax Error in line 2: foo!\n",
+       .status = 255,
+       .image = {},
+       .body_left = true},
       {.name = "an unknown word with an operand passes pass 2 silently",
        .files = {{"main.asm", "here: .word here\nadd2 r1\n"}},
        .out = kRunStart + "ok!\nPass3 \nmain.asm: Syntax Error in line 2: add2!\n",
