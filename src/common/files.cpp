@@ -193,6 +193,17 @@ bool open_output(AsmState& s, const std::string& path, WriteStream& stream) {
   return true;
 }
 
+Status write_output_text(AsmState& s, const std::string& path, std::string_view text) {
+  WriteStream out;
+  if (!open_output(s, path, out)) return ST_FAIL;
+  const bool written = out.write(text.data(), text.size());
+  if (!out.close() || !written) {
+    s.console.write("\nWrite Error!");
+    return ST_FAIL;
+  }
+  return ST_OK;
+}
+
 void discard_outputs(AsmState& s) {
   for (const std::string& path : s.files.outputs) {
     if (is_regular_file(path)) delete_file(path);

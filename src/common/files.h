@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/asm_state.h"
 #include "common/text_buffer.h"
@@ -39,6 +40,10 @@ bool open_for_writing(AsmState& s, const std::string& path, WriteStream& stream)
 // Opens one of the run's outputs as open_for_writing does and notes it as
 // the run's, so that a failed run removes it.
 bool open_output(AsmState& s, const std::string& path, WriteStream& stream);
+// Writes a whole text as one of the run's outputs (opened by open_output);
+// ST_OK, or ST_FAIL after printing why not ("\nWrite Error!" for a failed
+// write, flush or close).
+Status write_output_text(AsmState& s, const std::string& path, std::string_view text);
 // Deletes every output the run has opened that is an ordinary file (a
 // device named as an output is left alone).
 void discard_outputs(AsmState& s);

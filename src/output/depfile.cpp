@@ -36,13 +36,5 @@ std::string depfile_text(const std::string& target, const std::vector<InputFile>
 }
 
 Status write_depfile(AsmState& s, const std::string& path) {
-  WriteStream out;
-  if (!open_output(s, path, out)) return ST_FAIL;
-  const std::string text = depfile_text(s.image_path, s.files.inputs);
-  const bool written = out.write(text.data(), text.size());
-  if (!out.close() || !written) {
-    s.console.write("\nWrite Error!");
-    return ST_FAIL;
-  }
-  return ST_OK;
+  return write_output_text(s, path, depfile_text(s.image_path, s.files.inputs));
 }

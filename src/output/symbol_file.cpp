@@ -40,13 +40,5 @@ std::string symbol_file_text(const AsmState& s) {
 }
 
 Status write_symbol_file(AsmState& s, const std::string& path) {
-  WriteStream out;
-  if (!open_output(s, path, out)) return ST_FAIL;
-  const std::string text = symbol_file_text(s);
-  const bool written = out.write(text.data(), text.size());
-  if (!out.close() || !written) {
-    s.console.write("\nWrite Error!");
-    return ST_FAIL;
-  }
-  return ST_OK;
+  return write_output_text(s, path, symbol_file_text(s));
 }
