@@ -20,7 +20,6 @@
 #include <functional>
 #include <optional>
 
-#include "support/file_size_limit.h"
 #include "e2e/harness.h"
 
 using e2e::Case;
@@ -323,12 +322,9 @@ void check_odd(const Odd& c, std::optional<rlim_t> file_size_limit = std::nullop
   e2e::TempDir dir;
   if (!c.source.empty()) dir.write("main.asm", c.source);
   c.lay(dir);
-  e2e::RunResult run;
-  {
-    std::optional<FileSizeLimit> limit;
-    if (file_size_limit) limit.emplace(*file_size_limit);
-    run = e2e::run_quillon(dir, c.args, 30);
-  }
+  const e2e::RunResult run =
+      file_size_limit ? e2e::run_quillon_limited(dir, c.args, static_cast<long>(*file_size_limit), 30)
+                      : e2e::run_quillon(dir, c.args, 30);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "");
