@@ -60,6 +60,10 @@ struct AsmState {
   // What the run has read and which outputs it has opened.
   RunFiles files;
 
+  // Whether the larger language of --extended is accepted besides the
+  // default one. Whatever assembles without it gives the same output with it.
+  bool extended = false;
+
   // Scanner position and the statement token.
   const char* cursor = nullptr;
   // The text under the cursor is followed by SCAN_PADDING readable bytes

@@ -38,6 +38,8 @@ bool parse_options(int count, const char* const* words, Options& options, std::s
       options.include_dirs.push_back(std::move(dir));
     } else if (std::strcmp(word, "--depfile") == 0) {
       if (!take_path(word, count, words, i, options.depfile_path, error)) return false;
+    } else if (std::strcmp(word, "--extended") == 0) {
+      options.extended = true;
     } else if (std::strcmp(word, "--help") == 0) {
       options.help = true;
     } else if (std::strcmp(word, "--version") == 0) {
@@ -68,6 +70,11 @@ void print_help(AsmState& s) {
       "\n                  the directories are searched in the order given"
       "\n  --depfile FILE  write a Make rule: the image depends on the source and on"
       "\n                  every file it includes or reads with .file"
+      "\n  --extended      assemble the larger language as well: 32-bit constants and"
+      "\n                  addresses, branches of +-128 KB, any number of symbols,"
+      "\n                  ABI register names, the FPU's instructions and"
+      "\n                  pseudo-instructions; a source that assembles without it"
+      "\n                  gives the same output with it"
       "\n  --help          show this text"
       "\n  --version       show the version"
       "\n\nStatements:"

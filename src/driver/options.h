@@ -13,6 +13,7 @@ struct Options {
   std::string listing_path;     // where to write the listing, or empty
   std::vector<std::string> include_dirs;  // where else inputs are looked for, in order
   std::string depfile_path;     // where to write the dependency file, or empty
+  bool extended = false;        // assemble the larger language
   bool help = false;
   bool version = false;
   std::vector<const char*> arguments;  // the words that are not options, in order

@@ -142,6 +142,7 @@ int build(AsmState& s, const Options& options) {
   s.work_path = "~0.tmp";
   s.source_path = args[0];
   s.include_dirs = options.include_dirs;
+  s.extended = options.extended;
   s.console.print("\n\nAssembling File: %s", s.source_path.c_str());
   s.console.print("\nImage File:      %s", s.image_path.c_str());
   if (!options.symbols_path.empty()) {

@@ -46,6 +46,23 @@ StatementKind find_keyword(std::string_view word) {
   return SK_UNKNOWN;
 }
 
+// Reads the token after a statement's first word: the scanner's status, and
+// in `equ` whether that token is "equ".
+Status read_equ_candidate(AsmState& s, bool& equ) {
+  char candidate[TOKEN_SIZE];
+  const Status status = next_token(s, candidate);
+  equ = (status == TK_WORD || status == TK_STRING) && std::strcmp(candidate, "equ") == 0;
+  if (status == TK_EOF) s.at_eof = 1;
+  return status;
+}
+
+// The kind that the larger language gives a first word that the default
+// language knows neither as a mnemonic nor as a keyword, or SK_UNKNOWN.
+StatementKind extended_kind(const char* token) {
+  (void)token;
+  return SK_UNKNOWN;
+}
+
 }  // namespace
 
 StatementKind classify_statement(AsmState& s, const char* token) {
@@ -56,16 +73,26 @@ StatementKind classify_statement(AsmState& s, const char* token) {
     StatementKind kind = find_keyword(word);
     if (kind != SK_UNKNOWN) return kind;
   }
-  return next_is_equ(s) == 1 ? SK_EQU : SK_UNKNOWN;
+  // The equ test comes before the larger language's words, so that `b equ 5`
+  // still defines a constant; the token it read is read again by the
+  // statement of such a word.
+  const ScanPosition after_word = scan_position(s);
+  bool equ = false;
+  const Status read = read_equ_candidate(s, equ);
+  if (equ) return SK_EQU;
+  if (s.extended && read != ST_FAIL) {
+    const StatementKind kind = extended_kind(token);
+    if (kind != SK_UNKNOWN) {
+      return_to(s, after_word);
+      return kind;
+    }
+  }
+  return SK_UNKNOWN;
 }
 
 Status next_is_equ(AsmState& s) {
-  char candidate[TOKEN_SIZE];
-  Status status = next_token(s, candidate);
+  bool equ = false;
+  const Status status = read_equ_candidate(s, equ);
   if (status == ST_FAIL || status == TK_EOL) return ST_FAIL;
-  if (status == TK_EOF) {
-    s.at_eof = 1;
-    return 0;
-  }
-  return std::strcmp(candidate, "equ") == 0 ? 1 : 0;
+  return equ ? 1 : 0;
 }

@@ -61,6 +61,22 @@ Status end_statement_line(AsmState& s, const char* stop);
 inline Status end_statement_line(AsmState& s, const LineStatement& statement) {
   return end_statement_line(s, statement.at + statement.stop);
 }
+// Where the scanner stands: enough to read the same tokens again.
+struct ScanPosition {
+  const char* cursor = nullptr;
+  int32_t line_number = 1;
+  int16_t include_index = 0;
+  int16_t at_eof = 0;
+};
+inline ScanPosition scan_position(const AsmState& s) {
+  return {s.cursor, s.line_number, s.include_index, s.at_eof};
+}
+inline void return_to(AsmState& s, const ScanPosition& position) {
+  s.cursor = position.cursor;
+  s.line_number = position.line_number;
+  s.include_index = position.include_index;
+  s.at_eof = position.at_eof;
+}
 // Prints "\n<source>: " or "\n<n>.Include-File: " for the text under the cursor.
 void print_location_prefix(AsmState& s);
 // Prints a diagnostic about the text under the cursor: the location prefix,

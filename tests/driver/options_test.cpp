@@ -16,6 +16,7 @@ struct OptionCase {
   bool checksum = false;
   bool ok = true;
   std::vector<std::string> include_dirs = {};
+  bool extended = false;
 };
 
 TEST(Options, TakenOutWhereverTheyStand) {
@@ -33,6 +34,8 @@ TEST(Options, TakenOutWhereverTheyStand) {
        {"a.asm"}, "", "", false, true, {"inc", "lib/", "inc"}},
       {{"a.asm", "--include-dir"}, {"a.asm"}, "", "", false, false},
       {{"--include-dir", "--checksum", "a.asm"}, {"a.asm"}, "", "", true, false},
+      {{"a.asm", "--extended", "b.v64"}, {"a.asm", "b.v64"}, "", "", false, true, {}, true},
+      {{"--extended=1", "a.asm"}, {"a.asm"}, "", "", false, false},
   };
   for (const OptionCase& c : cases) {
     std::string shown;
@@ -49,6 +52,7 @@ TEST(Options, TakenOutWhereverTheyStand) {
     EXPECT_EQ(options.listing_path, c.listing) << shown;
     EXPECT_EQ(options.checksum, c.checksum) << shown;
     EXPECT_EQ(options.include_dirs, c.include_dirs) << shown;
+    EXPECT_EQ(options.extended, c.extended) << shown;
   }
 }
 
