@@ -38,6 +38,7 @@ constexpr KindRule KIND_RULES[] = {
     {'#', 0, 1023},                // OP_CODE10
     {'#', 0, 0x1FFFFFF},           // OP_CODE25
     {'#', 0, 0x7FFFFFFF},          // OP_ADDRESS
+    {'#', INT32_MIN, INT32_MAX},   // OP_VALUE
 };
 
 bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
@@ -64,7 +65,7 @@ int32_t operand_value(AsmState& s, const char* text, size_t length) {
 
 int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   s.operand_error = ST_OK;
-  if (kind == OP_NONE || kind > OP_ADDRESS) return fail(s);
+  if (kind == OP_NONE || kind > OP_VALUE) return fail(s);
   const KindRule& rule = KIND_RULES[kind];
   size_t skip = 0;
   if (rule.prefix != '\0' && length > 0 && text[0] == rule.prefix &&
@@ -120,6 +121,19 @@ bool branch_target(AsmState& s, const char* text, size_t length, int32_t& target
   return true;
 }
 
+namespace {
+
+// Whether a branch reaches a byte distance from the instruction after it:
+// -32768..32767 in the default language, whose two low bits are dropped;
+// the larger language also reaches every multiple of four that the 16-bit
+// word field holds, -131072..131068.
+bool branch_reaches(const AsmState& s, int32_t distance) {
+  if (in_range(distance, -32768, 32767)) return true;
+  return s.extended && in_range(distance, -131072, 131068) && (distance & 3) == 0;
+}
+
+}  // namespace
+
 // A label becomes its distance from the instruction after the branch; the
 // byte distance is checked, then divided by four.
 bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& value) {
@@ -128,7 +142,7 @@ bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& val
     const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
     value = static_cast<int32_t>(static_cast<uint32_t>(target) - next);
   }
-  if (!in_range(value, -32768, 32767)) return false;
+  if (!branch_reaches(s, value)) return false;
   value >>= 2;
   return true;
 }

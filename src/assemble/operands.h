@@ -55,7 +55,8 @@ inline int32_t register_operand(AsmState& s, const char* text, size_t length) {
 }
 // A branch: the displacement in words of the target from the instruction
 // after the branch when the text names a label, else the text's value as a
-// byte displacement, divided by four; it must lie in the signed 16-bit range.
+// byte displacement, divided by four; it must lie in the signed 16-bit range
+// of bytes (with --extended, of words).
 int32_t branch_operand(AsmState& s, const char* text, size_t length);
 // A jump target: bits 27..0 of the address, in words.
 int32_t jump_operand(AsmState& s, const char* text, size_t length);

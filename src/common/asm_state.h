@@ -32,16 +32,17 @@ struct SymbolEntry {
 };
 
 // Rows 0 .. count-1 are in use, in the order of definition; `index` maps a
-// name to its row and always agrees with a walk over those rows.
+// name to its row and always agrees with a walk over those rows. The default
+// language allows SYMBOL_CAPACITY rows; the larger one as many as memory
+// holds.
 struct SymbolTable {
-  std::array<SymbolEntry, SYMBOL_CAPACITY> entries;
-  int16_t count = 0;
+  std::vector<SymbolEntry> entries;
+  int32_t count = 0;
   NameIndex index;
   // Set once a name of the shape of a register number is entered: "r" and
   // one or two more bytes, or a digit and at most one more.
   bool register_like = false;
 };
-static_assert(NameIndex::SLOTS / 2 >= SYMBOL_CAPACITY);
 
 
 struct AsmState {

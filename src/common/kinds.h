@@ -41,4 +41,6 @@ enum OperandKind : uint8_t {
   OP_CODE10 = 9,
   OP_CODE25 = 10,
   OP_ADDRESS = 11,
+  // Any 32-bit value (the address of .org in the larger language).
+  OP_VALUE = 12,
 };

@@ -1,12 +1,16 @@
 // An open-addressing index from a symbol name to its row in a table. The
 // index holds each name once, at the row where it was first entered, so a
-// lookup answers what a walk from the first row would answer.
+// lookup answers what a walk from the first row would answer. Its slots
+// double as names are entered, so it holds any number of them and a run
+// stays linear in their number.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 inline uint64_t load8(const char* p) {
   uint64_t v;
@@ -64,17 +68,20 @@ inline bool same_name(std::string_view a, std::string_view b) {
 
 class NameIndex {
  public:
-  static constexpr int SLOTS = 512;  // a power of two, more than twice the rows
-  static constexpr int16_t EMPTY = -1;
+  static constexpr int32_t INITIAL_SLOTS = 512;  // a power of two
+  static constexpr int32_t EMPTY = -1;
 
-  NameIndex() { clear(); }
+  NameIndex() : slots_(INITIAL_SLOTS) { clear(); }
 
+  // Forgets every name; the slots keep their number.
   void clear() {
-    rows_.fill(EMPTY);
+    std::fill(slots_.begin(), slots_.end(), Slot{});
     lengths_.fill(0);
     used_ = 0;
   }
   bool empty() const { return used_ == 0; }
+  // How many names the index holds.
+  int32_t size() const { return used_; }
 
   // False when no name entered has the first byte and the length of this
   // one, so that it cannot be entered; a quick test before hashing.
@@ -86,39 +93,60 @@ class NameIndex {
   // The row of the name with this hash, or EMPTY. name_of(row) gives the
   // name stored at a row.
   template <typename NameOf>
-  int16_t find(std::string_view name, uint32_t hash, NameOf name_of) const {
-    for (uint32_t slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
-      const int16_t row = rows_[slot];
-      if (row == EMPTY) return EMPTY;
-      if (hashes_[slot] == hash && same_name(name_of(row), name)) return row;
+  int32_t find(std::string_view name, uint32_t hash, NameOf name_of) const {
+    const Slot* slots = slots_.data();
+    const uint32_t mask = mask_;
+    for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const Slot& at = slots[slot];
+      if (at.row == EMPTY) return EMPTY;
+      if (at.hash == hash && same_name(name_of(at.row), name)) return at.row;
     }
   }
 
-  // Enters a name that the index does not hold; false when it is full.
-  bool insert(std::string_view name, uint32_t hash, int16_t row) {
-    if (used_ >= SLOTS / 2) return false;
+  // Enters a name that the index does not hold. At most half the slots are
+  // ever in use: the slots double before a name would pass that.
+  void insert(std::string_view name, uint32_t hash, int32_t row) {
+    if (used_ >= static_cast<int32_t>(slots_.size() / 2)) grow();
     if (name.empty()) {
       lengths_[0] |= 1;
     } else {
       lengths_[static_cast<uint8_t>(name[0])] |= uint64_t{1} << length_bit(name);
     }
-    uint32_t slot = hash & (SLOTS - 1);
-    while (rows_[slot] != EMPTY) slot = (slot + 1) & (SLOTS - 1);
-    rows_[slot] = row;
-    hashes_[slot] = hash;
+    place(Slot{row, hash});
     ++used_;
-    return true;
   }
 
  private:
+  struct Slot {
+    int32_t row = EMPTY;
+    uint32_t hash = 0;
+  };
+
   // Bit 1..63 of a name's first byte for its length, the longest sharing 63;
   // bit 0 of byte 0 for the empty name.
   static int length_bit(std::string_view name) {
     return name.size() < 63 ? static_cast<int>(name.size()) : 63;
   }
 
+  // Puts an entry into the first free slot from its hash on.
+  void place(Slot entry) {
+    uint32_t slot = entry.hash & mask_;
+    while (slots_[slot].row != EMPTY) slot = (slot + 1) & mask_;
+    slots_[slot] = entry;
+  }
+
+  // Doubles the slots and enters every name again by its kept hash.
+  void grow() {
+    const std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    mask_ = static_cast<uint32_t>(slots_.size() - 1);
+    for (const Slot& entry : old) {
+      if (entry.row != EMPTY) place(entry);
+    }
+  }
+
   std::array<uint64_t, 256> lengths_;
-  std::array<int16_t, SLOTS> rows_;
-  std::array<uint32_t, SLOTS> hashes_{};
-  int used_ = 0;
+  std::vector<Slot> slots_;
+  uint32_t mask_ = INITIAL_SLOTS - 1;
+  int32_t used_ = 0;
 };

@@ -141,7 +141,9 @@ Status dir_org(AsmState& s) {
   if (required_value(s, s.token, "Error in line %ld : Parameter missing after .org!") == ST_FAIL) {
     return ST_FAIL;
   }
-  int32_t v = operand(s, s.token, OP_ADDRESS);
+  // Code runs at addresses of any 32 bits, such as $80000400; the default
+  // language stops at $7FFFFFFF.
+  int32_t v = operand(s, s.token, s.extended ? OP_VALUE : OP_ADDRESS);
   if (s.operand_error == ST_FAIL) {
     return diagnose(s, "Error in line %ld : Invalid parameter!", static_cast<long>(s.line_number));
   }

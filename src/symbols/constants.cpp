@@ -1,5 +1,6 @@
 // Constant definitions: NAME equ EXPR enters NAME with the value of EXPR,
-// once its value has passed the range of a branch displacement.
+// once its value has passed the range of a branch displacement (with
+// --extended, once it has evaluated).
 #include "symbols/constants.h"
 
 #include "assemble/operands.h"
@@ -10,13 +11,31 @@
 Status add_constant(AsmState& s, const char* name, const char* expression) {
   if (is_label(s, name) == ST_DONE) return ST_DUPLICATE;
   if (is_constant(s, name) == ST_DONE) return ST_DUPLICATE;
-  if (s.constants.count >= SYMBOL_CAPACITY) return ST_FAIL;
+  if (table_full(s, s.constants)) return ST_FAIL;
   // The row is counted only after its expression is evaluated, so the
   // expression cannot refer to the constant it defines.
   int32_t value = evaluate_expression(s, expression);
   append_symbol(s.constants, name, value);
   return ST_DONE;
 }
+
+namespace {
+
+// Whether a constant may hold the value of its expression. It must evaluate;
+// the default language also wants the value to fit a branch displacement,
+// for which a bare label name gives its distance from the instruction that
+// would follow. The larger language takes every 32-bit value.
+bool constant_value_fits(AsmState& s, const char* expression) {
+  if (s.extended) {
+    s.operand_error = ST_OK;
+    evaluate_expression(s, expression);
+  } else {
+    parse_operand(s, expression, OP_RELATIVE);
+  }
+  return s.operand_error != ST_FAIL;
+}
+
+}  // namespace
 
 Status define_constant(AsmState& s) {
   char expression[TOKEN_SIZE];
@@ -25,11 +44,9 @@ Status define_constant(AsmState& s) {
   // printed its own.
   if (token != TK_WORD && token != TK_STRING) return ST_FAIL;
 
-  // The value must fit a branch displacement; the displacement a bare label
-  // name gives serves only this test.
-  parse_operand(s, expression, OP_RELATIVE);
+  const bool fits = constant_value_fits(s, expression);
   long line = static_cast<long>(s.line_number);
-  if (s.operand_error == ST_FAIL) {
+  if (!fits) {
     return diagnose(s, "Error in line %ld : Constant value >%s< not of required size/type!", line,
                     expression);
   }

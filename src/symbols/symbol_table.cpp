@@ -13,9 +13,10 @@ namespace {
 // The row of a name with the given hash, or nullptr when the table does not
 // hold it; the index is searched without its quick test first.
 const SymbolEntry* find_indexed(const SymbolTable& table, std::string_view name, uint32_t hash) {
-  const int16_t row = table.index.find(
-      name, hash, [&table](int16_t r) -> std::string_view { return table.entries[r].name; });
-  return row == NameIndex::EMPTY ? nullptr : &table.entries[row];
+  const SymbolEntry* rows = table.entries.data();
+  const int32_t row =
+      table.index.find(name, hash, [rows](int32_t r) -> std::string_view { return rows[r].name; });
+  return row == NameIndex::EMPTY ? nullptr : &rows[row];
 }
 
 const SymbolEntry* find_row(const SymbolTable& table, std::string_view name, uint32_t hash) {
@@ -61,17 +62,19 @@ bool has_symbol(const AsmState& s, std::string_view name) {
 
 void clear_symbols(AsmState& s) {
   for (SymbolTable* table : {&s.labels, &s.constants}) {
+    table->entries.clear();
     table->count = 0;
     table->index.clear();
     table->register_like = false;
   }
 }
 
+bool table_full(const AsmState& s, const SymbolTable& table) {
+  return !s.extended && table.count >= SYMBOL_CAPACITY;
+}
+
 void append_symbol(SymbolTable& table, std::string_view name, int32_t value) {
-  if (table.count >= SYMBOL_CAPACITY) return;
-  SymbolEntry& row = table.entries[table.count];
-  row.name.assign(name);
-  row.value = value;
+  table.entries.push_back(SymbolEntry{std::string(name), value});
   const size_t size = name.size();
   if ((size >= 2 && size <= 3 && name[0] == 'r') ||
       (size >= 1 && size <= 2 && name[0] >= '0' && name[0] <= '9')) {
@@ -89,15 +92,15 @@ Status add_label(AsmState& s, char* token, int32_t value) {
   std::string_view name(token, length > 0 ? length - 1 : 0);
   if (is_constant(s, name) == ST_DONE) return ST_DUPLICATE;
   if (is_label(s, name) == ST_DONE) return ST_DUPLICATE;
-  if (s.labels.count >= SYMBOL_CAPACITY) return ST_FAIL;
+  if (table_full(s, s.labels)) return ST_FAIL;
   append_symbol(s.labels, name, value);
   return ST_DONE;
 }
 
-Status report_definition(AsmState& s, Status status, const char* table_full) {
+Status report_definition(AsmState& s, Status status, const char* full_message) {
   if (status != ST_FAIL && status != ST_DUPLICATE) return ST_DONE;
   const long line = static_cast<long>(s.line_number);
-  if (status == ST_FAIL) return diagnose(s, "Error in line %ld : %s", line, table_full);
+  if (status == ST_FAIL) return diagnose(s, "Error in line %ld : %s", line, full_message);
   return diagnose(s, "Error in line %ld : Symbol >%s< defined more than once!", line, s.token);
 }
 

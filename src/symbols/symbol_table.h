@@ -42,9 +42,12 @@ Status add_label(AsmState& s, char* token, int32_t value);
 // Reports the result of adding the symbol named in s.token: ST_DONE when it
 // was entered, else ST_FAIL after the message for a full table or for a name
 // already defined.
-Status report_definition(AsmState& s, Status status, const char* table_full);
+Status report_definition(AsmState& s, Status status, const char* full_message);
 // Pass-2 handler of a label statement in s.token.
 Status define_label(AsmState& s);
+// Whether a table has no room for another row: the default language holds
+// SYMBOL_CAPACITY rows in each, the larger one as many as memory allows.
+bool table_full(const AsmState& s, const SymbolTable& table);
 // Appends a row to a table and its index; the caller has checked for room
 // and duplicates.
 void append_symbol(SymbolTable& table, std::string_view name, int32_t value);

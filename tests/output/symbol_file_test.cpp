@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "symbols/symbol_table.h"
 
 namespace {
 
 void fill(SymbolTable& table, std::initializer_list<SymbolEntry> rows) {
-  for (const SymbolEntry& row : rows) table.entries[static_cast<size_t>(table.count++)] = row;
+  for (const SymbolEntry& row : rows) append_symbol(table, row.name, row.value);
 }
 
 // Values are ordered as unsigned addresses; equal values keep their order of
