@@ -44,7 +44,6 @@ struct SymbolTable {
   bool register_like = false;
 };
 
-
 struct AsmState {
   explicit AsmState(Console::Mode mode = Console::Mode::Stdout) : console(mode) {}
 

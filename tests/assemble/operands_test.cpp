@@ -213,6 +213,78 @@ TEST_F(Operand, AGoodOperandClearsAnEarlierFailure) {
   EXPECT_EQ(t.s.operand_error, ST_OK);
 }
 
+// A branch's reach in the default language and in the larger one, the
+// branch at 0x100: the larger one also takes multiples of four out to
+// -131072..131068 bytes, and nothing else beyond the default's range.
+TEST_F(Operand, BranchReachByLanguage) {
+  struct Case {
+    const char* text;
+    std::optional<int32_t> normal;
+    std::optional<int32_t> extended;
+  };
+  const int32_t next = BRANCH_AT + 4;
+  append_symbol(t.s.labels, "far_reach", next + 131068);
+  append_symbol(t.s.labels, "far_beyond", next + 131072);
+  append_symbol(t.s.labels, "far_back", next - 131072);
+  append_symbol(t.s.labels, "far_behind", next - 131076);
+  append_symbol(t.s.labels, "odd_beyond", next + 32769);
+  const Case cases[] = {
+      {"reach", 8191, 8191},
+      {"back", -8192, -8192},
+      {"beyond", std::nullopt, 8192},
+      {"behind", std::nullopt, std::nullopt},  // -32769: not a multiple of four
+      {"far_reach", std::nullopt, 32767},
+      {"far_back", std::nullopt, -32768},
+      {"far_beyond", std::nullopt, std::nullopt},
+      {"far_behind", std::nullopt, std::nullopt},
+      {"odd_beyond", std::nullopt, std::nullopt},
+      {"-5", -2, -2},  // inside the default range the low bits are dropped as before
+      {"32767", 8191, 8191},
+      {"32768", std::nullopt, 8192},
+      {"32769", std::nullopt, std::nullopt},
+      {"32770", std::nullopt, std::nullopt},
+      {"-32772", std::nullopt, -8193},
+      {"-32770", std::nullopt, std::nullopt},
+      {"131068", std::nullopt, 32767},
+      {"131072", std::nullopt, std::nullopt},
+      {"-131072", std::nullopt, -32768},
+      {"-131076", std::nullopt, std::nullopt},
+      {"-131071", std::nullopt, std::nullopt},
+  };
+  for (bool extended : {false, true}) {
+    t.s.extended = extended;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + (extended ? " extended" : " default"));
+      const std::optional<int32_t>& want = extended ? c.extended : c.normal;
+      const int32_t value = parse_operand(t.s, c.text, OP_RELATIVE);
+      EXPECT_EQ(t.s.operand_error, want ? ST_OK : ST_FAIL);
+      if (want) {
+        EXPECT_EQ(value, *want);
+      }
+    }
+  }
+  EXPECT_EQ(t.out(), "");
+}
+
+// Any 32-bit value, with an optional "#": the address of .org in the larger
+// language.
+TEST_F(Operand, ValueKindTakesAll32Bits) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"$80000400", static_cast<int32_t>(0x80000400u)},
+      {"#$FFFFFFFF", -1},
+      {"-2147483648", INT32_MIN},
+      {"0", 0},
+      {"next", 0x108},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parse_operand(t.s, text, OP_VALUE), want);
+    EXPECT_EQ(t.s.operand_error, ST_OK);
+  }
+  parse_operand(t.s, "nosuch", OP_VALUE);
+  EXPECT_EQ(t.s.operand_error, ST_FAIL);
+}
+
 TEST_F(Operand, BranchDistanceFollowsTheLocation) {
   // The same label gives another displacement from another branch address,
   // and the arithmetic wraps rather than overflowing.

@@ -75,6 +75,70 @@ INSTANTIATE_TEST_SUITE_P(Values, ConstantRange,
                                          RangeCase{"x", false, 0},
                                          RangeCase{"#5", false, 0}));
 
+// With the larger language a constant holds any 32-bit value; it must still
+// evaluate.
+class ExtendedConstantRange : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(ExtendedConstantRange, TakesAnyValueThatEvaluates) {
+  const RangeCase& c = GetParam();
+  TestState t;
+  t.s.extended = true;
+  Status status = equ_statement(t, "x", std::string(" ") + c.expression + "\n");
+  if (c.accepted) {
+    EXPECT_EQ(status, ST_DONE);
+    EXPECT_EQ(t.out(), "");
+    EXPECT_EQ(constant_value(t.s, "x"), c.value);
+  } else {
+    EXPECT_EQ(status, ST_FAIL);
+    EXPECT_EQ(t.out(), value_error(c.expression));
+    EXPECT_EQ(t.s.constants.count, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ExtendedConstantRange,
+    testing::Values(RangeCase{"32767", true, 32767}, RangeCase{"-32768", true, -32768},
+                    RangeCase{"32768", true, 32768}, RangeCase{"$8000", true, 0x8000},
+                    RangeCase{"-32769", true, -32769},
+                    RangeCase{"$B3FF0020", true, static_cast<int32_t>(0xB3FF0020u)},
+                    RangeCase{"$FFFFFFFF", true, -1}, RangeCase{"$7FFFFFFF+1", true, INT32_MIN},
+                    RangeCase{"later", false, 0}, RangeCase{"x", false, 0},
+                    RangeCase{"#5", false, 0}, RangeCase{"1+", false, 0}));
+
+// A label named alone is stored with its address whatever its distance from
+// here; the default language refuses one beyond a branch's reach.
+TEST(Constants, ExtendedLabelOfAnyDistance) {
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended);
+    TestState t;
+    t.s.extended = extended;
+    append_symbol(t.s.labels, "start", static_cast<int32_t>(0x80000400u));
+    Status status = equ_statement(t, "BASE", " start\n");
+    if (extended) {
+      EXPECT_EQ(status, ST_DONE);
+      EXPECT_EQ(constant_value(t.s, "BASE"), static_cast<int32_t>(0x80000400u));
+    } else {
+      EXPECT_EQ(status, ST_FAIL);
+      EXPECT_EQ(t.out(), value_error("start"));
+    }
+  }
+}
+
+// The larger language's constant table has no fixed size.
+TEST(Constants, ExtendedTableGrows) {
+  TestState t;
+  t.s.extended = true;
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_EQ(equ_statement(t, numbered("k", i), numbered(" ", i * 16) + "\n"), ST_DONE) << i;
+  }
+  EXPECT_EQ(constant_value(t.s, "k0"), 0);
+  EXPECT_EQ(constant_value(t.s, "k200"), 3200);
+  EXPECT_EQ(constant_value(t.s, "k9999"), 159984);
+  EXPECT_EQ(equ_statement(t, "k5000", " 1\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Symbol >k5000< defined more than once!");
+  EXPECT_EQ(t.s.constants.count, 10000);
+}
+
 TEST(Constants, QuotedExpression) {
   TestState t;
   ASSERT_EQ(equ_statement(t, "x", " \"12\"\n"), ST_DONE);
@@ -126,8 +190,7 @@ TEST(Constants, NameTaken) {
 TEST(Constants, TableHoldsTwoHundred) {
   TestState t;
   for (int i = 0; i < SYMBOL_CAPACITY; ++i) {
-    ASSERT_EQ(equ_statement(t, numbered("k", i), numbered(" ", i) + "\n"), ST_DONE)
-        << i;
+    ASSERT_EQ(equ_statement(t, numbered("k", i), numbered(" ", i) + "\n"), ST_DONE) << i;
   }
   EXPECT_EQ(constant_value(t.s, "k199"), 199);
   EXPECT_EQ(equ_statement(t, "x", " 1\n"), ST_FAIL);

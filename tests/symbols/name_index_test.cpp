@@ -32,14 +32,17 @@ TEST(NameIndex, AgreesWithAWalkOverTheRows) {
   for (int round = 0; round < 20; ++round) {
     TestState t;
     std::vector<std::string> names;
-    for (int i = 0; i < SYMBOL_CAPACITY + 20; ++i) {
+    // The last rounds enter enough names for the index to double its slots
+    // several times.
+    const int count = round < 17 ? SYMBOL_CAPACITY + 20 : 3000;
+    for (int i = 0; i < count; ++i) {
       std::string name = random_name(random);
       names.push_back(name);
       append_symbol(random() % 2 ? t.s.labels : t.s.constants, name, i);
     }
     for (int probe = 0; probe < 400; ++probe) {
-      const std::string name = probe < static_cast<int>(names.size()) ? names[probe]
-                                                                      : random_name(random);
+      const std::string name =
+          probe < static_cast<int>(names.size()) ? names[probe] : random_name(random);
       const SymbolEntry* label = walk(t.s.labels, name);
       const SymbolEntry* constant = walk(t.s.constants, name);
       EXPECT_EQ(is_label(t.s, name), label ? ST_DONE : ST_FAIL) << name;

@@ -106,6 +106,57 @@ TEST(Labels, TableHoldsTwoHundred) {
   EXPECT_EQ(t.s.labels.count, 200);
 }
 
+// With the larger language the label table has no fixed size: well past
+// the default's rows, past several doublings of the index, every label
+// keeps its own value and a duplicate is still refused.
+TEST(Labels, ExtendedTableGrows) {
+  TestState t;
+  t.s.extended = true;
+  constexpr int COUNT = 10000;
+  for (int i = 0; i < COUNT; ++i) {
+    ASSERT_EQ(label_statement(t, numbered("l", i) + ":", i * 4), ST_DONE) << i;
+  }
+  EXPECT_EQ(t.s.labels.count, COUNT);
+  for (int i : {0, 199, 200, 201, 4095, 4096, COUNT - 1}) {
+    EXPECT_EQ(label_value(t.s, numbered("l", i)), i * 4) << i;
+  }
+  EXPECT_EQ(is_label(t.s, numbered("l", COUNT)), ST_FAIL);
+  EXPECT_EQ(label_statement(t, "l4321:", 0), ST_FAIL);
+  EXPECT_EQ(t.out(), duplicate(1, "l4321"));
+  EXPECT_EQ(label_value(t.s, "l4321"), 4321 * 4);
+  EXPECT_EQ(t.s.labels.count, COUNT);
+}
+
+// A name entered twice into one table (which the definitions never do, but
+// the tables allow) is found at its first row, before and after the index
+// has grown past it.
+TEST(SymbolTables, FirstRowOfANameWinsAcrossGrowth) {
+  TestState t;
+  append_symbol(t.s.labels, "twice", 1);
+  append_symbol(t.s.labels, "twice", 2);
+  EXPECT_EQ(label_value(t.s, "twice"), 1);
+  for (int i = 0; i < 5000; ++i) append_symbol(t.s.labels, numbered("n", i), i);
+  append_symbol(t.s.labels, "twice", 3);
+  append_symbol(t.s.labels, "n17", -17);
+  EXPECT_EQ(label_value(t.s, "twice"), 1);
+  EXPECT_EQ(label_value(t.s, "n17"), 17);
+  EXPECT_EQ(label_value(t.s, "n4999"), 4999);
+  EXPECT_EQ(t.s.labels.count, 5004);
+}
+
+// Emptying a grown table forgets every name, and it then fills again.
+TEST(SymbolTables, ClearAfterGrowth) {
+  TestState t;
+  for (int i = 0; i < 3000; ++i) append_symbol(t.s.constants, numbered("c", i), i);
+  clear_symbols(t.s);
+  EXPECT_EQ(t.s.constants.count, 0);
+  EXPECT_EQ(is_constant(t.s, "c2999"), ST_FAIL);
+  EXPECT_EQ(is_constant(t.s, "c0"), ST_FAIL);
+  for (int i = 0; i < 3000; ++i) append_symbol(t.s.constants, numbered("c", i), -i);
+  EXPECT_EQ(constant_value(t.s, "c2999"), -2999);
+  EXPECT_EQ(constant_value(t.s, "c0"), 0);
+}
+
 // Emptying the tables forgets every name, and a name entered again has its
 // new value.
 TEST(SymbolTables, ClearForgetsEveryName) {
