@@ -140,6 +140,7 @@ TEST(SymbolTables, FirstRowOfANameWinsAcrossGrowth) {
   append_symbol(t.s.labels, "n17", -17);
   EXPECT_EQ(label_value(t.s, "twice"), 1);
   EXPECT_EQ(label_value(t.s, "n17"), 17);
+  EXPECT_EQ(label_value(t.s, "n3000"), 3000);
   EXPECT_EQ(label_value(t.s, "n4999"), 4999);
   EXPECT_EQ(t.s.labels.count, 5004);
 }
@@ -153,6 +154,7 @@ TEST(SymbolTables, ClearAfterGrowth) {
   EXPECT_EQ(is_constant(t.s, "c2999"), ST_FAIL);
   EXPECT_EQ(is_constant(t.s, "c0"), ST_FAIL);
   for (int i = 0; i < 3000; ++i) append_symbol(t.s.constants, numbered("c", i), -i);
+  EXPECT_EQ(constant_value(t.s, "c1500"), -1500);
   EXPECT_EQ(constant_value(t.s, "c2999"), -2999);
   EXPECT_EQ(constant_value(t.s, "c0"), 0);
 }
