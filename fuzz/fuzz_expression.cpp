@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s->div_zero_seen = sticky;
     s->operand_error = ST_FAIL;  // must be reset by the evaluation itself
     const size_t mark = s->console.pending_size();
-    const int16_t labels = s->labels.count;
-    const int16_t constants = s->constants.count;
+    const int32_t labels = s->labels.count;
+    const int32_t constants = s->constants.count;
     const int32_t location = s->location;
 
     const int32_t value = evaluate_expression(*s, input.text.c_str());

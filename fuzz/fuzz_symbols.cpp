@@ -1,7 +1,9 @@
 // Fuzzes the symbol tables and their index against a plain list of rows.
 // Each input line is one step: "L" and a label token (its last character is
 // dropped, as a label's ":" is), "C" and a constant name, "Q" and a name to
-// look up, or "X" to empty both tables; other lines only look up.
+// look up, "X" to empty both tables, or "E" to switch between the default
+// language's tables of 200 rows and the larger one's without a limit; other
+// lines only look up.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,8 +45,13 @@ void check_lookup(const AsmState& s, const Rows& labels, const Rows& constants,
   fuzz::expect(has_symbol(s, name) == found, "has_symbol differs");
 }
 
+// Whether the model's table has no room for another row.
+bool full(const AsmState& s, const Rows& rows) {
+  return !s.extended && rows.size() >= SYMBOL_CAPACITY;
+}
+
 void check_rows(const SymbolTable& table, const Rows& rows) {
-  fuzz::expect(table.count == static_cast<int16_t>(rows.size()), "a table's count differs");
+  fuzz::expect(table.count == static_cast<int32_t>(rows.size()), "a table's count differs");
   for (size_t i = 0; i < rows.size(); ++i) {
     fuzz::expect(table.entries[i].name == rows[i].first && table.entries[i].value == rows[i].second,
                  "a table's row differs");
@@ -73,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (op == 'L') {
       std::string name = rest.substr(0, rest.empty() ? 0 : rest.size() - 1);
       const Status want = walk(constants, name) || walk(labels, name) ? ST_DUPLICATE
-                          : labels.size() >= SYMBOL_CAPACITY         ? ST_FAIL
+                          : full(*s, labels)                         ? ST_FAIL
                                                                      : ST_DONE;
       std::string token = rest;
       const int32_t value = step * 4;
@@ -84,12 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (op == 'C') {
       const std::string expression = std::to_string(step);
       const Status want = walk(labels, rest) || walk(constants, rest) ? ST_DUPLICATE
-                          : constants.size() >= SYMBOL_CAPACITY      ? ST_FAIL
+                          : full(*s, constants)                      ? ST_FAIL
                                                                      : ST_DONE;
       const model::Evaluation value = model::evaluate(*s, s->div_zero_seen, expression);
       fuzz::expect(add_constant(*s, rest.c_str(), expression.c_str()) == want,
                    "add_constant's result differs");
       if (want == ST_DONE) constants.emplace_back(rest, value.value);
+    } else if (op == 'E') {
+      s->extended = !s->extended;
     } else if (op == 'X') {
       clear_symbols(*s);
       labels.clear();

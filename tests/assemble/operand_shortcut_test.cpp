@@ -102,8 +102,9 @@ TEST(OperandShortcut, TextsWhereTheyStandAgreeWithTerminatedTexts) {
       "%10110|$4",  "$78*$6",    "-$8000",  "65535+1",     "#size+1",    "#5",
       "r5+1",       "5+1",       "4(r2)",   "size*2(r13)", "(4)(r2)",    "$7FFF+1(r1)",
       "loop+4(r1)", "1+",        "+1",      "((2))",       "(2",         "2)"};
-  const OperandKind kinds[] = {OP_REGISTER,    OP_IMMEDIATE, OP_UNSIGNED16, OP_SHIFT,  OP_CODE10,
-                               OP_BASE_OFFSET, OP_RELATIVE,  OP_TARGET,     OP_CODE20, OP_ADDRESS};
+  const OperandKind kinds[] = {OP_REGISTER, OP_IMMEDIATE, OP_UNSIGNED16, OP_SHIFT,
+                               OP_CODE10,   OP_BASE_OFFSET, OP_RELATIVE, OP_TARGET,
+                               OP_CODE20,   OP_ADDRESS,     OP_VALUE};
   for (bool flag : {false, true}) {
     for (const std::string& text : texts) {
       for (OperandKind kind : kinds) {

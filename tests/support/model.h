@@ -251,12 +251,17 @@ inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string&
     case OP_CODE10: ranged(text, '#', 0, 1023); break;
     case OP_CODE25: ranged(text, '#', 0, 0x1FFFFFF); break;
     case OP_ADDRESS: ranged(text, '#', 0, 0x7FFFFFFF); break;
+    case OP_VALUE: ranged(text, '#', INT32_MIN, INT32_MAX); break;
     case OP_RELATIVE: {
       Evaluation e = eval(text);
       uint32_t v = static_cast<uint32_t>(e.value);
       if (is_label(s, text)) v -= static_cast<uint32_t>(s.location) + 4;
       const auto displacement = static_cast<int32_t>(v);
-      o.ok = e.ok && displacement >= -32768 && displacement <= 32767;
+      // The larger language also reaches the multiples of four of the
+      // 16-bit word field.
+      const bool far = s.extended && displacement >= -131072 && displacement <= 131068 &&
+                       displacement % 4 == 0;
+      o.ok = e.ok && ((displacement >= -32768 && displacement <= 32767) || far);
       o.value = displacement >> 2;
       break;
     }
