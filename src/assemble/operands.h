@@ -55,8 +55,8 @@ inline int32_t register_operand(AsmState& s, const char* text, size_t length) {
 }
 // A branch: the displacement in words of the target from the instruction
 // after the branch when the text names a label, else the text's value as a
-// byte displacement, divided by four; it must lie in the signed 16-bit range
-// of bytes (with --extended, of words).
+// byte displacement, divided by four; it must lie in -32768..32767 or, with
+// --extended, be a multiple of four in -131072..131068.
 int32_t branch_operand(AsmState& s, const char* text, size_t length);
 // A jump target: bits 27..0 of the address, in words.
 int32_t jump_operand(AsmState& s, const char* text, size_t length);

@@ -80,8 +80,6 @@ class NameIndex {
     used_ = 0;
   }
   bool empty() const { return used_ == 0; }
-  // How many names the index holds.
-  int32_t size() const { return used_; }
 
   // False when no name entered has the first byte and the length of this
   // one, so that it cannot be entered; a quick test before hashing.
