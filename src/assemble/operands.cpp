@@ -38,6 +38,23 @@ constexpr KindRule KIND_RULES[] = {
     {'#', 0, 1023},                // OP_CODE10
     {'#', 0, 0x1FFFFFF},           // OP_CODE25
     {'#', 0, 0x7FFFFFFF},          // OP_ADDRESS
+    {'r', 0, 31},                  // OP_FPU_REGISTER
+};
+constexpr int KIND_COUNT = sizeof KIND_RULES / sizeof KIND_RULES[0];
+static_assert(KIND_COUNT == OP_FPU_REGISTER + 1);
+
+struct RegisterName {
+  std::string_view name;
+  int8_t number;
+};
+
+// The ABI names of the general registers.
+constexpr RegisterName ABI_NAMES[] = {
+    {"zero", 0}, {"at", 1},  {"v0", 2},  {"v1", 3},  {"a0", 4},  {"a1", 5},  {"a2", 6},
+    {"a3", 7},   {"t0", 8},  {"t1", 9},  {"t2", 10}, {"t3", 11}, {"t4", 12}, {"t5", 13},
+    {"t6", 14},  {"t7", 15}, {"s0", 16}, {"s1", 17}, {"s2", 18}, {"s3", 19}, {"s4", 20},
+    {"s5", 21},  {"s6", 22}, {"s7", 23}, {"t8", 24}, {"t9", 25}, {"k0", 26}, {"k1", 27},
+    {"gp", 28},  {"sp", 29}, {"fp", 30}, {"s8", 30}, {"ra", 31},
 };
 
 bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
@@ -62,9 +79,27 @@ int32_t operand_value(AsmState& s, const char* text, size_t length) {
 
 }  // namespace
 
+bool abi_register_number(const AsmState& s, const char* text, size_t length, int32_t& number) {
+  const std::string_view word(text, length);
+  for (const RegisterName& abi : ABI_NAMES) {
+    if (abi.name != word) continue;
+    if (has_symbol(s, word)) return false;
+    // The default language reads "ra" as the prefix r and the name a.
+    if (word[0] == KIND_RULES[OP_REGISTER].prefix && has_symbol(s, word.substr(1))) return false;
+    number = abi.number;
+    return true;
+  }
+  return false;
+}
+
+bool fpu_register_number(const AsmState& s, const char* text, size_t length, int32_t& number) {
+  if (length < 2 || text[0] != 'f' || !register_digits(text + 1, length - 1, number)) return false;
+  return !has_symbol(s, std::string_view(text, length));
+}
+
 int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   s.operand_error = ST_OK;
-  if (kind == OP_NONE || kind > OP_ADDRESS) return fail(s);
+  if (kind == OP_NONE || kind >= KIND_COUNT) return fail(s);
   const KindRule& rule = KIND_RULES[kind];
   size_t skip = 0;
   if (rule.prefix != '\0' && length > 0 && text[0] == rule.prefix &&

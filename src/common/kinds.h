@@ -41,4 +41,7 @@ enum OperandKind : uint8_t {
   OP_CODE10 = 9,
   OP_CODE25 = 10,
   OP_ADDRESS = 11,
+  // A floating-point register: read as a register, and with the larger
+  // language also written f0..f31.
+  OP_FPU_REGISTER = 12,
 };

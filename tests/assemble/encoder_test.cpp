@@ -311,7 +311,7 @@ uint32_t layout_word(const char* pattern, const int32_t (&lower)[3], const int32
 
 TEST(PatternLayout, AgreesWithFillFieldOnEveryRow) {
   const int n = static_cast<int>(std::size(kFieldValues));
-  for (int row = 0; row < INSN_COUNT; ++row) {
+  for (int row = 0; row < INSN_ROWS; ++row) {
     const char* pattern = insn_rows()[row].pattern;
     SCOPED_TRACE(insn_rows()[row].mnemonic);
     for (int k = 0; k < n; ++k) {
@@ -351,6 +351,7 @@ struct Sample {
 std::vector<Sample> samples_of(int kind) {
   switch (kind) {
     case OP_REGISTER: return {{"r0", 0, 0}, {"r31", 31, 0}, {"17", 17, 0}};
+    case OP_FPU_REGISTER: return {{"31", 31, 0}, {"r0", 0, 0}, {"r17", 17, 0}};
     case OP_RELATIVE: return {{"-32768", -8192, 0}, {"32767", 8191, 0}, {"-4", -1, 0}};
     case OP_IMMEDIATE: return {{"-32768", -32768, 0}, {"65535", 65535, 0}, {"#-1", -1, 0}};
     case OP_CODE20: return {{"0", 0, 0}, {"1048575", 1048575, 0}, {"#699050", 699050, 0}};
@@ -364,9 +365,11 @@ std::vector<Sample> samples_of(int kind) {
   }
 }
 
+// The rows of the larger language are read with it, the others without.
 TEST_F(Instruction, EveryRowEncodesAsFillFieldFills) {
-  for (int row = 0; row < INSN_COUNT; ++row) {
+  for (int row = 0; row < INSN_ROWS; ++row) {
     const InsnEntry& entry = insn_rows()[row];
+    t.s.extended = row >= INSN_COUNT;
     for (int k = 0; k < 3; ++k) {
       std::string text = entry.mnemonic;
       int32_t lower[3] = {}, upper[3] = {};

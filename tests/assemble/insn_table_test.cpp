@@ -43,7 +43,7 @@ TEST(InsnTable, MnemonicsAreDistinctShortLowercaseNames) {
 // Each operand position below the count has a kind and its letter; a memory
 // operand has its base letter too; positions beyond the count have neither.
 TEST(InsnTable, OperandsAndPatternLettersAgree) {
-  for (int row = 0; row < INSN_COUNT; ++row) {
+  for (int row = 0; row < INSN_ROWS; ++row) {
     const InsnEntry& entry = insn_rows()[row];
     SCOPED_TRACE(entry.mnemonic);
     ASSERT_EQ(strnlen(entry.pattern, sizeof entry.pattern), 32u);
@@ -59,7 +59,8 @@ TEST(InsnTable, OperandsAndPatternLettersAgree) {
       bool memory = used && entry.operand_kind[i] == OP_BASE_OFFSET;
       if (used) {
         EXPECT_NE(entry.operand_kind[i], OP_NONE) << i;
-        EXPECT_LT(entry.operand_kind[i], OP_ADDRESS) << i;
+        EXPECT_NE(entry.operand_kind[i], OP_ADDRESS) << i;
+        EXPECT_LE(entry.operand_kind[i], OP_FPU_REGISTER) << i;
       } else {
         EXPECT_EQ(entry.operand_kind[i], OP_NONE) << i;
       }
