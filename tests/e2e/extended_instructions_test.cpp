@@ -25,7 +25,6 @@ struct LanguageCase {
   std::string image;
   std::optional<std::string> without = std::nullopt;  // what the default language prints
   bool pass3_failure = false;  // the default run fails in pass 3, leaving its body file
-  std::string default_image = "";  // the default run's image where it differs and succeeds
 };
 
 const LanguageCase kLanguageCases[] = {
@@ -51,9 +50,6 @@ const LanguageCase kLanguageCases[] = {
     {"syscall, break and traps without their code, jalr with one register",
      "syscall\nbreak\nteq r1,r2\njalr r5\n", "00 00 00 0C 00 00 00 0D 00 22 00 34 00 A0 F8 09",
      "\nmain.asm: Error in line 1 : Too few parameters!\n"},
-    // The default language reads "ra" as the prefix r and the hex digit a;
-    // the larger language reads it as the return address register, r31.
-    {"ra without a symbol a", " jr ra\n", "03 E0 00 08", std::nullopt, false, "01 40 00 08"},
 };
 
 std::vector<Case> language_cases() {
@@ -62,7 +58,7 @@ std::vector<Case> language_cases() {
     Case without{.name = c.name + " without extended",
                  .files = {{"main.asm", c.source}},
                  .out = e2e::clean_run(),
-                 .image = c.default_image.empty() ? c.image : c.default_image};
+                 .image = c.image};
     if (c.without) {
       without.out = (c.pass3_failure ? kPass3 : kRunStart) + *c.without;
       without.status = 255;
@@ -76,6 +72,13 @@ std::vector<Case> language_cases() {
                      .image = c.image,
                      .args = {"--extended", "main.asm"}});
   }
+  // Without a symbol a, the default language reads "ra" as the prefix r and
+  // the digit a (r10); the larger language reads the return address register.
+  cases.push_back({.name = "ra without a symbol a is r31",
+                   .files = {{"main.asm", " jr ra\n"}},
+                   .out = e2e::clean_run(),
+                   .image = "03 E0 00 08",
+                   .args = {"--extended", "main.asm"}});
   cases.push_back({.name = "a floating-point comparison with one register is too few",
                    .files = {{"main.asm", "nop\n c.eq.s f1\n"}},
                    .out = kRunStart + "\nmain.asm: Error in line 2 : Too few parameters!\n",
