@@ -147,7 +147,8 @@ int form_on_line(AsmState& s, int row) {
   const auto kind = static_cast<OperandKind>(plan.kind[i]);
   int32_t value = 0;
   bool fits = false;
-  if (memo != nullptr && kind != OP_REGISTER && length <= OperandMemo::LONGEST &&
+  if (memo != nullptr && kind != OP_REGISTER && kind != OP_FPU_REGISTER &&
+      length <= OperandMemo::LONGEST &&
       !s.div_zero_seen) {
     fits = memo_value(s, *memo, kind, text, length, value);
   } else {

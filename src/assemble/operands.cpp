@@ -79,24 +79,6 @@ int32_t operand_value(AsmState& s, const char* text, size_t length) {
 
 }  // namespace
 
-bool abi_register_number(const AsmState& s, const char* text, size_t length, int32_t& number) {
-  const std::string_view word(text, length);
-  for (const RegisterName& abi : ABI_NAMES) {
-    if (abi.name != word) continue;
-    if (has_symbol(s, word)) return false;
-    // The default language reads "ra" as the prefix r and the name a.
-    if (word[0] == KIND_RULES[OP_REGISTER].prefix && has_symbol(s, word.substr(1))) return false;
-    number = abi.number;
-    return true;
-  }
-  return false;
-}
-
-bool fpu_register_number(const AsmState& s, const char* text, size_t length, int32_t& number) {
-  if (length < 2 || text[0] != 'f' || !register_digits(text + 1, length - 1, number)) return false;
-  return !has_symbol(s, std::string_view(text, length));
-}
-
 int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   s.operand_error = ST_OK;
   if (kind == OP_NONE || kind >= KIND_COUNT) return fail(s);
@@ -110,6 +92,24 @@ int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind
   if (s.operand_error == ST_FAIL) return 0;
   if (!in_range(value, rule.low, rule.high)) return fail(s);
   return value;
+}
+
+bool register_name_number(const AsmState& s, const char* text, size_t length, OperandKind kind,
+                          int32_t& number) {
+  const std::string_view word(text, length);
+  if (kind == OP_FPU_REGISTER) {
+    if (length < 2 || text[0] != 'f' || !register_digits(text + 1, length - 1, number)) return false;
+    return !has_symbol(s, word);
+  }
+  for (const RegisterName& abi : ABI_NAMES) {
+    if (abi.name != word) continue;
+    if (has_symbol(s, word)) return false;
+    // The default language reads "ra" as the prefix r and the name a.
+    if (word[0] == KIND_RULES[OP_REGISTER].prefix && has_symbol(s, word.substr(1))) return false;
+    number = abi.number;
+    return true;
+  }
+  return false;
 }
 
 int32_t jump_operand(AsmState& s, const char* text, size_t length) {

@@ -39,15 +39,15 @@ inline bool register_number(const AsmState& s, const char* text, size_t length, 
   return !may_be_symbol(s, std::string_view(text + skip, length - skip));
 }
 
-// The larger language's names of registers. The number of a general
-// register written by its ABI name (zero, at, v0-v1, a0-a3, t0-t9, s0-s7,
-// k0-k1, gp, sp, fp or s8, ra) when no symbol has that name, nor the name
-// that the register prefix leaves of it (the "a" of "ra", which the default
-// language reads so); false for any other text.
-bool abi_register_number(const AsmState& s, const char* text, size_t length, int32_t& number);
-// The number of a floating-point register written "f" and one or two
-// digits naming 0..31, when no symbol has that name.
-bool fpu_register_number(const AsmState& s, const char* text, size_t length, int32_t& number);
+// The number of a register written by a name of the larger language, when
+// no symbol has that name: for a general register (OP_REGISTER) its ABI name
+// (zero, at, v0-v1, a0-a3, t0-t9, s0-s7, k0-k1, gp, sp, fp or s8, ra), unless
+// the name that the register prefix leaves of it is a symbol (the "a" of
+// "ra", which the default language reads so); for a floating-point register
+// (OP_FPU_REGISTER) "f" and one or two digits naming 0..31. False for any
+// other text.
+bool register_name_number(const AsmState& s, const char* text, size_t length, OperandKind kind,
+                          int32_t& number);
 
 // The operand procedures by kind. Each takes the `length` characters at
 // text, which need not be followed by a terminator, and reports failure
@@ -58,27 +58,18 @@ bool fpu_register_number(const AsmState& s, const char* text, size_t length, int
 // shifts, addresses): the prefix is passed over unless the whole text names
 // a symbol, and the value must lie in the range.
 int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind);
-// A general register: a register number first, then with the larger
-// language an ABI name, then any text that evaluates to 0..31.
-inline int32_t register_operand(AsmState& s, const char* text, size_t length) {
+// A register of `kind` (OP_REGISTER or OP_FPU_REGISTER): a register number
+// first, then with the larger language a name of its kind, then any text
+// that evaluates to 0..31.
+inline int32_t register_operand(AsmState& s, const char* text, size_t length,
+                                OperandKind kind = OP_REGISTER) {
   int32_t number = 0;
   if (register_number(s, text, length, number) ||
-      (s.extended && abi_register_number(s, text, length, number))) {
+      (s.extended && register_name_number(s, text, length, kind, number))) {
     s.operand_error = ST_OK;
     return number;
   }
-  return ranged_operand(s, text, length, OP_REGISTER);
-}
-// A floating-point register: a register number first, then with the larger
-// language f0..f31, then any text that evaluates to 0..31.
-inline int32_t fpu_register_operand(AsmState& s, const char* text, size_t length) {
-  int32_t number = 0;
-  if (register_number(s, text, length, number) ||
-      (s.extended && fpu_register_number(s, text, length, number))) {
-    s.operand_error = ST_OK;
-    return number;
-  }
-  return ranged_operand(s, text, length, OP_FPU_REGISTER);
+  return ranged_operand(s, text, length, kind);
 }
 // A branch: the displacement in words of the target from the instruction
 // after the branch when the text names a label, else the text's value as a
@@ -94,9 +85,8 @@ int32_t memory_operand(AsmState& s, const char* text, size_t length);
 inline int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   switch (kind) {
     case OP_REGISTER:
-      return register_operand(s, text, length);
     case OP_FPU_REGISTER:
-      return fpu_register_operand(s, text, length);
+      return register_operand(s, text, length, kind);
     case OP_RELATIVE:
       return branch_operand(s, text, length);
     case OP_TARGET:
