@@ -279,6 +279,14 @@ constexpr std::array<InsnEntry, INSN_ROWS> INSN_TABLE = {{
     {"jalr",      1, {REG, ___, ___}, "000000aaaaa000001111100000001001"},  // 240
 }};
 
+// A count raised without its row would leave an empty row.
+static_assert([] {
+  for (const InsnEntry& row : INSN_TABLE) {
+    if (row.mnemonic[0] == '\0') return false;
+  }
+  return true;
+}(), "every row of the table has a mnemonic");
+
 // A mnemonic of at most 7 characters packed into one number, byte i of the
 // text in bits 8i..8i+7; two texts are equal exactly when their keys are.
 constexpr uint64_t pack_key(const char* text, bool* fits) {
@@ -358,6 +366,7 @@ constexpr LongKey pack_long_key(const char* text, bool* fits) {
 
 constexpr int EXTENDED_INDEX_SIZE = 256;
 
+// The first slot of the larger language's index that a key probes.
 constexpr unsigned extended_slot(const LongKey& key) {
   return static_cast<unsigned>(((key.low ^ (key.high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >>
                                56);
@@ -405,6 +414,7 @@ constexpr std::array<int16_t, EXTENDED_INDEX_SIZE> EXTENDED_INDEX = [] {
   return index;
 }();
 
+// Whether two rows' mnemonics are equal.
 constexpr bool same_mnemonic(const char* a, const char* b) {
   for (int i = 0; i < MNEMONIC_SIZE; ++i) {
     if (a[i] != b[i]) return false;
