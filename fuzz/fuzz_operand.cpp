@@ -1,5 +1,6 @@
-// Fuzzes the operand kinds: one token read as every kind in turn, each
-// answer compared with the plain model.
+// Fuzzes the operand kinds: one token read as every kind in turn, in the
+// default language and with --extended, each answer compared with the plain
+// model.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s->div_zero_seen = input.sticky;
   const std::string text = input.text;
 
-  for (int k = OP_REGISTER; k <= 2 * OP_VALUE; ++k) {
+  for (int k = OP_REGISTER; k <= 2 * OP_FPU_REGISTER; ++k) {
     // Every kind in the default language, then in the larger one.
-    const auto kind = static_cast<OperandKind>(k <= OP_VALUE ? k : k - OP_VALUE);
-    s->extended = k > OP_VALUE;
+    const auto kind = static_cast<OperandKind>(k > OP_FPU_REGISTER ? k - OP_FPU_REGISTER : k);
+    s->extended = k > OP_FPU_REGISTER;
     const model::Operand want = model::operand(*s, s->div_zero_seen, text, kind);
     s->operand_error = ST_FAIL;  // must be reset by the call itself
     s->mem_offset = -1;

@@ -27,10 +27,10 @@ struct alignas(64) RowPlan {
   FieldPlan upper[3];
 };
 
-const std::array<RowPlan, INSN_COUNT> ROW_PLANS = [] {
-  std::array<RowPlan, INSN_COUNT> plans{};
+const std::array<RowPlan, INSN_ROWS> ROW_PLANS = [] {
+  std::array<RowPlan, INSN_ROWS> plans{};
   const InsnEntry* rows = insn_rows();
-  for (int row = 0; row < INSN_COUNT; ++row) {
+  for (int row = 0; row < INSN_ROWS; ++row) {
     const PatternLayout layout = layout_pattern(rows[row].pattern);
     RowPlan& plan = plans[row];
     plan.fixed = layout.fixed;
@@ -53,20 +53,49 @@ inline uint32_t operand_bits(const AsmState& s, const RowPlan& plan, int i, int3
   return place_field(plan.lower[i], value);
 }
 
-// Reads the operand tokens of the mnemonic and the token after them, which
-// tells how the line ended: TK_EOL or TK_EOF in `last` after ST_DONE.
-Status count_operands(AsmState& s, const char* mnemonic, Status& last) {
-  const int count = insn_operand_count(mnemonic);
+// The row of the mnemonic in s.token: the default language's, else with the
+// larger language one of its own; -1 for neither.
+int statement_row(const AsmState& s) {
+  const int row = find_insn(s.token);
+  if (row >= 0 || !s.extended) return row;
+  return find_extended_insn(s.token);
+}
+
+// Reads the operand tokens of the instruction of `row` and the token after
+// them, which tells how the line ended: TK_EOL or TK_EOF in `last` after
+// ST_DONE, and in `row` the form of the mnemonic that takes as many
+// operands (with the larger language, one of several).
+Status count_operands(AsmState& s, int& row, Status& last) {
+  const int most = insn_most_operands(row, s.extended);
   char operand[TOKEN_SIZE];
-  for (int i = 0; i < count; ++i) {
-    Status got = next_token(s, operand);
+  int count = 0;
+  for (; count < most; ++count) {
+    const Status got = next_token(s, operand);
     if (got == ST_FAIL) return ST_FAIL;
-    if (got == TK_EOL || got == TK_EOF) return ST_TOO_FEW;
+    if (got == TK_EOL || got == TK_EOF) break;
   }
-  last = next_token(s, operand);
-  if (last == ST_FAIL) return ST_FAIL;
-  if (last == TK_EOL || last == TK_EOF) return ST_DONE;
-  return ST_TOO_MANY;
+  if (count == most) {
+    last = next_token(s, operand);
+    if (last == ST_FAIL) return ST_FAIL;
+    if (last != TK_EOL && last != TK_EOF) return ST_TOO_MANY;
+  }
+  const int form = insn_form(row, count, s.extended);
+  if (form < 0) return ST_TOO_FEW;
+  row = form;
+  return ST_DONE;
+}
+
+// The form of the mnemonic of `row` that takes as many operands as the rest
+// of the line holds, when the mnemonic has several: the operand tokens are
+// read ahead and the scanner is put back before them.
+int form_on_line(AsmState& s, int row) {
+  if (!insn_has_forms(row, s.extended)) return row;
+  const ScanPosition start = scan_position(s);
+  int form = row;
+  Status last = TK_EOL;
+  if (count_operands(s, form, last) != ST_DONE) form = row;
+  return_to(s, start);
+  return form;
 }
 
 // The value of operand i through the memo of pass 3, which keeps what a
@@ -118,7 +147,8 @@ Status count_operands(AsmState& s, const char* mnemonic, Status& last) {
   const auto kind = static_cast<OperandKind>(plan.kind[i]);
   int32_t value = 0;
   bool fits = false;
-  if (memo != nullptr && kind != OP_REGISTER && length <= OperandMemo::LONGEST &&
+  if (memo != nullptr && kind != OP_REGISTER && kind != OP_FPU_REGISTER &&
+      length <= OperandMemo::LONGEST &&
       !s.div_zero_seen) {
     fits = memo_value(s, *memo, kind, text, length, value);
   } else {
@@ -153,8 +183,10 @@ Status encode_row(AsmState& s, OperandMemo* memo, int row, Read&& read, uint32_t
 
 Status size_instruction(AsmState& s, int32_t& line) {
   const int32_t first_line = s.line_number;
+  int row = statement_row(s);
+  if (row < 0) return ST_FAIL;
   Status last = TK_EOL;
-  switch (count_operands(s, s.token, last)) {
+  switch (count_operands(s, row, last)) {
     case ST_TOO_MANY:
       return diagnose(s, "Error in line %ld : Too many parameters!", static_cast<long>(first_line));
     case ST_TOO_FEW:
@@ -171,13 +203,14 @@ Status size_instruction(AsmState& s, int32_t& line) {
 }
 
 int instruction_row(const LineStatement& statement) {
+  static_assert(INSN_COUNT <= UINT8_MAX + 1, "a statement's record keeps a default row in 8 bits");
   const int row = find_insn_word(statement.word(0), statement.length[0]);
   if (row < 0 || ROW_PLANS[row].operand_count != statement.count - 1) return -1;
   return row;
 }
 
 Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word) {
-  const int row = find_insn(s.token);
+  const int row = statement_row(s);
   if (row < 0) return ST_FAIL;
   auto read_token = [&s](int, const char*& text, size_t& length) -> Status {
     const Status got = next_token(s, s.token);
@@ -190,7 +223,7 @@ Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word) {
     length = std::strlen(s.token);
     return ST_OK;
   };
-  return encode_row(s, memo, row, read_token, word);
+  return encode_row(s, memo, form_on_line(s, row), read_token, word);
 }
 
 Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char* at,

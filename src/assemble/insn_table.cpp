@@ -1,9 +1,12 @@
-// The instruction table: 154 rows in a fixed order, one per mnemonic, each
-// with its operand kinds and the bit pattern of its instruction word. The
-// letters a, b, c mark the fields of operands 1, 2 and 3; B marks the base
-// register of a memory operand in position 2.
+// The instruction table: rows in a fixed order, one per mnemonic and operand
+// count, each with its operand kinds and the bit pattern of its instruction
+// word. The 154 rows of the default language come first, then those that
+// only the larger language (--extended) has. The letters a, b, c mark the
+// fields of operands 1, 2 and 3; B marks the base register of a memory
+// operand in position 2.
 #include "assemble/insn_table.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -23,9 +26,10 @@ constexpr uint8_t TGT = OP_TARGET;
 constexpr uint8_t MEM = OP_BASE_OFFSET;
 constexpr uint8_t C10 = OP_CODE10;
 constexpr uint8_t C25 = OP_CODE25;
+constexpr uint8_t FPR = OP_FPU_REGISTER;
 
 // mnemonic, operand count, operand kinds, pattern (bit 31 first); row number
-constexpr std::array<InsnEntry, INSN_COUNT> INSN_TABLE = {{
+constexpr std::array<InsnEntry, INSN_ROWS> INSN_TABLE = {{
     {"add",      3, {REG, REG, REG}, "000000bbbbbcccccaaaaa00000100000"},  // 0
     {"addi",     3, {REG, REG, IMM}, "001000bbbbbaaaaacccccccccccccccc"},  // 1
     {"addiu",    3, {REG, REG, IMM}, "001001bbbbbaaaaacccccccccccccccc"},  // 2
@@ -155,32 +159,133 @@ constexpr std::array<InsnEntry, INSN_COUNT> INSN_TABLE = {{
     {"bc1tl",    1, {REL, ___, ___}, "0100010100000011aaaaaaaaaaaaaaaa"},  // 126
     {"bc2tl",    1, {REL, ___, ___}, "0100100100000011aaaaaaaaaaaaaaaa"},  // 127
     {"cfc0",     2, {REG, REG, ___}, "01000000010aaaaabbbbb00000000000"},  // 128
-    {"cfc1",     2, {REG, REG, ___}, "01000100010aaaaabbbbb00000000000"},  // 129
+    {"cfc1",     2, {REG, FPR, ___}, "01000100010aaaaabbbbb00000000000"},  // 129
     {"cfc2",     2, {REG, REG, ___}, "01001000010aaaaabbbbb00000000000"},  // 130
     {"cop0",     1, {C25, ___, ___}, "0100001aaaaaaaaaaaaaaaaaaaaaaaaa"},  // 131
     {"cop1",     1, {C25, ___, ___}, "0100011aaaaaaaaaaaaaaaaaaaaaaaaa"},  // 132
     {"cop2",     1, {C25, ___, ___}, "0100101aaaaaaaaaaaaaaaaaaaaaaaaa"},  // 133
     {"ctc0",     2, {REG, REG, ___}, "01000000110aaaaabbbbb00000000000"},  // 134
-    {"ctc1",     2, {REG, REG, ___}, "01000100110aaaaabbbbb00000000000"},  // 135
+    {"ctc1",     2, {REG, FPR, ___}, "01000100110aaaaabbbbb00000000000"},  // 135
     {"ctc2",     2, {REG, REG, ___}, "01001000110aaaaabbbbb00000000000"},  // 136
     {"dmfc0",    2, {REG, REG, ___}, "01000000001aaaaabbbbb00000000000"},  // 137
     {"dmtc0",    2, {REG, REG, ___}, "01000000101aaaaabbbbb00000000000"},  // 138
-    {"ldc1",     2, {REG, MEM, ___}, "110101BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 139
+    {"ldc1",     2, {FPR, MEM, ___}, "110101BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 139
     {"ldc2",     2, {REG, MEM, ___}, "110110BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 140
-    {"lwc1",     2, {REG, MEM, ___}, "110001BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 141
+    {"lwc1",     2, {FPR, MEM, ___}, "110001BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 141
     {"lwc2",     2, {REG, MEM, ___}, "110010BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 142
     {"mfc0",     2, {REG, REG, ___}, "01000000000aaaaabbbbb00000000000"},  // 143
-    {"mfc1",     2, {REG, REG, ___}, "01000100000aaaaabbbbb00000000000"},  // 144
+    {"mfc1",     2, {REG, FPR, ___}, "01000100000aaaaabbbbb00000000000"},  // 144
     {"mfc2",     2, {REG, REG, ___}, "01001000000aaaaabbbbb00000000000"},  // 145
     {"mtc0",     2, {REG, REG, ___}, "01000000100aaaaabbbbb00000000000"},  // 146
-    {"mtc1",     2, {REG, REG, ___}, "01000100100aaaaabbbbb00000000000"},  // 147
+    {"mtc1",     2, {REG, FPR, ___}, "01000100100aaaaabbbbb00000000000"},  // 147
     {"mtc2",     2, {REG, REG, ___}, "01001000100aaaaabbbbb00000000000"},  // 148
-    {"scd1",     2, {REG, MEM, ___}, "111101BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 149
+    {"scd1",     2, {FPR, MEM, ___}, "111101BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 149
     {"scd2",     2, {REG, MEM, ___}, "111110BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 150
-    {"swc1",     2, {REG, MEM, ___}, "111001BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 151
+    {"swc1",     2, {FPR, MEM, ___}, "111001BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 151
     {"swc2",     2, {REG, MEM, ___}, "111010BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 152
     {"nop",      0, {___, ___, ___}, "00000000000000000000000000000000"},  // 153
+    // The rows of the larger language (--extended). The floating-point
+    // operations: fd, fs, ft (a, b, c), or fd, fs; a comparison fs, ft.
+    {"add.s",     3, {FPR, FPR, FPR}, "01000110000cccccbbbbbaaaaa000000"},  // 154
+    {"add.d",     3, {FPR, FPR, FPR}, "01000110001cccccbbbbbaaaaa000000"},  // 155
+    {"sub.s",     3, {FPR, FPR, FPR}, "01000110000cccccbbbbbaaaaa000001"},  // 156
+    {"sub.d",     3, {FPR, FPR, FPR}, "01000110001cccccbbbbbaaaaa000001"},  // 157
+    {"mul.s",     3, {FPR, FPR, FPR}, "01000110000cccccbbbbbaaaaa000010"},  // 158
+    {"mul.d",     3, {FPR, FPR, FPR}, "01000110001cccccbbbbbaaaaa000010"},  // 159
+    {"div.s",     3, {FPR, FPR, FPR}, "01000110000cccccbbbbbaaaaa000011"},  // 160
+    {"div.d",     3, {FPR, FPR, FPR}, "01000110001cccccbbbbbaaaaa000011"},  // 161
+    {"sqrt.s",    2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa000100"},  // 162
+    {"sqrt.d",    2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa000100"},  // 163
+    {"abs.s",     2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa000101"},  // 164
+    {"abs.d",     2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa000101"},  // 165
+    {"mov.s",     2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa000110"},  // 166
+    {"mov.d",     2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa000110"},  // 167
+    {"neg.s",     2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa000111"},  // 168
+    {"neg.d",     2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa000111"},  // 169
+    {"cvt.s.d",   2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa100000"},  // 170
+    {"cvt.s.w",   2, {FPR, FPR, ___}, "0100011010000000bbbbbaaaaa100000"},  // 171
+    {"cvt.s.l",   2, {FPR, FPR, ___}, "0100011010100000bbbbbaaaaa100000"},  // 172
+    {"cvt.d.s",   2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa100001"},  // 173
+    {"cvt.d.w",   2, {FPR, FPR, ___}, "0100011010000000bbbbbaaaaa100001"},  // 174
+    {"cvt.d.l",   2, {FPR, FPR, ___}, "0100011010100000bbbbbaaaaa100001"},  // 175
+    {"cvt.w.s",   2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa100100"},  // 176
+    {"cvt.w.d",   2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa100100"},  // 177
+    {"cvt.l.s",   2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa100101"},  // 178
+    {"cvt.l.d",   2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa100101"},  // 179
+    {"round.w.s", 2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa001100"},  // 180
+    {"round.w.d", 2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa001100"},  // 181
+    {"round.l.s", 2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa001000"},  // 182
+    {"round.l.d", 2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa001000"},  // 183
+    {"trunc.w.s", 2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa001101"},  // 184
+    {"trunc.w.d", 2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa001101"},  // 185
+    {"trunc.l.s", 2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa001001"},  // 186
+    {"trunc.l.d", 2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa001001"},  // 187
+    {"ceil.w.s",  2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa001110"},  // 188
+    {"ceil.w.d",  2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa001110"},  // 189
+    {"ceil.l.s",  2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa001010"},  // 190
+    {"ceil.l.d",  2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa001010"},  // 191
+    {"floor.w.s", 2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa001111"},  // 192
+    {"floor.w.d", 2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa001111"},  // 193
+    {"floor.l.s", 2, {FPR, FPR, ___}, "0100011000000000bbbbbaaaaa001011"},  // 194
+    {"floor.l.d", 2, {FPR, FPR, ___}, "0100011000100000bbbbbaaaaa001011"},  // 195
+    {"c.f.s",     2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000110000"},  // 196
+    {"c.un.s",    2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000110001"},  // 197
+    {"c.eq.s",    2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000110010"},  // 198
+    {"c.ueq.s",   2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000110011"},  // 199
+    {"c.olt.s",   2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000110100"},  // 200
+    {"c.ult.s",   2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000110101"},  // 201
+    {"c.ole.s",   2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000110110"},  // 202
+    {"c.ule.s",   2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000110111"},  // 203
+    {"c.sf.s",    2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000111000"},  // 204
+    {"c.ngle.s",  2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000111001"},  // 205
+    {"c.seq.s",   2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000111010"},  // 206
+    {"c.ngl.s",   2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000111011"},  // 207
+    {"c.lt.s",    2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000111100"},  // 208
+    {"c.nge.s",   2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000111101"},  // 209
+    {"c.le.s",    2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000111110"},  // 210
+    {"c.ngt.s",   2, {FPR, FPR, ___}, "01000110000bbbbbaaaaa00000111111"},  // 211
+    {"c.f.d",     2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000110000"},  // 212
+    {"c.un.d",    2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000110001"},  // 213
+    {"c.eq.d",    2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000110010"},  // 214
+    {"c.ueq.d",   2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000110011"},  // 215
+    {"c.olt.d",   2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000110100"},  // 216
+    {"c.ult.d",   2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000110101"},  // 217
+    {"c.ole.d",   2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000110110"},  // 218
+    {"c.ule.d",   2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000110111"},  // 219
+    {"c.sf.d",    2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000111000"},  // 220
+    {"c.ngle.d",  2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000111001"},  // 221
+    {"c.seq.d",   2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000111010"},  // 222
+    {"c.ngl.d",   2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000111011"},  // 223
+    {"c.lt.d",    2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000111100"},  // 224
+    {"c.nge.d",   2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000111101"},  // 225
+    {"c.le.d",    2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000111110"},  // 226
+    {"c.ngt.d",   2, {FPR, FPR, ___}, "01000110001bbbbbaaaaa00000111111"},  // 227
+    // The doubleword moves of coprocessor 1 and GNU's spellings of the
+    // coprocessor store doubleword.
+    {"dmfc1",     2, {REG, FPR, ___}, "01000100001aaaaabbbbb00000000000"},  // 228
+    {"dmtc1",     2, {REG, FPR, ___}, "01000100101aaaaabbbbb00000000000"},  // 229
+    {"sdc1",      2, {FPR, MEM, ___}, "111101BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 230
+    {"sdc2",      2, {REG, MEM, ___}, "111110BBBBBaaaaabbbbbbbbbbbbbbbb"},  // 231
+    // Forms of default mnemonics with fewer operands: the code is 0, and the
+    // one-register jalr links through r31.
+    {"syscall",   0, {___, ___, ___}, "00000000000000000000000000001100"},  // 232
+    {"break",     0, {___, ___, ___}, "00000000000000000000000000001101"},  // 233
+    {"teq",       2, {REG, REG, ___}, "000000aaaaabbbbb0000000000110100"},  // 234
+    {"tge",       2, {REG, REG, ___}, "000000aaaaabbbbb0000000000110000"},  // 235
+    {"tgeu",      2, {REG, REG, ___}, "000000aaaaabbbbb0000000000110001"},  // 236
+    {"tlt",       2, {REG, REG, ___}, "000000aaaaabbbbb0000000000110010"},  // 237
+    {"tltu",      2, {REG, REG, ___}, "000000aaaaabbbbb0000000000110011"},  // 238
+    {"tne",       2, {REG, REG, ___}, "000000aaaaabbbbb0000000000110110"},  // 239
+    {"jalr",      1, {REG, ___, ___}, "000000aaaaa000001111100000001001"},  // 240
 }};
+
+// A count raised without its row would leave an empty row.
+static_assert([] {
+  for (const InsnEntry& row : INSN_TABLE) {
+    if (row.mnemonic[0] == '\0') return false;
+  }
+  return true;
+}(), "every row of the table has a mnemonic");
 
 // A mnemonic of at most 7 characters packed into one number, byte i of the
 // text in bits 8i..8i+7; two texts are equal exactly when their keys are.
@@ -235,6 +340,105 @@ constexpr std::array<int16_t, INDEX_SIZE> ROW_INDEX = [] {
   return index;
 }();
 
+// A mnemonic of the larger language, of at most 15 characters, packed into
+// two numbers: bytes 0..7 in `low`, 8..15 in `high`, byte i in bits
+// 8(i mod 8) up; two texts are equal exactly when their keys are.
+struct LongKey {
+  uint64_t low = 0;
+  uint64_t high = 0;
+  constexpr bool operator==(const LongKey&) const = default;
+};
+
+constexpr LongKey pack_long_key(const char* text, bool* fits) {
+  LongKey key;
+  for (int i = 0; i < 16; ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (byte == 0) {
+      *fits = true;
+      return key;
+    }
+    if (i == 15) break;
+    (i < 8 ? key.low : key.high) |= static_cast<uint64_t>(byte) << (8 * (i % 8));
+  }
+  *fits = false;
+  return {};
+}
+
+constexpr int EXTENDED_INDEX_SIZE = 256;
+
+// The first slot of the larger language's index that a key probes.
+constexpr unsigned extended_slot(const LongKey& key) {
+  return static_cast<unsigned>(((key.low ^ (key.high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull) >>
+                               56);
+}
+
+// Whether the mnemonic of a row is one of the default language's.
+constexpr bool default_mnemonic(const char* mnemonic) {
+  bool fits = false;
+  const uint64_t key = pack_key(mnemonic, &fits);
+  if (!fits) return false;
+  for (int row = 0; row < INSN_COUNT; ++row) {
+    if (ROW_KEYS[row] == key) return true;
+  }
+  return false;
+}
+
+// The packed key of every row that only the larger language has, by row
+// number from INSN_COUNT on; rows that are forms of a default mnemonic are
+// not looked up by name and keep an empty key.
+constexpr std::array<LongKey, EXTENDED_INSN_COUNT> EXTENDED_KEYS = [] {
+  std::array<LongKey, EXTENDED_INSN_COUNT> keys{};
+  for (int i = 0; i < EXTENDED_INSN_COUNT; ++i) {
+    const char* mnemonic = INSN_TABLE[INSN_COUNT + i].mnemonic;
+    bool fits = false;
+    if (!default_mnemonic(mnemonic)) keys[i] = pack_long_key(mnemonic, &fits);
+  }
+  return keys;
+}();
+
+// The index from packed key to row of the larger language's own mnemonics,
+// built as ROW_INDEX is.
+constexpr std::array<int16_t, EXTENDED_INDEX_SIZE> EXTENDED_INDEX = [] {
+  std::array<int16_t, EXTENDED_INDEX_SIZE> index{};
+  for (auto& slot : index) slot = NO_ROW;
+  for (int i = 0; i < EXTENDED_INSN_COUNT; ++i) {
+    if (EXTENDED_KEYS[i] == LongKey{}) continue;
+    unsigned slot = extended_slot(EXTENDED_KEYS[i]);
+    bool seen = false;
+    while (index[slot] != NO_ROW) {
+      if (EXTENDED_KEYS[index[slot] - INSN_COUNT] == EXTENDED_KEYS[i]) seen = true;
+      slot = (slot + 1) & (EXTENDED_INDEX_SIZE - 1);
+    }
+    if (!seen) index[slot] = static_cast<int16_t>(INSN_COUNT + i);
+  }
+  return index;
+}();
+
+// Whether two rows' mnemonics are equal.
+constexpr bool same_mnemonic(const char* a, const char* b) {
+  for (int i = 0; i < MNEMONIC_SIZE; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == '\0') return true;
+  }
+  return true;
+}
+
+// For every row, the next row of the larger language with the same
+// mnemonic (a form with another operand count), or NO_ROW.
+constexpr std::array<int16_t, INSN_ROWS> NEXT_FORM = [] {
+  std::array<int16_t, INSN_ROWS> next{};
+  for (int row = 0; row < INSN_ROWS; ++row) {
+    next[row] = NO_ROW;
+    for (int later = std::max(row + 1, INSN_COUNT); later < INSN_ROWS; ++later) {
+      if (same_mnemonic(INSN_TABLE[row].mnemonic, INSN_TABLE[later].mnemonic)) {
+        next[row] = static_cast<int16_t>(later);
+        break;
+      }
+    }
+  }
+  return next;
+}();
+
 }  // namespace
 
 const InsnEntry* insn_rows() { return INSN_TABLE.data(); }
@@ -249,6 +453,34 @@ int find_insn(const char* text) {
     if (ROW_KEYS[ROW_INDEX[slot]] == key) return ROW_INDEX[slot];
   }
   return -1;
+}
+
+int find_extended_insn(const char* text) {
+  bool fits = false;
+  const LongKey key = pack_long_key(text, &fits);
+  if (!fits || key == LongKey{}) return -1;
+  for (unsigned slot = extended_slot(key); EXTENDED_INDEX[slot] != NO_ROW;
+       slot = (slot + 1) & (EXTENDED_INDEX_SIZE - 1)) {
+    if (EXTENDED_KEYS[EXTENDED_INDEX[slot] - INSN_COUNT] == key) return EXTENDED_INDEX[slot];
+  }
+  return -1;
+}
+
+int insn_form(int row, int count, bool extended) {
+  for (int form = row; form != NO_ROW; form = extended ? NEXT_FORM[form] : NO_ROW) {
+    if (INSN_TABLE[form].operand_count == count) return form;
+  }
+  return -1;
+}
+
+bool insn_has_forms(int row, bool extended) { return extended && NEXT_FORM[row] != NO_ROW; }
+
+int insn_most_operands(int row, bool extended) {
+  int most = 0;
+  for (int form = row; form != NO_ROW; form = extended ? NEXT_FORM[form] : NO_ROW) {
+    most = std::max(most, static_cast<int>(INSN_TABLE[form].operand_count));
+  }
+  return most;
 }
 
 int find_insn_word(const char* text, size_t length) {

@@ -39,6 +39,30 @@ constexpr KindRule KIND_RULES[] = {
     {'#', 0, 0x1FFFFFF},           // OP_CODE25
     {'#', 0, 0x7FFFFFFF},          // OP_ADDRESS
     {'#', INT32_MIN, INT32_MAX},   // OP_VALUE
+    {'r', 0, 31},                  // OP_FPU_REGISTER
+};
+constexpr int KIND_COUNT = sizeof KIND_RULES / sizeof KIND_RULES[0];
+static_assert(KIND_COUNT == OP_FPU_REGISTER + 1);
+
+struct RegisterName {
+  std::string_view name;
+  int8_t number;
+  // Whether the name is taken without a "$" in front: "ra" is not, because
+  // the default language reads it already, as the prefix r and the name or
+  // hex digit a (r10), and a source that assembles without the larger
+  // language means the same with it.
+  bool bare;
+};
+
+// The ABI names of the general registers, taken as written or after a "$".
+constexpr RegisterName ABI_NAMES[] = {
+    {"zero", 0, true}, {"at", 1, true},  {"v0", 2, true},  {"v1", 3, true},  {"a0", 4, true},
+    {"a1", 5, true},   {"a2", 6, true},  {"a3", 7, true},  {"t0", 8, true},  {"t1", 9, true},
+    {"t2", 10, true},  {"t3", 11, true}, {"t4", 12, true}, {"t5", 13, true}, {"t6", 14, true},
+    {"t7", 15, true},  {"s0", 16, true}, {"s1", 17, true}, {"s2", 18, true}, {"s3", 19, true},
+    {"s4", 20, true},  {"s5", 21, true}, {"s6", 22, true}, {"s7", 23, true}, {"t8", 24, true},
+    {"t9", 25, true},  {"k0", 26, true}, {"k1", 27, true}, {"gp", 28, true}, {"sp", 29, true},
+    {"fp", 30, true},  {"s8", 30, true}, {"ra", 31, false},
 };
 
 bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
@@ -65,7 +89,7 @@ int32_t operand_value(AsmState& s, const char* text, size_t length) {
 
 int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   s.operand_error = ST_OK;
-  if (kind == OP_NONE || kind > OP_VALUE) return fail(s);
+  if (kind == OP_NONE || kind >= KIND_COUNT) return fail(s);
   const KindRule& rule = KIND_RULES[kind];
   size_t skip = 0;
   if (rule.prefix != '\0' && length > 0 && text[0] == rule.prefix &&
@@ -76,6 +100,29 @@ int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind
   if (s.operand_error == ST_FAIL) return 0;
   if (!in_range(value, rule.low, rule.high)) return fail(s);
   return value;
+}
+
+bool register_name_number(const AsmState& s, const char* text, size_t length, OperandKind kind,
+                          int32_t& number) {
+  std::string_view word(text, length);
+  // After a "$" the default language reads hex digits, which give no
+  // register for any of these names; no symbol's name begins with a "$".
+  const bool dollar = !word.empty() && word[0] == '$';
+  if (dollar) word.remove_prefix(1);
+  if (kind == OP_FPU_REGISTER) {
+    if (word.size() < 2 || word[0] != 'f' ||
+        !register_digits(word.data() + 1, word.size() - 1, number)) {
+      return false;
+    }
+    return dollar || !has_symbol(s, word);
+  }
+  for (const RegisterName& abi : ABI_NAMES) {
+    if (abi.name != word) continue;
+    if (!dollar && (!abi.bare || has_symbol(s, word))) return false;
+    number = abi.number;
+    return true;
+  }
+  return false;
 }
 
 int32_t jump_operand(AsmState& s, const char* text, size_t length) {

@@ -8,20 +8,24 @@
 #include "common/asm_state.h"
 #include "symbols/symbol_table.h"
 
-// "r" and one or two digits, or the digits alone, naming 0..31.
-inline bool register_shape(const char* text, size_t length, int32_t& number) {
-  const size_t skip = length > 0 && text[0] == 'r' ? 1 : 0;
-  const size_t digits = length - skip;
-  if (digits == 0 || digits > 2) return false;
-  const auto first = static_cast<unsigned>(text[skip] - '0');
+// One or two digits naming 0..31.
+inline bool register_digits(const char* text, size_t length, int32_t& number) {
+  if (length == 0 || length > 2) return false;
+  const auto first = static_cast<unsigned>(text[0] - '0');
   if (first > 9) return false;
   number = static_cast<int32_t>(first);
-  if (digits == 2) {
-    const auto second = static_cast<unsigned>(text[skip + 1] - '0');
+  if (length == 2) {
+    const auto second = static_cast<unsigned>(text[1] - '0');
     if (second > 9) return false;
     number = number * 10 + static_cast<int32_t>(second);
   }
   return number <= 31;
+}
+
+// "r" and one or two digits, or the digits alone, naming 0..31.
+inline bool register_shape(const char* text, size_t length, int32_t& number) {
+  const size_t skip = length > 0 && text[0] == 'r' ? 1 : 0;
+  return register_digits(text + skip, length - skip, number);
 }
 
 // The number 0..31 of a register written "r" and one or two digits, or the
@@ -35,6 +39,16 @@ inline bool register_number(const AsmState& s, const char* text, size_t length, 
   return !may_be_symbol(s, std::string_view(text + skip, length - skip));
 }
 
+// The number of a register written by a name of the larger language, when
+// no symbol has that name: for a general register (OP_REGISTER) its ABI name
+// (zero, at, v0-v1, a0-a3, t0-t9, s0-s7, k0-k1, gp, sp, fp or s8, ra), unless
+// the name that the register prefix leaves of it is a symbol (the "a" of
+// "ra", which the default language reads so); for a floating-point register
+// (OP_FPU_REGISTER) "f" and one or two digits naming 0..31. False for any
+// other text.
+bool register_name_number(const AsmState& s, const char* text, size_t length, OperandKind kind,
+                          int32_t& number);
+
 // The operand procedures by kind. Each takes the `length` characters at
 // text, which need not be followed by a terminator, and reports failure
 // through s.operand_error = ST_FAIL after the messages the evaluation calls
@@ -44,14 +58,18 @@ inline bool register_number(const AsmState& s, const char* text, size_t length, 
 // shifts, addresses): the prefix is passed over unless the whole text names
 // a symbol, and the value must lie in the range.
 int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind);
-// A register: a register number first, then any text that evaluates to 0..31.
-inline int32_t register_operand(AsmState& s, const char* text, size_t length) {
+// A register of `kind` (OP_REGISTER or OP_FPU_REGISTER): a register number
+// first, then with the larger language a name of its kind, then any text
+// that evaluates to 0..31.
+inline int32_t register_operand(AsmState& s, const char* text, size_t length,
+                                OperandKind kind = OP_REGISTER) {
   int32_t number = 0;
-  if (register_number(s, text, length, number)) {
+  if (register_number(s, text, length, number) ||
+      (s.extended && register_name_number(s, text, length, kind, number))) {
     s.operand_error = ST_OK;
     return number;
   }
-  return ranged_operand(s, text, length, OP_REGISTER);
+  return ranged_operand(s, text, length, kind);
 }
 // A branch: the displacement in words of the target from the instruction
 // after the branch when the text names a label, else the text's value as a
@@ -68,7 +86,8 @@ int32_t memory_operand(AsmState& s, const char* text, size_t length);
 inline int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   switch (kind) {
     case OP_REGISTER:
-      return register_operand(s, text, length);
+    case OP_FPU_REGISTER:
+      return register_operand(s, text, length, kind);
     case OP_RELATIVE:
       return branch_operand(s, text, length);
     case OP_TARGET:

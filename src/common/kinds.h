@@ -43,4 +43,7 @@ enum OperandKind : uint8_t {
   OP_ADDRESS = 11,
   // Any 32-bit value (the address of .org in the larger language).
   OP_VALUE = 12,
+  // A floating-point register: read as a register, and with the larger
+  // language also written f0..f31.
+  OP_FPU_REGISTER = 13,
 };

@@ -59,7 +59,7 @@ Status read_equ_candidate(AsmState& s, bool& equ) {
 // The kind that the larger language gives a first word that the default
 // language knows neither as a mnemonic nor as a keyword, or SK_UNKNOWN.
 StatementKind extended_kind(const char* token) {
-  (void)token;
+  if (find_extended_insn(token) >= 0) return SK_INSTRUCTION;
   return SK_UNKNOWN;
 }
 

@@ -244,6 +244,70 @@ TEST_F(Instruction, WordNeverComesFromSymbols) {
   EXPECT_EQ(body, word_bytes(0x00430820));
 }
 
+// Statements of the larger language: its own mnemonics, and the forms of
+// default mnemonics with fewer operands, which the default language refuses.
+struct ExtendedCase {
+  const char* name;
+  std::string text;
+  std::optional<uint32_t> word;  // nullopt: sizing fails with `out`
+  std::string out;
+  std::string without = kTooFew;  // what sizing prints without --extended
+};
+
+const ExtendedCase kExtendedCases[] = {
+    {"syscall without code", "syscall\n", 0x0000000C, ""},
+    {"syscall at the end of the text", "syscall", 0x0000000C, ""},
+    {"break without code, a comment after it", "break ; c\n", 0x0000000D, ""},
+    {"teq with two registers", "teq r1,r2\n", 0x00220034, ""},
+    {"tltu with two registers", "tltu a0,a1\n", 0x00850033, ""},
+    {"jalr with one register", "jalr r5\n", 0x00A0F809, ""},
+    {"jalr with both registers", "jalr r31,r5\n", 0x00A0F809, "", ""},
+    {"syscall with its code", "syscall 5\n", 0x0000014C, "", ""},
+    {"add.s", "add.s f1,f3,f5\n", 0x46051840, "", ""},
+    {"round.w.s, nine letters", "round.w.s f1,f3\n", 0x4600184C, "", ""},
+    {"c.ngle.d", "c.ngle.d f31,f0\n", 0x4620F839, "", ""},
+    {"teq with one register", "teq r1\n", std::nullopt, kTooFew},
+    {"jalr with three registers", "jalr r1,r2,r3\n", std::nullopt, kTooMany, kTooMany},
+    {"syscall with two codes", "syscall 1,2\n", std::nullopt, kTooMany, kTooMany},
+    {"add.s with two registers", "add.s f1,f2\n", std::nullopt, kTooFew, ""},
+    {"c.eq.s with three registers", "c.eq.s f1,f2,f3\n", std::nullopt, kTooMany, ""},
+};
+
+TEST_F(Instruction, LargerLanguageSizesAndEncodes) {
+  for (const auto& c : kExtendedCases) {
+    SCOPED_TRACE(c.name);
+    t.s.extended = false;
+    if (!c.without.empty()) {
+      EXPECT_EQ(size(c.text), ST_FAIL);
+      EXPECT_EQ(t.out(), c.without);
+    }
+    t.s.extended = true;
+    if (!c.word) {
+      EXPECT_EQ(size(c.text), ST_FAIL);
+      EXPECT_EQ(t.out(), c.out);
+      continue;
+    }
+    ASSERT_EQ(size(c.text), ST_DONE) << t.out();
+    EXPECT_EQ(t.s.location, AT + 4);
+    ASSERT_EQ(encode(c.text), ST_DONE) << t.out();
+    EXPECT_EQ(body, word_bytes(*c.word));
+    EXPECT_EQ(t.out(), "");
+    // The operands read ahead to choose the form are read again: the end of
+    // the line is left for the loop.
+    char rest[TOKEN_SIZE];
+    Status after = next_token(t.s, rest);
+    EXPECT_TRUE(after == TK_EOL || after == TK_EOF) << after;
+  }
+}
+
+TEST_F(Instruction, LargerLanguageNamesTheBadOperand) {
+  t.s.extended = true;
+  EXPECT_EQ(encode("add.s f1,f32,f3\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), kPrefix + "Error in line 7 : Par2 >f32< not of required size/type");
+  EXPECT_EQ(encode("teq r1,f2\n"), ST_FAIL);
+  EXPECT_EQ(t.out(), kPrefix + "Error in line 7 : Par2 >f2< not of required size/type");
+}
+
 struct FillCase {
   const char* name;
   const char* text;
@@ -311,7 +375,7 @@ uint32_t layout_word(const char* pattern, const int32_t (&lower)[3], const int32
 
 TEST(PatternLayout, AgreesWithFillFieldOnEveryRow) {
   const int n = static_cast<int>(std::size(kFieldValues));
-  for (int row = 0; row < INSN_COUNT; ++row) {
+  for (int row = 0; row < INSN_ROWS; ++row) {
     const char* pattern = insn_rows()[row].pattern;
     SCOPED_TRACE(insn_rows()[row].mnemonic);
     for (int k = 0; k < n; ++k) {
@@ -351,6 +415,7 @@ struct Sample {
 std::vector<Sample> samples_of(int kind) {
   switch (kind) {
     case OP_REGISTER: return {{"r0", 0, 0}, {"r31", 31, 0}, {"17", 17, 0}};
+    case OP_FPU_REGISTER: return {{"31", 31, 0}, {"r0", 0, 0}, {"r17", 17, 0}};
     case OP_RELATIVE: return {{"-32768", -8192, 0}, {"32767", 8191, 0}, {"-4", -1, 0}};
     case OP_IMMEDIATE: return {{"-32768", -32768, 0}, {"65535", 65535, 0}, {"#-1", -1, 0}};
     case OP_CODE20: return {{"0", 0, 0}, {"1048575", 1048575, 0}, {"#699050", 699050, 0}};
@@ -364,9 +429,11 @@ std::vector<Sample> samples_of(int kind) {
   }
 }
 
+// The rows of the larger language are read with it, the others without.
 TEST_F(Instruction, EveryRowEncodesAsFillFieldFills) {
-  for (int row = 0; row < INSN_COUNT; ++row) {
+  for (int row = 0; row < INSN_ROWS; ++row) {
     const InsnEntry& entry = insn_rows()[row];
+    t.s.extended = row >= INSN_COUNT;
     for (int k = 0; k < 3; ++k) {
       std::string text = entry.mnemonic;
       int32_t lower[3] = {}, upper[3] = {};

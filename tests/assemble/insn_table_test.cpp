@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -43,7 +44,7 @@ TEST(InsnTable, MnemonicsAreDistinctShortLowercaseNames) {
 // Each operand position below the count has a kind and its letter; a memory
 // operand has its base letter too; positions beyond the count have neither.
 TEST(InsnTable, OperandsAndPatternLettersAgree) {
-  for (int row = 0; row < INSN_COUNT; ++row) {
+  for (int row = 0; row < INSN_ROWS; ++row) {
     const InsnEntry& entry = insn_rows()[row];
     SCOPED_TRACE(entry.mnemonic);
     ASSERT_EQ(strnlen(entry.pattern, sizeof entry.pattern), 32u);
@@ -59,7 +60,8 @@ TEST(InsnTable, OperandsAndPatternLettersAgree) {
       bool memory = used && entry.operand_kind[i] == OP_BASE_OFFSET;
       if (used) {
         EXPECT_NE(entry.operand_kind[i], OP_NONE) << i;
-        EXPECT_LT(entry.operand_kind[i], OP_ADDRESS) << i;
+        EXPECT_NE(entry.operand_kind[i], OP_ADDRESS) << i;
+        EXPECT_LE(entry.operand_kind[i], OP_FPU_REGISTER) << i;
       } else {
         EXPECT_EQ(entry.operand_kind[i], OP_NONE) << i;
       }
@@ -142,6 +144,104 @@ TEST(InsnTable, IndexAgreesWithLinearSearch) {
   }
   for (const char* text : {"", "a", "z", "\x01", "abcdefg", "abcdefgh", "abcdefghijklmnop"}) texts.push_back(text);
   for (const std::string& text : texts) EXPECT_EQ(find_insn(text.c_str()), linear_find(text)) << '"' << text << '"';
+}
+
+// The search the larger language's lookup must agree with: the first row
+// after the default ones whose mnemonic equals the text and is no default
+// mnemonic.
+int linear_find_extended(const std::string& text) {
+  if (linear_find(text) >= 0) return -1;
+  for (int row = INSN_COUNT; row < INSN_ROWS; ++row) {
+    if (text == insn_rows()[row].mnemonic) return row;
+  }
+  return -1;
+}
+
+// Each lookup finds its own language's rows only: the default one (and the
+// one-step word lookup) never a row of the larger language, whose mnemonics
+// of up to nine characters the second index finds, for every mnemonic and
+// for texts one edit away from one.
+TEST(InsnTable, EachLanguageFindsItsOwnRows) {
+  std::vector<std::string> texts;
+  for (int row = 0; row < INSN_ROWS; ++row) {
+    const std::string name = insn_rows()[row].mnemonic;
+    texts.push_back(name);
+    texts.push_back(name.substr(0, name.size() - 1));
+    texts.push_back(name.substr(1));
+    for (char extra : {'s', 'd', '.', '1', '\x80'}) {
+      texts.push_back(name + extra);
+      texts.push_back(extra + name);
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+      std::string changed = name;
+      changed[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(changed[i])));
+      texts.push_back(changed);
+      changed[i] = static_cast<char>(name[i] ^ 0x80);
+      texts.push_back(changed);
+    }
+  }
+  for (const char* text : {"", "c.", "c.eq", "round.w.s.", "abcdefghijklmno", "abcdefghijklmnop"}) {
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE('"' + text + '"');
+    const int extended = find_extended_insn(text.c_str());
+    EXPECT_EQ(extended, linear_find_extended(text));
+    EXPECT_EQ(find_insn(text.c_str()), linear_find(text));
+    char padded[32] = {};
+    std::memcpy(padded, text.data(), std::min(text.size(), sizeof padded - 1));
+    if (extended >= 0) {
+      EXPECT_EQ(find_insn_word(padded, text.size()), -1);
+    }
+  }
+  EXPECT_GE(find_extended_insn("round.w.s"), INSN_COUNT);
+  EXPECT_GE(find_extended_insn("c.ngle.d"), INSN_COUNT);
+  EXPECT_EQ(find_extended_insn("syscall"), -1);
+}
+
+// The forms of a default mnemonic with fewer operands belong to the larger
+// language; each operand count finds its own row.
+TEST(InsnTable, FormsByOperandCount) {
+  struct Case {
+    const char* mnemonic;
+    int count;
+    bool extended;
+    const char* pattern;  // nullptr: no form takes that many
+  };
+  const Case cases[] = {
+      {"syscall", 1, false, "000000aaaaaaaaaaaaaaaaaaaa001100"},
+      {"syscall", 0, false, nullptr},
+      {"syscall", 0, true, "00000000000000000000000000001100"},
+      {"syscall", 1, true, "000000aaaaaaaaaaaaaaaaaaaa001100"},
+      {"break", 0, true, "00000000000000000000000000001101"},
+      {"teq", 2, true, "000000aaaaabbbbb0000000000110100"},
+      {"teq", 2, false, nullptr},
+      {"teq", 1, true, nullptr},
+      {"tne", 2, true, "000000aaaaabbbbb0000000000110110"},
+      {"jalr", 1, true, "000000aaaaa000001111100000001001"},
+      {"jalr", 2, true, "000000bbbbb00000aaaaa00000001001"},
+      {"jalr", 3, true, nullptr},
+      {"add", 2, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mnemonic) + " " + std::to_string(c.count) + (c.extended ? " extended" : ""));
+    const int row = find_insn(c.mnemonic);
+    ASSERT_GE(row, 0);
+    const int form = insn_form(row, c.count, c.extended);
+    if (c.pattern == nullptr) {
+      EXPECT_EQ(form, -1);
+      continue;
+    }
+    ASSERT_GE(form, 0);
+    EXPECT_STREQ(insn_rows()[form].mnemonic, c.mnemonic);
+    EXPECT_EQ(insn_rows()[form].operand_count, c.count);
+    EXPECT_STREQ(insn_rows()[form].pattern, c.pattern);
+  }
+  EXPECT_EQ(insn_most_operands(find_insn("teq"), true), 3);
+  EXPECT_EQ(insn_most_operands(find_insn("syscall"), false), 1);
+  EXPECT_FALSE(insn_has_forms(find_insn("syscall"), false));
+  EXPECT_TRUE(insn_has_forms(find_insn("syscall"), true));
+  EXPECT_FALSE(insn_has_forms(find_insn("add"), true));
 }
 
 }  // namespace

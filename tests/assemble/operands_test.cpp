@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
@@ -305,6 +307,112 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
     t.s.location = c.location;
     EXPECT_EQ(parse_operand(t.s, c.text, OP_RELATIVE), c.value);
     EXPECT_EQ(t.s.operand_error, ST_OK);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A register operand as each language reads it, on a state holding the
+// given constants and labels.
+struct RegisterNameCase {
+  std::string name;
+  OperandKind kind;
+  std::string text;
+  std::vector<std::pair<std::string, int32_t>> constants;
+  std::vector<std::pair<std::string, int32_t>> labels;
+  // The value (for a memory operand, its base) in the default language and
+  // with --extended; nullopt: the operand fails.
+  std::optional<int32_t> without;
+  std::optional<int32_t> with;
+};
+
+// The ABI names of the general registers and their numbers.
+const std::pair<const char*, int32_t> kAbiNames[] = {
+    {"zero", 0}, {"at", 1},  {"v0", 2},  {"v1", 3},  {"a0", 4},  {"a1", 5},  {"a2", 6},
+    {"a3", 7},   {"t0", 8},  {"t1", 9},  {"t2", 10}, {"t3", 11}, {"t4", 12}, {"t5", 13},
+    {"t6", 14},  {"t7", 15}, {"s0", 16}, {"s1", 17}, {"s2", 18}, {"s3", 19}, {"s4", 20},
+    {"s5", 21},  {"s6", 22}, {"s7", 23}, {"t8", 24}, {"t9", 25}, {"k0", 26}, {"k1", 27},
+    {"gp", 28},  {"sp", 29}, {"fp", 30}, {"s8", 30}, {"ra", 31},
+};
+
+std::vector<RegisterNameCase> register_name_cases() {
+  std::vector<RegisterNameCase> cases;
+  for (const auto& [abi, number] : kAbiNames) {
+    // The default language reads "ra" as the prefix r and a, the hex digit
+    // 10, and the larger language keeps that; "$ra" is r31.
+    const bool ra = std::string(abi) == "ra";
+    const std::optional<int32_t> without = ra ? std::optional(10) : std::nullopt;
+    const std::optional<int32_t> with = ra ? std::optional(10) : std::optional(number);
+    cases.push_back({abi, OP_REGISTER, abi, {}, {}, without, with});
+    cases.push_back({std::string(abi) + " as a base", OP_BASE_OFFSET, std::string("-4(") + abi + ")",
+                     {}, {}, without, with});
+    const std::string dollar = std::string("$") + abi;
+    cases.push_back({dollar, OP_REGISTER, dollar, {}, {}, std::nullopt, number});
+    cases.push_back({dollar + " as a base", OP_BASE_OFFSET, "8(" + dollar + ")", {}, {}, std::nullopt,
+                     number});
+  }
+  for (int n : {0, 1, 9, 10, 17, 31}) {
+    const std::string f = "f" + std::to_string(n);
+    cases.push_back({f, OP_FPU_REGISTER, f, {}, {}, std::nullopt, n});
+  }
+  const std::vector<RegisterNameCase> more = {
+      {"a constant t0 keeps its value", OP_REGISTER, "t0", {{"t0", 5}}, {}, 5, 5},
+      {"a label sp keeps its value", OP_REGISTER, "sp", {}, {{"sp", 12}}, 12, 12},
+      {"a label sp keeps its value as a base", OP_BASE_OFFSET, "0(sp)", {}, {{"sp", 12}}, 12, 12},
+      {"a constant a makes ra its value", OP_REGISTER, "ra", {{"a", 3}}, {}, 3, 3},
+      {"a label a makes ra its value", OP_REGISTER, "ra", {}, {{"a", 4}}, 4, 4},
+      {"a constant ra keeps its value", OP_REGISTER, "ra", {{"ra", 6}}, {}, 6, 6},
+      {"a constant sp leaves $sp a register", OP_REGISTER, "$sp", {{"sp", 6}}, {}, std::nullopt, 29},
+      {"$ and digits stay a hex number", OP_REGISTER, "$1F", {}, {}, 31, 31},
+      {"$f3 is a floating-point register", OP_FPU_REGISTER, "$f3", {{"f3", 7}}, {}, std::nullopt, 3},
+      {"$f31 is a floating-point register", OP_FPU_REGISTER, "$f31", {}, {}, std::nullopt, 31},
+      {"$sp is no floating-point register", OP_FPU_REGISTER, "$sp", {}, {}, std::nullopt, std::nullopt},
+      {"a constant out of range named like a register fails", OP_REGISTER, "gp", {{"gp", 40}}, {},
+       std::nullopt, std::nullopt},
+      // A name that shares first byte and length with t0 is no symbol t0.
+      {"a symbol tx leaves t0 a register", OP_REGISTER, "t0", {{"tx", 2}}, {{"ty", 3}}, std::nullopt, 8},
+      {"a constant f3 keeps its value", OP_FPU_REGISTER, "f3", {{"f3", 7}}, {}, 7, 7},
+      {"a label f3 keeps its value", OP_FPU_REGISTER, "f3", {}, {{"f3", 16}}, 16, 16},
+      {"a constant fx leaves f3 a register", OP_FPU_REGISTER, "f3", {{"fx", 1}}, {}, std::nullopt, 3},
+      {"numbers name floating-point registers", OP_FPU_REGISTER, "r31", {}, {}, 31, 31},
+      {"digits alone name floating-point registers", OP_FPU_REGISTER, "17", {}, {}, 17, 17},
+      {"two digits after f", OP_FPU_REGISTER, "f05", {}, {}, std::nullopt, 5},
+      {"f32 is no register", OP_FPU_REGISTER, "f32", {}, {}, std::nullopt, std::nullopt},
+      {"f alone is a hex digit 15", OP_FPU_REGISTER, "f", {}, {}, 15, 15},
+      {"F3 is no register", OP_FPU_REGISTER, "F3", {}, {}, std::nullopt, std::nullopt},
+      {"f3 is no general register", OP_REGISTER, "f3", {}, {}, std::nullopt, std::nullopt},
+      {"sp is no floating-point register", OP_FPU_REGISTER, "sp", {}, {}, std::nullopt, std::nullopt},
+      {"names are case-sensitive", OP_REGISTER, "SP", {}, {}, std::nullopt, std::nullopt},
+      {"a name in an expression is no register", OP_REGISTER, "sp+1", {}, {}, std::nullopt, std::nullopt},
+      {"a name with a prefix is no register", OP_REGISTER, "rsp", {}, {}, std::nullopt, std::nullopt},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
+}
+
+// Register names: numbers in both languages; the ABI names of the general
+// registers and f0..f31 with --extended only; a symbol of such a name keeps
+// its value in both.
+TEST(RegisterNames, ByLanguageAndSymbols) {
+  for (const RegisterNameCase& c : register_name_cases()) {
+    for (bool extended : {false, true}) {
+      SCOPED_TRACE(c.name + (extended ? " (extended)" : ""));
+      TestState t;
+      t.s.extended = extended;
+      for (const auto& [name, value] : c.constants) append_symbol(t.s.constants, name, value);
+      for (const auto& [name, value] : c.labels) append_symbol(t.s.labels, name, value);
+      const std::optional<int32_t> expected = extended ? c.with : c.without;
+      int32_t value = parse_operand(t.s, c.text.c_str(), c.kind);
+      if (c.kind == OP_BASE_OFFSET) value = t.s.mem_base;
+      if (expected) {
+        EXPECT_EQ(t.s.operand_error, ST_OK) << t.out();
+        EXPECT_EQ(value, *expected);
+      } else {
+        EXPECT_EQ(t.s.operand_error, ST_FAIL) << value;
+      }
+    }
   }
 }
 

@@ -4,11 +4,13 @@
 // time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -19,7 +21,7 @@ namespace {
 struct Arg {
   Arg(const char* both) : ours(both), gnu(both) {}  // NOLINT: a table reads better without wrappers
   Arg(int number) : ours(std::to_string(number)), gnu(ours) {}  // NOLINT
-  Arg(const char* ours_text, const char* gnu_text) : ours(ours_text), gnu(gnu_text) {}
+  Arg(std::string ours_text, std::string gnu_text) : ours(std::move(ours_text)), gnu(std::move(gnu_text)) {}
   std::string ours;
   std::string gnu;
 };
@@ -98,6 +100,75 @@ const std::vector<Family>& families() {
   return table;
 }
 
+// An ABI register name as each side writes it: quillon takes the name as it
+// stands, except "ra", which the default language reads already (as r10).
+Arg abi(const char* name) {
+  const std::string gnu = std::string("$") + name;
+  return Arg(gnu == "$ra" ? gnu : name, gnu);
+}
+
+// The ABI names of the general registers.
+const std::vector<const char*>& abi_names() {
+  static const std::vector<const char*> names = {
+      "zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "s0",
+      "s1",   "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "s8", "ra"};
+  return names;
+}
+
+// The rows that only --extended has: floating-point registers in every
+// position over their range, general registers by ABI name.
+const std::vector<Family>& extended_families() {
+  static const std::vector<Family> table = {
+      {"add.s sub.s mul.s div.s add.d sub.d mul.d div.d", "{m} f{0},f{1},f{2}", "{m} $f{0},$f{1},$f{2}",
+       {{0, 1, 2}, {31, 30, 29}, {5, 17, 31}, {16, 0, 8}}},
+      {"sqrt.s sqrt.d abs.s abs.d mov.s mov.d neg.s neg.d "
+       "cvt.s.d cvt.s.w cvt.s.l cvt.d.s cvt.d.w cvt.d.l cvt.w.s cvt.w.d cvt.l.s cvt.l.d "
+       "round.w.s round.w.d round.l.s round.l.d trunc.w.s trunc.w.d trunc.l.s trunc.l.d "
+       "ceil.w.s ceil.w.d ceil.l.s ceil.l.d floor.w.s floor.w.d floor.l.s floor.l.d",
+       "{m} f{0},f{1}", "{m} $f{0},$f{1}", {{0, 31}, {31, 0}, {5, 17}, {16, 3}}},
+      {"c.f.s c.un.s c.eq.s c.ueq.s c.olt.s c.ult.s c.ole.s c.ule.s "
+       "c.sf.s c.ngle.s c.seq.s c.ngl.s c.lt.s c.nge.s c.le.s c.ngt.s "
+       "c.f.d c.un.d c.eq.d c.ueq.d c.olt.d c.ult.d c.ole.d c.ule.d "
+       "c.sf.d c.ngle.d c.seq.d c.ngl.d c.lt.d c.nge.d c.le.d c.ngt.d",
+       "{m} f{0},f{1}", "{m} $f{0},$f{1}", {{0, 31}, {31, 0}, {5, 17}}},
+      {"dmfc1 dmtc1", "{m} {0},f{1}", "{m} {0},$f{1}", {{abi("v0"), 0}, {abi("ra"), 31}, {{"r17", "$17"}, 9}}},
+      {"sdc1", "{m} f{0},{1}({2})", "{m} $f{0},{1}({2})",
+       {{0, "-32768", abi("sp")}, {31, "32767", abi("zero")}, {5, "", abi("ra")}, {17, "8", {"r3", "$3"}}}},
+      {"sdc2", "{m} r{0},{1}({2})", "{m} ${0},{1}({2})",
+       {{0, "-32768", abi("sp")}, {31, "32767", abi("zero")}, {5, "", {"r31", "$31"}}}},
+      {"syscall break", "{m}", "{m}", {{}}, "GNU writes the code 0 by leaving it out too"},
+      {"teq tge tgeu tlt tltu tne", "{m} {0},{1}", "{m} {0},{1}",
+       {{abi("a0"), abi("a1")}, {abi("zero"), abi("ra")}, {{"r30", "$30"}, {"5", "$5"}}}},
+      {"jalr", "{m} {0}", "{m} {0}", {{abi("t9")}, {abi("a1")}, {{"r30", "$30"}}},
+       "GNU's one-register jalr links through register 31"},
+  };
+  return table;
+}
+
+// Default mnemonics with the names that --extended adds: every ABI name in
+// every general register position and as a base, f0..f31 in the
+// floating-point operands of the coprocessor 1 moves and memory accesses.
+const std::vector<Family>& name_families() {
+  static const std::vector<Family> table = [] {
+    const std::vector<const char*>& names = abi_names();
+    const size_t n = names.size();
+    std::vector<std::vector<Arg>> three, base;
+    for (size_t i = 0; i < n; ++i) {
+      three.push_back({abi(names[i]), abi(names[(i + 11) % n]), abi(names[(i + 22) % n])});
+      base.push_back({abi(names[i]), "4", abi(names[(i + 1) % n])});
+    }
+    return std::vector<Family>{
+        {"addu", "{m} {0},{1},{2}", "{m} {0},{1},{2}", three},
+        {"lw", "{m} {0},{1}({2})", "{m} {0},{1}({2})", base},
+        {"mfc1 mtc1 cfc1 ctc1 dmfc1 dmtc1", "{m} {0},f{1}", "{m} {0},$f{1}",
+         {{abi("v0"), 0}, {abi("ra"), 31}, {abi("t9"), 17}, {{"2", "$2"}, 1}}},
+        {"lwc1 ldc1 swc1 scd1=sdc1 sdc1", "{m} f{0},{1}({2})", "{m} $f{0},{1}({2})",
+         {{0, "-32768", abi("sp")}, {31, "32767", abi("zero")}, {5, "", abi("ra")}, {17, "8", {"r3", "$3"}}}},
+    };
+  }();
+  return table;
+}
+
 std::vector<std::string> split(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream in(text);
@@ -127,12 +198,11 @@ struct Line {
   std::string why;
 };
 
-// The lines of the program between its first and last labels, and the
-// mnemonics they use.
-std::vector<Line> sample_lines(std::vector<std::string>& mnemonics) {
+// The lines of the program of the families, and the mnemonics they use.
+std::vector<Line> sample_lines(const std::vector<Family>& table, std::vector<std::string>& mnemonics) {
   std::vector<Line> lines;
   int labels = 0;
-  for (const Family& family : families()) {
+  for (const Family& family : table) {
     for (const std::string& spelling : split(family.mnemonics)) {
       size_t eq = spelling.find('=');
       std::string ours = spelling.substr(0, eq);
@@ -177,17 +247,9 @@ std::string hex_word(uint32_t word) {
   return text;
 }
 
-TEST(GnuOracle, EveryMnemonicEncodesAsTheGnuAssemblerDoes) {
-  if (!gnu_tools_present()) {
-    GTEST_SKIP() << "mips-linux-gnu-as and mips-linux-gnu-objcopy are not installed "
-                    "(Debian package binutils-mips-linux-gnu); the GNU comparison was not run";
-  }
-  std::vector<std::string> mnemonics;
-  std::vector<Line> lines = sample_lines(mnemonics);
-  // The families together name every row of the instruction table once; a
-  // name that is no mnemonic would fail quillon's pass 3 below.
-  EXPECT_EQ(std::set<std::string>(mnemonics.begin(), mnemonics.end()).size(), mnemonics.size());
-  EXPECT_EQ(mnemonics.size(), 154u);
+// Assembles the lines between a first and a last label with quillon (the
+// options before the source) and with GNU: every word must be equal.
+void expect_gnu_words(std::vector<Line> lines, const std::vector<std::string>& options) {
   lines.insert(lines.begin(), Line{"first: nop", "first: nop", ""});
   lines.push_back(Line{"last: nop", "last: nop", ""});
 
@@ -201,7 +263,9 @@ TEST(GnuOracle, EveryMnemonicEncodesAsTheGnuAssemblerDoes) {
   e2e::TempDir dir;
   dir.write("main.asm", ours_source);
   dir.write("gnu.s", gnu_source);
-  e2e::RunResult run = e2e::run_quillon(dir, {"main.asm"});
+  std::vector<std::string> args = options;
+  args.push_back("main.asm");
+  e2e::RunResult run = e2e::run_quillon(dir, args);
   ASSERT_EQ(run.status, 0) << run.out;
   ASSERT_EQ(run.out, e2e::clean_run());
 
@@ -210,6 +274,7 @@ TEST(GnuOracle, EveryMnemonicEncodesAsTheGnuAssemblerDoes) {
                               "2>gnu.err && mips-linux-gnu-objcopy -O binary -j .text gnu.o gnu.bin "
                               "2>>gnu.err";
   ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("gnu.err");
+  EXPECT_EQ(dir.read("gnu.err"), "");
 
   const std::string ours = dir.read("rom.v64");
   const std::string gnu = dir.read("gnu.bin");
@@ -224,6 +289,50 @@ TEST(GnuOracle, EveryMnemonicEncodesAsTheGnuAssemblerDoes) {
         << "quillon: " << lines[i].ours << "\nGNU:     " << lines[i].gnu
         << (lines[i].why.empty() ? "" : "\n(" + lines[i].why + ")");
   }
+}
+
+// The default language's program, with and without --extended: whatever
+// assembles without it assembles to the same words with it.
+TEST(GnuOracle, EveryMnemonicEncodesAsTheGnuAssemblerDoes) {
+  if (!gnu_tools_present()) {
+    GTEST_SKIP() << "mips-linux-gnu-as and mips-linux-gnu-objcopy are not installed "
+                    "(Debian package binutils-mips-linux-gnu); the GNU comparison was not run";
+  }
+  std::vector<std::string> mnemonics;
+  std::vector<Line> lines = sample_lines(families(), mnemonics);
+  // The families together name every row of the instruction table once; a
+  // name that is no mnemonic would fail quillon's pass 3 below.
+  EXPECT_EQ(std::set<std::string>(mnemonics.begin(), mnemonics.end()).size(), mnemonics.size());
+  EXPECT_EQ(mnemonics.size(), 154u);
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--extended"}}) {
+    SCOPED_TRACE(options.empty() ? "default" : options[0]);
+    expect_gnu_words(lines, options);
+  }
+}
+
+// The mnemonics of --extended, and the register names it adds in every
+// position of the default mnemonics that read one.
+TEST(GnuOracle, ExtendedMnemonicsAndNamesEncodeAsTheGnuAssemblerDoes) {
+  if (!gnu_tools_present()) {
+    GTEST_SKIP() << "mips-linux-gnu-as and mips-linux-gnu-objcopy are not installed "
+                    "(Debian package binutils-mips-linux-gnu); the GNU comparison was not run";
+  }
+  std::vector<std::string> mnemonics;
+  std::vector<Line> lines = sample_lines(extended_families(), mnemonics);
+  // Every row of the larger language once: a mnemonic with its operand count.
+  std::set<std::string> rows;
+  for (const Family& family : extended_families()) {
+    const std::string form = family.ours;
+    const size_t count = std::count(form.begin(), form.end(), '{') - 1;
+    for (const std::string& spelling : split(family.mnemonics)) {
+      EXPECT_TRUE(rows.insert(spelling.substr(0, spelling.find('=')) + "/" + std::to_string(count)).second)
+          << spelling;
+    }
+  }
+  EXPECT_EQ(rows.size(), 87u);
+  std::vector<Line> names = sample_lines(name_families(), mnemonics);
+  lines.insert(lines.end(), names.begin(), names.end());
+  expect_gnu_words(lines, {"--extended"});
 }
 
 }  // namespace

@@ -222,6 +222,32 @@ struct Operand {
   std::string printed;
 };
 
+// With --extended, the number of a register written by a name of the larger
+// language that no symbol has: a general register's ABI name (not when the
+// name after the prefix r is a symbol), or f0..f31 for a floating-point one.
+inline std::optional<int32_t> register_name(const AsmState& s, const std::string& text, bool general) {
+  static const char* const ABI[] = {"zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2",
+                                    "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
+                                    "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
+  if (!s.extended) return std::nullopt;
+  // After a "$" every name is a register; without one, a symbol keeps its
+  // name, and "ra" is what the default language reads (r10 or a's value).
+  const bool dollar = !text.empty() && text[0] == '$';
+  const std::string name = dollar ? text.substr(1) : text;
+  if (!dollar && (is_symbol(s, name) || name == "ra")) return std::nullopt;
+  if (!general) {
+    for (int n = 0; n < 32; ++n) {
+      if (name == "f" + std::to_string(n) || (n < 10 && name == "f0" + std::to_string(n))) return n;
+    }
+    return std::nullopt;
+  }
+  if (name == "s8") return 30;
+  for (int n = 0; n < 32; ++n) {
+    if (name == ABI[n]) return n;
+  }
+  return std::nullopt;
+}
+
 // One operand of a kind, on a state whose sticky flag is div_zero_seen.
 inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string& text,
                        OperandKind kind) {
@@ -242,8 +268,21 @@ inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string&
     o.ok = e.ok && e.value >= low && e.value <= high;
     o.value = e.value;
   };
+  auto named = [&](bool general) {
+    const std::optional<int32_t> number = register_name(s, text, general);
+    if (number) {
+      o.ok = true;
+      o.value = *number;
+    }
+    return number.has_value();
+  };
   switch (kind) {
-    case OP_REGISTER: ranged(text, 'r', 0, 31); break;
+    case OP_REGISTER:
+      if (!named(true)) ranged(text, 'r', 0, 31);
+      break;
+    case OP_FPU_REGISTER:
+      if (!named(false)) ranged(text, 'r', 0, 31);
+      break;
     case OP_IMMEDIATE: ranged(text, '#', -32768, 65535); break;
     case OP_CODE20: ranged(text, '#', 0, 0xFFFFF); break;
     case OP_UNSIGNED16: ranged(text, '#', 0, 65535); break;
@@ -283,12 +322,19 @@ inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string&
       }
       const size_t close = text.find(')', open + 1);
       if (close == std::string::npos || close - open - 1 > 33) break;
-      Evaluation e = eval(strip(text.substr(open + 1, close - open - 1), 'r'));
-      if (!e.ok || e.value < 0 || e.value > 31) break;
+      const std::string base_text = text.substr(open + 1, close - open - 1);
+      int32_t base = 0;
+      if (const std::optional<int32_t> number = register_name(s, base_text, true)) {
+        base = *number;
+      } else {
+        Evaluation e = eval(strip(base_text, 'r'));
+        if (!e.ok || e.value < 0 || e.value > 31) break;
+        base = e.value;
+      }
       o.ok = true;
       o.value = 0;
       o.mem_offset = offset;
-      o.mem_base = static_cast<int16_t>(e.value);
+      o.mem_base = static_cast<int16_t>(base);
       break;
     }
     default: break;
