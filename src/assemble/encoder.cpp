@@ -53,13 +53,13 @@ inline uint32_t operand_bits(const AsmState& s, const RowPlan& plan, int i, int3
   return place_field(plan.lower[i], value);
 }
 
-// Reads the operand tokens of the mnemonic and the token after them, which
-// tells how the line ended: TK_EOL or TK_EOF in `last` after ST_DONE.
-Status count_operands(AsmState& s, const char* mnemonic, Status& last) {
-  const int count = insn_operand_count(mnemonic);
+// Reads `count` operand tokens (into `operands` when it is not null) and the
+// token after them, which tells how the line ended: TK_EOL or TK_EOF in
+// `last` after ST_DONE.
+Status count_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], Status& last) {
   char operand[TOKEN_SIZE];
   for (int i = 0; i < count; ++i) {
-    Status got = next_token(s, operand);
+    Status got = next_token(s, operands != nullptr ? operands[i] : operand);
     if (got == ST_FAIL) return ST_FAIL;
     if (got == TK_EOL || got == TK_EOF) return ST_TOO_FEW;
   }
@@ -125,11 +125,7 @@ Status count_operands(AsmState& s, const char* mnemonic, Status& last) {
     value = parse_operand(s, text, length, kind);
     fits = s.operand_error != ST_FAIL;
   }
-  if (!fits) {
-    s.operand_error = ST_FAIL;
-    return diagnose(s, "Error in line %ld : Par%d >%.*s< not of required size/type",
-                    static_cast<long>(s.line_number), i + 1, static_cast<int>(length), text);
-  }
+  if (!fits) return report_operand(s, i, text, length);
   word |= operand_bits(s, plan, i, value);
   return ST_OK;
 }
@@ -152,9 +148,13 @@ Status encode_row(AsmState& s, OperandMemo* memo, int row, Read&& read, uint32_t
 }  // namespace
 
 Status size_instruction(AsmState& s, int32_t& line) {
+  return size_operands(s, insn_operand_count(s.token), nullptr, line);
+}
+
+Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32_t& line) {
   const int32_t first_line = s.line_number;
   Status last = TK_EOL;
-  switch (count_operands(s, s.token, last)) {
+  switch (count_operands(s, count, operands, last)) {
     case ST_TOO_MANY:
       return diagnose(s, "Error in line %ld : Too many parameters!", static_cast<long>(first_line));
     case ST_TOO_FEW:
@@ -176,19 +176,23 @@ int instruction_row(const LineStatement& statement) {
   return row;
 }
 
+Status next_operand(AsmState& s, const char*& text, size_t& length) {
+  const Status got = next_token(s, s.token);
+  if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
+  if (got == TK_EOL) {
+    return diagnose(s, "Error in line %ld : Too few parameters!",
+                    static_cast<long>(statement_line(s, got)));
+  }
+  text = s.token;
+  length = std::strlen(s.token);
+  return ST_OK;
+}
+
 Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word) {
   const int row = find_insn(s.token);
   if (row < 0) return ST_FAIL;
-  auto read_token = [&s](int, const char*& text, size_t& length) -> Status {
-    const Status got = next_token(s, s.token);
-    if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
-    if (got == TK_EOL) {
-      return diagnose(s, "Error in line %ld : Too few parameters!",
-                      static_cast<long>(statement_line(s, got)));
-    }
-    text = s.token;
-    length = std::strlen(s.token);
-    return ST_OK;
+  auto read_token = [&s](int, const char*& text, size_t& length) {
+    return next_operand(s, text, length);
   };
   return encode_row(s, memo, row, read_token, word);
 }
@@ -196,11 +200,24 @@ Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word) {
 Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char* at,
                              const uint8_t* start, const uint8_t* length, uint32_t& word) {
   auto read_in_place = [=](int i, const char*& text, size_t& size) -> Status {
-    text = at + start[i + 1];
-    size = length[i + 1];
+    text = at + start[i];
+    size = length[i];
     return ST_OK;
   };
   return encode_row(s, memo, row, read_in_place, word);
+}
+
+Status report_operand(AsmState& s, int i, const char* text, size_t length) {
+  s.operand_error = ST_FAIL;
+  return diagnose(s, "Error in line %ld : Par%d >%.*s< not of required size/type",
+                  static_cast<long>(s.line_number), i + 1, static_cast<int>(length), text);
+}
+
+uint32_t row_word(int row, const int32_t* values) {
+  const RowPlan& plan = ROW_PLANS[row];
+  uint32_t word = plan.fixed;
+  for (int i = 0; i < plan.operand_count; ++i) word |= place_field(plan.lower[i], values[i]);
+  return word;
 }
 
 FieldPlan plan_field(uint32_t mask) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "assemble/insn_table.h"
+#include "assemble/pseudo.h"
 #include "source/scanner.h"
 
 namespace {
@@ -59,7 +60,7 @@ Status read_equ_candidate(AsmState& s, bool& equ) {
 // The kind that the larger language gives a first word that the default
 // language knows neither as a mnemonic nor as a keyword, or SK_UNKNOWN.
 StatementKind extended_kind(const char* token) {
-  (void)token;
+  if (is_pseudo(token)) return SK_PSEUDO;
   return SK_UNKNOWN;
 }
 

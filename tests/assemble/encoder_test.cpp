@@ -411,8 +411,8 @@ const InPlaceCase kInPlaceCases[] = {
 TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
   for (const InPlaceCase& c : kInPlaceCases) {
     std::string line = c.mnemonic;
-    std::vector<uint8_t> starts = {0};
-    std::vector<uint8_t> lengths = {static_cast<uint8_t>(c.mnemonic.size())};
+    std::vector<uint8_t> starts;
+    std::vector<uint8_t> lengths;
     for (size_t i = 0; i < c.operands.size(); ++i) {
       line += i == 0 ? " " : ",";
       starts.push_back(static_cast<uint8_t>(line.size()));
@@ -420,8 +420,8 @@ TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
       line += c.operands[i];
     }
     SCOPED_TRACE(line);
-    starts.resize(4);
-    lengths.resize(4);
+    starts.resize(3);
+    lengths.resize(3);
     uint32_t token_word = 0;
     start(line + " ; more,r5(r6)\n");
     t.s.div_zero_seen = false;
