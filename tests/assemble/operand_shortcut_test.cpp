@@ -73,7 +73,7 @@ TEST(OperandShortcut, AgreesWithTheFullRules) {
       "4(r9)",  "4(7)",   "4(r7)",  "7(r2)",  "-$8000(r0)", "$8000(r0)", "4(r2)x", "4(r2",
       "4r2)",   "1/0(r2)", "(1)(r2)", "4(1/0)", "4()",   "()",     "-(r1)",  "$(r1)"};
   const OperandKind kinds[] = {OP_REGISTER,  OP_IMMEDIATE, OP_UNSIGNED16, OP_SHIFT, OP_CODE10,
-                               OP_BASE_OFFSET, OP_RELATIVE, OP_TARGET,    OP_CODE20};
+                               OP_BASE_OFFSET, OP_RELATIVE, OP_TARGET,    OP_CODE20, OP_VALUE};
   for (bool flag : {false, true}) {
     TestState quick;
     TestState full;
@@ -103,7 +103,8 @@ TEST(OperandShortcut, TextsWhereTheyStandAgreeWithTerminatedTexts) {
       "r5+1",       "5+1",       "4(r2)",   "size*2(r13)", "(4)(r2)",    "$7FFF+1(r1)",
       "loop+4(r1)", "1+",        "+1",      "((2))",       "(2",         "2)"};
   const OperandKind kinds[] = {OP_REGISTER,    OP_IMMEDIATE, OP_UNSIGNED16, OP_SHIFT,  OP_CODE10,
-                               OP_BASE_OFFSET, OP_RELATIVE,  OP_TARGET,     OP_CODE20, OP_ADDRESS};
+                               OP_BASE_OFFSET, OP_RELATIVE,  OP_TARGET,     OP_CODE20, OP_ADDRESS,
+                               OP_VALUE};
   for (bool flag : {false, true}) {
     for (const std::string& text : texts) {
       for (OperandKind kind : kinds) {

@@ -251,6 +251,7 @@ inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string&
     case OP_CODE10: ranged(text, '#', 0, 1023); break;
     case OP_CODE25: ranged(text, '#', 0, 0x1FFFFFF); break;
     case OP_ADDRESS: ranged(text, '#', 0, 0x7FFFFFFF); break;
+    case OP_VALUE: ranged(text, '#', INT32_MIN, INT32_MAX); break;
     case OP_RELATIVE: {
       Evaluation e = eval(text);
       uint32_t v = static_cast<uint32_t>(e.value);
