@@ -1,5 +1,6 @@
 #include "driver/passes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -71,15 +72,13 @@ StatementRecord line_record(const LineStatement& statement, int row, const char*
   StatementRecord record;
   record.kind = SK_INSTRUCTION;
   record.row = static_cast<uint8_t>(row);
-  record.operands = static_cast<uint16_t>(statement.start[0] + statement.length[0]);
-  LineWords& words = record.words;
-  words.stop = statement.stop;
+  record.stop = statement.stop;
   if (next != nullptr && static_cast<size_t>(next - statement.at) <= UINT8_MAX) {
-    words.next = static_cast<uint8_t>(next - statement.at);
+    record.next = static_cast<uint8_t>(next - statement.at);
   }
-  static_assert(sizeof words.start + 1 == sizeof statement.start);
-  std::memcpy(words.start, statement.start + 1, sizeof words.start);
-  std::memcpy(words.length, statement.length + 1, sizeof words.length);
+  static_assert(sizeof record.start == sizeof statement.start);
+  std::memcpy(record.start, statement.start, sizeof record.start);
+  std::memcpy(record.length, statement.length, sizeof record.length);
   return record;
 }
 
@@ -111,10 +110,7 @@ void keep_statement(PassRecords& records, const char* at, const char* word_end,
   StatementRecord record;
   record.at = static_cast<uint32_t>(at - records.text);
   record.kind = static_cast<uint8_t>(kind);
-  if (static_cast<size_t>(word_end - at) <= UINT16_MAX) {
-    record.operands = static_cast<uint16_t>(word_end - at);
-  }
-  if (kind != SK_INSTRUCTION) record.size = 0;
+  record.keep_operands(static_cast<uint32_t>(std::min<ptrdiff_t>(word_end - at, UINT32_MAX)));
   records.statements.push_back(record);
 }
 
@@ -126,7 +122,7 @@ void keep_size(PassRecords& records, int32_t before, int32_t after) {
   if (record.kind == SK_INSTRUCTION) return;
   const int64_t advance = static_cast<int64_t>(after) - before;
   const bool fits = advance >= 0 && advance < StatementRecord::NO_SIZE;
-  record.size = fits ? static_cast<uint32_t>(advance) : StatementRecord::NO_SIZE;
+  record.keep_size(fits ? static_cast<uint32_t>(advance) : StatementRecord::NO_SIZE);
 }
 
 // What pass 2 kept for the statement at the cursor, or null when it kept
@@ -170,17 +166,17 @@ bool emit_instruction_line(AsmState& s, const StatementRecord* record, OperandMe
   const char* const at = s.cursor;
   uint32_t word = 0;
   status = ST_FAIL;
-  const LineWords& words = record->words;
-  if (encode_instruction_at(s, memo, record->row, at, words.start, words.length, word) ==
+  if (encode_instruction_at(s, memo, record->row, at, record->start + 1, record->length + 1,
+                            word) ==
           ST_FAIL ||
       emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
     return true;
   }
-  if (words.next != 0) {
-    s.cursor = at + words.next;
+  if (record->next != 0) {
+    s.cursor = at + record->next;
     ++s.line_number;
   } else {
-    end_statement_line(s, at + words.stop);
+    end_statement_line(s, at + record->stop);
   }
   status = ST_DONE;
   return true;
@@ -463,9 +459,10 @@ StatementKind statement_kind(AsmState& s, const StatementRecord* record) {
 // keeps the words pass 2 reserved for it.
 void take_operands(AsmState& s, const StatementRecord& record, const char* text,
                    PassContext& pass) {
-  if (record.operands != 0) s.cursor = text + record.at + record.operands;
-  if (record.kind == SK_PSEUDO && record.size != StatementRecord::NO_SIZE) {
-    pass.reserved_words = static_cast<int>(record.size / 4);
+  const uint32_t operands = record.operands();
+  if (operands != 0) s.cursor = text + record.at + operands;
+  if (record.kind == SK_PSEUDO && record.bytes() != StatementRecord::NO_SIZE) {
+    pass.reserved_words = static_cast<int>(record.bytes() / 4);
   }
 }
 

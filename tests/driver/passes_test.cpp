@@ -90,7 +90,7 @@ TEST(StatementRecords, HoldEveryStatementsOperandsAndSize) {
     const Kept& e = expected[i];
     SCOPED_TRACE(e.first_word);
     EXPECT_EQ(r.kind, e.kind);
-    EXPECT_EQ(text.substr(r.at, r.operands), e.first_word);
+    EXPECT_EQ(text.substr(r.at, r.operands()), e.first_word);
     EXPECT_EQ(r.bytes(), e.bytes);
     EXPECT_EQ(r.has_words(), e.words);
   }
@@ -107,14 +107,14 @@ TEST(StatementRecords, LineInstructionKeepsItsWords) {
   ASSERT_TRUE(add.has_words());
   const std::string operands[] = {"r1", "r1", "-1"};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(text.substr(add.at + add.words.start[i], add.words.length[i]), operands[i]);
+    EXPECT_EQ(text.substr(add.at + add.start[i + 1], add.length[i + 1]), operands[i]);
   }
-  EXPECT_EQ(text.substr(add.at, add.operands), " addiu");
-  EXPECT_EQ(text[add.at + add.words.stop], ';');
-  EXPECT_EQ(text.substr(add.at + add.words.next, 4), " bne");
+  EXPECT_EQ(text.substr(add.at, add.operands()), " addiu");
+  EXPECT_EQ(text[add.at + add.stop], ';');
+  EXPECT_EQ(text.substr(add.at + add.next, 4), " bne");
   const StatementRecord& bne = records[2];
   ASSERT_TRUE(bne.has_words());
-  EXPECT_EQ(text.substr(bne.at + bne.words.next), "");
+  EXPECT_EQ(text.substr(bne.at + bne.next), "");
   EXPECT_EQ(bne.bytes(), 4u);
 }
 
