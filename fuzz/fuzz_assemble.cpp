@@ -5,7 +5,7 @@
 //   main.asm text  \n%%%%\n  a.inc text  \n%%%%\n  b.inc text  \n%%%%\n  d.bin bytes
 //
 // A first line of the main source that is a comment naming "--checksum",
-// "--listing", "--symbols" or "--depfile" runs with those options (the
+// "--extended", "--listing", "--symbols" or "--depfile" runs with those options (the
 // listing, the symbol file and the dependency file get fixed names); "as:~0", "as:~1" or "as:rom" there names the
 // main source "~0.tmp", "~1.tmp" or "rom.v64" instead of "main.asm", and
 // "to:main", "to:~0", "to:~1", "to:a" or "to:d" names the image "main.asm",
@@ -234,6 +234,7 @@ Command requested_command(std::string_view main) {
   const std::string_view line = main.substr(0, main.find('\n'));
   auto has = [&line](std::string_view word) { return line.find(word) != std::string_view::npos; };
   if (has("--checksum")) c.options.push_back("--checksum");
+  if (has("--extended")) c.options.push_back("--extended");
   c.listing = has("--listing");
   if (c.listing) c.options.insert(c.options.end(), {"--listing", "listing.txt"});
   c.symbols = has("--symbols");
