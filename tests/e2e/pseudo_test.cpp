@@ -23,6 +23,13 @@ std::vector<Case> pseudo_cases() {
        .image = "00 80 18 25 00 08 38 22 01 40 48 27 10 00 FF FC 10 A0 00 01 14 C0 FF FA "
                 "00 00 00 00",
        .args = kExtended},
+      // The r0 of an expansion is the register, whatever a symbol of that
+      // name holds; the user's operands are read as any register operand.
+      {.name = "an expansion's own r0 is register 0 beside a constant named r0",
+       .files = {{"main.asm", "r0 equ 7\nmove r1,r2\nnot r0,r0\nli r3,$12345678"}},
+       .out = e2e::clean_run(),
+       .image = "00 40 08 25 00 E0 38 27 3C 03 12 34 34 63 56 78",
+       .args = kExtended},
       // A value that pass 2 cannot settle takes lui and ori, and pass 3 keeps
       // both words although the value would fit one.
       {.name = "li of names defined below takes two words",
