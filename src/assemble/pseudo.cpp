@@ -70,6 +70,31 @@ constexpr PseudoForm PSEUDO_FORMS[] = {
 };
 constexpr int FORM_COUNT = sizeof PSEUDO_FORMS / sizeof PSEUDO_FORMS[0];
 
+// Whether two mnemonics of the table are the same.
+constexpr bool same_mnemonic(const char* a, const char* b) {
+  for (int i = 0; i < 8; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == '\0') return true;
+  }
+  return true;
+}
+
+// Every mnemonic's forms stand together and end with one that takes any
+// value, so that pass 2 always finds a form.
+static_assert([] {
+  auto same = [](int a, int b) {
+    return same_mnemonic(PSEUDO_FORMS[a].mnemonic, PSEUDO_FORMS[b].mnemonic);
+  };
+  for (int i = 0; i < FORM_COUNT; ++i) {
+    const bool ends_forms = i + 1 == FORM_COUNT || !same(i, i + 1);
+    if (ends_forms && PSEUDO_FORMS[i].fit != ANY) return false;
+    for (int earlier = 0; earlier + 1 < i; ++earlier) {
+      if (same(earlier, i) && !same(i - 1, i)) return false;
+    }
+  }
+  return true;
+}());
+
 // The first form of the mnemonic, or -1.
 int find_form(const char* mnemonic) {
   for (int i = 0; i < FORM_COUNT; ++i) {
@@ -99,7 +124,7 @@ bool fits(Fit fit, int32_t value) {
 int choose_form(int first, int words, bool known, int32_t value) {
   for (int i = first; i < FORM_COUNT; ++i) {
     const PseudoForm& form = PSEUDO_FORMS[i];
-    if (std::strcmp(form.mnemonic, PSEUDO_FORMS[first].mnemonic) != 0) break;
+    if (!same_mnemonic(form.mnemonic, PSEUDO_FORMS[first].mnemonic)) break;
     if (words != 0 && form.step_count != words) continue;
     if (form.fit == ANY || (known && fits(form.fit, value))) return i;
   }
@@ -109,7 +134,7 @@ int choose_form(int first, int words, bool known, int32_t value) {
 // Whether any form of the mnemonic from `first` on depends on the value.
 bool value_decides(int first) {
   for (int i = first; i < FORM_COUNT; ++i) {
-    if (std::strcmp(PSEUDO_FORMS[i].mnemonic, PSEUDO_FORMS[first].mnemonic) != 0) break;
+    if (!same_mnemonic(PSEUDO_FORMS[i].mnemonic, PSEUDO_FORMS[first].mnemonic)) break;
     if (PSEUDO_FORMS[i].fit != ANY) return true;
   }
   return false;
