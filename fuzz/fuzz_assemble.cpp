@@ -225,6 +225,7 @@ struct Command {
   bool symbols = false;
   bool listing = false;
   bool depfile = false;
+  bool extended = false;
 };
 
 // The command that the main source's first line asks for.
@@ -234,7 +235,8 @@ Command requested_command(std::string_view main) {
   const std::string_view line = main.substr(0, main.find('\n'));
   auto has = [&line](std::string_view word) { return line.find(word) != std::string_view::npos; };
   if (has("--checksum")) c.options.push_back("--checksum");
-  if (has("--extended")) c.options.push_back("--extended");
+  c.extended = has("--extended");
+  if (c.extended) c.options.push_back("--extended");
   c.listing = has("--listing");
   if (c.listing) c.options.insert(c.options.end(), {"--listing", "listing.txt"});
   c.symbols = has("--symbols");
@@ -408,6 +410,7 @@ Counters count_only(const std::vector<std::string_view>& pieces, const Command& 
   auto s = std::make_unique<AsmState>(Console::Mode::Capture);
   s->source_path = command.source;
   s->image_path = command.image;
+  s->extended = command.extended;
   if (copy_file(s->source_path, s->work_path) == ST_FAIL) fuzz::fail("cannot copy the source");
   build_insn_table();
   s->header_requested = 0;

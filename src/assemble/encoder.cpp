@@ -61,24 +61,33 @@ int statement_row(const AsmState& s) {
   return find_extended_insn(s.token);
 }
 
-// Reads the operand tokens of the instruction of `row` and the token after
-// them, which tells how the line ended: TK_EOL or TK_EOF in `last` after
-// ST_DONE, and in `row` the form of the mnemonic that takes as many
-// operands (with the larger language, one of several).
-Status count_operands(AsmState& s, int& row, Status& last) {
-  const int most = insn_most_operands(row, s.extended);
+// Reads at most `most` operand tokens (into `operands` when it is not null)
+// and, when it has read that many, the token after them: ST_DONE with the
+// number read in `count` and how the line ended in `last` (TK_EOL or
+// TK_EOF), ST_TOO_MANY when another token follows, ST_FAIL after a scanner
+// message.
+Status read_operand_tokens(AsmState& s, int most, char (*operands)[TOKEN_SIZE], int& count,
+                           Status& last) {
   char operand[TOKEN_SIZE];
-  int count = 0;
-  for (; count < most; ++count) {
-    const Status got = next_token(s, operand);
-    if (got == ST_FAIL) return ST_FAIL;
-    if (got == TK_EOL || got == TK_EOF) break;
-  }
-  if (count == most) {
-    last = next_token(s, operand);
+  for (count = 0; count < most; ++count) {
+    last = next_token(s, operands != nullptr ? operands[count] : operand);
     if (last == ST_FAIL) return ST_FAIL;
-    if (last != TK_EOL && last != TK_EOF) return ST_TOO_MANY;
+    if (last == TK_EOL || last == TK_EOF) return ST_DONE;
   }
+  last = next_token(s, operand);
+  if (last == ST_FAIL) return ST_FAIL;
+  return last == TK_EOL || last == TK_EOF ? ST_DONE : ST_TOO_MANY;
+}
+
+// Reads the operand tokens of the instruction of `row` and the end of its
+// line: ST_DONE with how the line ended in `last` and in `row` the form of
+// the mnemonic that takes as many operands (with the larger language, one
+// of several); ST_TOO_FEW or ST_TOO_MANY when no form does.
+Status count_operands(AsmState& s, int& row, Status& last) {
+  int count = 0;
+  const Status read =
+      read_operand_tokens(s, insn_most_operands(row, s.extended), nullptr, count, last);
+  if (read != ST_DONE) return read;
   const int form = insn_form(row, count, s.extended);
   if (form < 0) return ST_TOO_FEW;
   row = form;
@@ -155,11 +164,7 @@ int form_on_line(AsmState& s, int row) {
     value = parse_operand(s, text, length, kind);
     fits = s.operand_error != ST_FAIL;
   }
-  if (!fits) {
-    s.operand_error = ST_FAIL;
-    return diagnose(s, "Error in line %ld : Par%d >%.*s< not of required size/type",
-                    static_cast<long>(s.line_number), i + 1, static_cast<int>(length), text);
-  }
+  if (!fits) return report_operand(s, i, text, length);
   word |= operand_bits(s, plan, i, value);
   return ST_OK;
 }
@@ -181,12 +186,12 @@ Status encode_row(AsmState& s, OperandMemo* memo, int row, Read&& read, uint32_t
 
 }  // namespace
 
-Status size_instruction(AsmState& s, int32_t& line) {
-  const int32_t first_line = s.line_number;
-  int row = statement_row(s);
-  if (row < 0) return ST_FAIL;
-  Status last = TK_EOL;
-  switch (count_operands(s, row, last)) {
+namespace {
+
+// The messages of a statement whose operands were read as `got` says, or
+// ST_DONE with the line that the word's diagnostics name.
+Status finish_size(AsmState& s, Status got, int32_t first_line, Status last, int32_t& line) {
+  switch (got) {
     case ST_TOO_MANY:
       return diagnose(s, "Error in line %ld : Too many parameters!", static_cast<long>(first_line));
     case ST_TOO_FEW:
@@ -202,6 +207,26 @@ Status size_instruction(AsmState& s, int32_t& line) {
   return ST_DONE;
 }
 
+}  // namespace
+
+Status size_instruction(AsmState& s, int32_t& line) {
+  const int32_t first_line = s.line_number;
+  int row = statement_row(s);
+  if (row < 0) return ST_FAIL;
+  Status last = TK_EOL;
+  const Status got = count_operands(s, row, last);
+  return finish_size(s, got, first_line, last, line);
+}
+
+Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32_t& line) {
+  const int32_t first_line = s.line_number;
+  int read = 0;
+  Status last = TK_EOL;
+  Status got = read_operand_tokens(s, count, operands, read, last);
+  if (got == ST_DONE && read < count) got = ST_TOO_FEW;
+  return finish_size(s, got, first_line, last, line);
+}
+
 int instruction_row(const LineStatement& statement) {
   static_assert(INSN_COUNT <= UINT8_MAX + 1, "a statement's record keeps a default row in 8 bits");
   const int row = find_insn_word(statement.word(0), statement.length[0]);
@@ -209,19 +234,23 @@ int instruction_row(const LineStatement& statement) {
   return row;
 }
 
+Status next_operand(AsmState& s, const char*& text, size_t& length) {
+  const Status got = next_token(s, s.token);
+  if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
+  if (got == TK_EOL) {
+    return diagnose(s, "Error in line %ld : Too few parameters!",
+                    static_cast<long>(statement_line(s, got)));
+  }
+  text = s.token;
+  length = std::strlen(s.token);
+  return ST_OK;
+}
+
 Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word) {
   const int row = statement_row(s);
   if (row < 0) return ST_FAIL;
-  auto read_token = [&s](int, const char*& text, size_t& length) -> Status {
-    const Status got = next_token(s, s.token);
-    if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
-    if (got == TK_EOL) {
-      return diagnose(s, "Error in line %ld : Too few parameters!",
-                      static_cast<long>(statement_line(s, got)));
-    }
-    text = s.token;
-    length = std::strlen(s.token);
-    return ST_OK;
+  auto read_token = [&s](int, const char*& text, size_t& length) {
+    return next_operand(s, text, length);
   };
   return encode_row(s, memo, form_on_line(s, row), read_token, word);
 }
@@ -229,11 +258,24 @@ Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word) {
 Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char* at,
                              const uint8_t* start, const uint8_t* length, uint32_t& word) {
   auto read_in_place = [=](int i, const char*& text, size_t& size) -> Status {
-    text = at + start[i + 1];
-    size = length[i + 1];
+    text = at + start[i];
+    size = length[i];
     return ST_OK;
   };
   return encode_row(s, memo, row, read_in_place, word);
+}
+
+Status report_operand(AsmState& s, int i, const char* text, size_t length) {
+  s.operand_error = ST_FAIL;
+  return diagnose(s, "Error in line %ld : Par%d >%.*s< not of required size/type",
+                  static_cast<long>(s.line_number), i + 1, static_cast<int>(length), text);
+}
+
+uint32_t row_word(int row, const int32_t* values) {
+  const RowPlan& plan = ROW_PLANS[row];
+  uint32_t word = plan.fixed;
+  for (int i = 0; i < plan.operand_count; ++i) word |= place_field(plan.lower[i], values[i]);
+  return word;
 }
 
 FieldPlan plan_field(uint32_t mask) {

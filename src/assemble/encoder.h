@@ -14,6 +14,9 @@ struct LineStatement;
 // its line: ST_DONE with the line that the word's diagnostics name, or
 // ST_FAIL after the message for too many or too few operands.
 Status size_instruction(AsmState& s, int32_t& line);
+// The same for a statement of `count` operands, whose tokens are kept in
+// `operands` when it is not null.
+Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32_t& line);
 // The row of a statement alone on its line whose first word is a mnemonic
 // with as many operands as the statement has further words, or -1.
 int instruction_row(const LineStatement& statement);
@@ -21,11 +24,21 @@ int instruction_row(const LineStatement& statement);
 // up to, not including, the end of the line. ST_DONE, or ST_FAIL after the
 // message.
 Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word);
+// Pass 3: reads the next operand token into s.token: ST_OK with its text,
+// or ST_FAIL (after "Too few parameters!" at the end of the line).
+Status next_operand(AsmState& s, const char*& text, size_t& length);
 // The same for an instruction of `row` whose operand texts stand where they
-// are, at at + start[1..] with length[1..] characters (the mnemonic is word
-// 0), in a text that stays readable 64 bytes past each of them.
+// are, operand i at at + start[i] with length[i] characters, in a text that
+// stays readable 64 bytes past each of them.
 Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char* at,
                              const uint8_t* start, const uint8_t* length, uint32_t& word);
+
+// Prints the message for operand i (0 for the first) whose `length`
+// characters at text do not fit their kind; ST_FAIL.
+Status report_operand(AsmState& s, int i, const char* text, size_t length);
+// The word of an instruction of `row` whose operands have the values given,
+// one per operand, none of them a memory operand: each placed in its field.
+uint32_t row_word(int row, const int32_t* values);
 
 // Where the bits of one operand field go, worked out once from the mask of
 // its letters: a field whose letters stand side by side takes one shift.

@@ -85,17 +85,26 @@ int32_t operand_value(AsmState& s, const char* text, size_t length) {
   return evaluate_compound(s, copy.c_str(), length);
 }
 
+// The characters of a kind's prefix at the start of the text: one when the
+// text begins with it and does not as a whole name a symbol, else none.
+size_t prefix_length(const AsmState& s, const KindRule& rule, const char* text, size_t length) {
+  if (rule.prefix != '\0' && length > 0 && text[0] == rule.prefix &&
+      !has_symbol(s, std::string_view(text, length))) {
+    return 1;
+  }
+  return 0;
+}
+
+// Whether the kind has a rule in KIND_RULES that ranged_operand applies.
+bool is_ranged_kind(OperandKind kind) { return kind != OP_NONE && kind < KIND_COUNT; }
+
 }  // namespace
 
 int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   s.operand_error = ST_OK;
-  if (kind == OP_NONE || kind >= KIND_COUNT) return fail(s);
+  if (!is_ranged_kind(kind)) return fail(s);
   const KindRule& rule = KIND_RULES[kind];
-  size_t skip = 0;
-  if (rule.prefix != '\0' && length > 0 && text[0] == rule.prefix &&
-      !has_symbol(s, std::string_view(text, length))) {
-    skip = 1;
-  }
+  const size_t skip = prefix_length(s, rule, text, length);
   const int32_t value = operand_value(s, text + skip, length - skip);
   if (s.operand_error == ST_FAIL) return 0;
   if (!in_range(value, rule.low, rule.high)) return fail(s);
@@ -123,6 +132,14 @@ bool register_name_number(const AsmState& s, const char* text, size_t length, Op
     return true;
   }
   return false;
+}
+
+bool settled_operand(const AsmState& s, const char* text, size_t length, OperandKind kind,
+                     int32_t& value) {
+  if (!is_ranged_kind(kind)) return false;
+  const KindRule& rule = KIND_RULES[kind];
+  const size_t skip = prefix_length(s, rule, text, length);
+  return try_evaluate(s, text + skip, length - skip, value) && in_range(value, rule.low, rule.high);
 }
 
 int32_t jump_operand(AsmState& s, const char* text, size_t length) {

@@ -26,6 +26,9 @@ enum StatementKind : int16_t {
   SK_ROMID = 41,
   SK_MANUFACTURER = 42,
   SK_ROMCOUNTRY = 43,
+  // A pseudo-instruction of the larger language: one or two table
+  // instructions.
+  SK_PSEUDO = 44,
 };
 
 enum OperandKind : uint8_t {

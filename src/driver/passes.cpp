@@ -1,5 +1,6 @@
 #include "driver/passes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "assemble/encoder.h"
 #include "assemble/operand_memo.h"
+#include "assemble/pseudo.h"
 #include "common/files.h"
 #include "output/directives.h"
 #include "output/header.h"
@@ -99,14 +101,28 @@ bool reserve_instruction_line(AsmState& s, PassRecords& records, Status& status)
   return true;
 }
 
-// Pass 2: the statement whose first word was read from `at` is kept for
-// pass 3 with its kind.
-void keep_statement(PassRecords& records, const char* at, StatementKind kind) {
+// Pass 2: the statement whose first word was read from `at` up to
+// `word_end` is kept for pass 3 with its kind; its size follows once its
+// action has run.
+void keep_statement(PassRecords& records, const char* at, const char* word_end,
+                    StatementKind kind) {
   if (records.text == nullptr) return;
   StatementRecord record;
   record.at = static_cast<uint32_t>(at - records.text);
   record.kind = static_cast<uint8_t>(kind);
+  record.keep_operands(static_cast<uint32_t>(std::min<ptrdiff_t>(word_end - at, UINT32_MAX)));
   records.statements.push_back(record);
+}
+
+// Pass 2: the last statement kept is given the bytes by which its action
+// moved the location counter on from `before`.
+void keep_size(PassRecords& records, int32_t before, int32_t after) {
+  if (records.text == nullptr) return;
+  StatementRecord& record = records.statements.back();
+  if (record.kind == SK_INSTRUCTION) return;
+  const int64_t advance = static_cast<int64_t>(after) - before;
+  const bool fits = advance >= 0 && advance < StatementRecord::NO_SIZE;
+  record.keep_size(fits ? static_cast<uint32_t>(advance) : StatementRecord::NO_SIZE);
 }
 
 // What pass 2 kept for the statement at the cursor, or null when it kept
@@ -150,7 +166,8 @@ bool emit_instruction_line(AsmState& s, const StatementRecord* record, OperandMe
   const char* const at = s.cursor;
   uint32_t word = 0;
   status = ST_FAIL;
-  if (encode_instruction_at(s, memo, record->row, at, record->start, record->length, word) ==
+  if (encode_instruction_at(s, memo, record->row, at, record->start + 1, record->length + 1,
+                            word) ==
           ST_FAIL ||
       emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
     return true;
@@ -186,11 +203,13 @@ Status check_label(AsmState& s, int32_t line) {
 }
 
 // What a statement's action may need besides the state: pass 2's watch on
-// the header; pass 3's statement line (the line of its first word) and memo.
+// the header; pass 3's statement line (the line of its first word), memo
+// and the words pass 2 reserved for a pseudo-instruction (0 when not known).
 struct PassContext {
   HeaderWatch* watch = nullptr;
   int32_t line = 0;
   OperandMemo* memo = nullptr;
+  int reserved_words = 0;
 };
 
 using Action = Status (*)(AsmState& s, PassContext& pass);
@@ -201,6 +220,29 @@ struct StatementActions {
   Action pass2;
   Action pass3;
 };
+
+// Pass 2: a pseudo-instruction's operands are read and its words reserved.
+Status reserve_pseudo(AsmState& s) {
+  int words = 0;
+  int32_t line = 0;
+  if (size_pseudo(s, words, line) == ST_FAIL) return ST_FAIL;
+  for (int i = 0; i < words; ++i) {
+    if (emit_word(s, 0, false, line) == ST_FAIL) return ST_FAIL;
+  }
+  return ST_DONE;
+}
+
+// Pass 3: a pseudo-instruction's operands are read and as many words emitted
+// as pass 2 reserved.
+Status emit_pseudo(AsmState& s, int reserved) {
+  Expansion expansion;
+  if (expand_pseudo(s, reserved, expansion) == ST_FAIL) return ST_FAIL;
+  for (int i = 0; i < expansion.count; ++i) {
+    const auto word = static_cast<int32_t>(expansion.words[i]);
+    if (emit_word(s, word, true, s.line_number) == ST_FAIL) return ST_FAIL;
+  }
+  return ST_DONE;
+}
 
 Status do_nothing(AsmState&, PassContext&) { return ST_OK; }
 Status pass_line_over(AsmState& s, PassContext&) {
@@ -274,11 +316,13 @@ constexpr StatementActions STATEMENT_ACTIONS[] = {
     {SK_MANUFACTURER, pass_line_over,
      [](AsmState& s, PassContext&) { return dir_manufacturer(s); }},
     {SK_ROMCOUNTRY, pass_line_over, [](AsmState& s, PassContext&) { return dir_romcountry(s); }},
+    {SK_PSEUDO, [](AsmState& s, PassContext&) { return reserve_pseudo(s); },
+     [](AsmState& s, PassContext& p) { return emit_pseudo(s, p.reserved_words); }},
 };
 
 // The rows of STATEMENT_ACTIONS by kind code; a code without a row has the
 // actions of SK_UNKNOWN.
-constexpr int KIND_CODES = SK_ROMCOUNTRY + 1;
+constexpr int KIND_CODES = SK_PSEUDO + 1;
 constexpr std::array<StatementActions, KIND_CODES> ACTIONS_BY_KIND = [] {
   std::array<StatementActions, KIND_CODES> by_kind{};
   for (auto& row : by_kind) row = STATEMENT_ACTIONS[0];
@@ -317,11 +361,14 @@ Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWat
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_DONE;
     if (token != TK_WORD) continue;
+    const char* const word_end = s.cursor;
     const StatementKind kind = classify_statement(s, s.token);
-    keep_statement(records, at, kind);
+    keep_statement(records, at, word_end, kind);
     PassContext pass;
     pass.watch = &watch;
+    const int32_t before = s.location;
     if (actions_of(kind).pass2(s, pass) == ST_FAIL) return ST_FAIL;
+    keep_size(records, before, s.location);
   }
 }
 
@@ -407,6 +454,18 @@ StatementKind statement_kind(AsmState& s, const StatementRecord* record) {
   return kind;
 }
 
+// Pass 3: what pass 2 kept of the statement whose first word has just been
+// read: its operands begin where the record says, and a pseudo-instruction
+// keeps the words pass 2 reserved for it.
+void take_operands(AsmState& s, const StatementRecord& record, const char* text,
+                   PassContext& pass) {
+  const uint32_t operands = record.operands();
+  if (operands != 0) s.cursor = text + record.at + operands;
+  if (record.kind == SK_PSEUDO && record.bytes() != StatementRecord::NO_SIZE) {
+    pass.reserved_words = static_cast<int>(record.bytes() / 4);
+  }
+}
+
 // A memo of parsed operands for pass 3, where the machine can key one.
 std::unique_ptr<OperandMemo> pass3_memo() {
   if (!OperandMemo::USABLE) return nullptr;
@@ -445,6 +504,7 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
     PassContext pass;
     pass.line = s.line_number;
     pass.memo = memo.get();
+    if (record != nullptr) take_operands(s, *record, text, pass);
     if (actions_of(statement_kind(s, record)).pass3(s, pass) == ST_FAIL) return ST_FAIL;
   }
   if (s.observer) s.observer->statement(PassObserver::CLOSING_FILL, s.location);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "assemble/insn_table.h"
+#include "assemble/pseudo.h"
 #include "source/scanner.h"
 
 namespace {
@@ -60,6 +61,7 @@ Status read_equ_candidate(AsmState& s, bool& equ) {
 // language knows neither as a mnemonic nor as a keyword, or SK_UNKNOWN.
 StatementKind extended_kind(const char* token) {
   if (find_extended_insn(token) >= 0) return SK_INSTRUCTION;
+  if (is_pseudo(token)) return SK_PSEUDO;
   return SK_UNKNOWN;
 }
 

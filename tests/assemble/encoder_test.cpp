@@ -186,6 +186,17 @@ TEST_F(Instruction, SizeFailures) {
   }
 }
 
+// A shorter form of a mnemonic that ends the text names the statement's own
+// line, as the full form does.
+TEST_F(Instruction, ShortFormsEndingTheTextNameTheirLine) {
+  t.s.extended = true;
+  for (const char* text : {"syscall", "jalr r5", "teq r1,r2 ; c", "break\n"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(size(text, AT + 3), ST_FAIL);
+    EXPECT_EQ(t.out(), kOdd);
+  }
+}
+
 struct EncodeFailCase {
   const char* name;
   std::string text;
@@ -478,8 +489,8 @@ const InPlaceCase kInPlaceCases[] = {
 TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
   for (const InPlaceCase& c : kInPlaceCases) {
     std::string line = c.mnemonic;
-    std::vector<uint8_t> starts = {0};
-    std::vector<uint8_t> lengths = {static_cast<uint8_t>(c.mnemonic.size())};
+    std::vector<uint8_t> starts;
+    std::vector<uint8_t> lengths;
     for (size_t i = 0; i < c.operands.size(); ++i) {
       line += i == 0 ? " " : ",";
       starts.push_back(static_cast<uint8_t>(line.size()));
@@ -487,8 +498,8 @@ TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
       line += c.operands[i];
     }
     SCOPED_TRACE(line);
-    starts.resize(4);
-    lengths.resize(4);
+    starts.resize(3);
+    lengths.resize(3);
     uint32_t token_word = 0;
     start(line + " ; more,r5(r6)\n");
     t.s.div_zero_seen = false;

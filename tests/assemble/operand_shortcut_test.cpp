@@ -74,7 +74,7 @@ TEST(OperandShortcut, AgreesWithTheFullRules) {
       "4r2)",   "1/0(r2)", "(1)(r2)", "4(1/0)", "4()",   "()",     "-(r1)",  "$(r1)"};
   const OperandKind kinds[] = {OP_REGISTER,    OP_IMMEDIATE, OP_UNSIGNED16, OP_SHIFT,
                                OP_CODE10,      OP_BASE_OFFSET, OP_RELATIVE,  OP_TARGET,
-                               OP_CODE20,      OP_FPU_REGISTER};
+                               OP_CODE20,      OP_VALUE,       OP_FPU_REGISTER};
   for (bool flag : {false, true}) {
     TestState quick;
     TestState full;

@@ -145,6 +145,33 @@ TEST(Classify, ScannerFailureInTheEquTest) {
   }
 }
 
+// With the larger language a pseudo-instruction's mnemonic begins a
+// statement of its own whose operands are read next; the default meanings
+// come first, so such a word with a colon or before "equ" keeps them, and
+// without the option it is no statement.
+TEST(Classify, PseudoInstructionsOfTheLargerLanguage) {
+  struct Case {
+    const char* text;
+    bool extended;
+    StatementKind kind;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"li r1,5", true, SK_PSEUDO, "r1"},       {"move r1 r2", true, SK_PSEUDO, "r1"},
+      {"b\nnext", true, SK_PSEUDO, "EOL"},     {"la", true, SK_PSEUDO, "EOF"},
+      {"b equ 5", true, SK_EQU, "5"},           {"move: nop", true, SK_LABEL, "nop"},
+      {"li r1,5", false, SK_UNKNOWN, "5"},      {"LI r1,5", true, SK_UNKNOWN, "5"},
+      {"lis r1,5", true, SK_UNKNOWN, "5"},      {"b\nnext", false, SK_UNKNOWN, "next"},
+  };
+  for (const Case& c : cases) {
+    TestState t(c.text);
+    t.s.extended = c.extended;
+    EXPECT_EQ(classify_first(t), c.kind) << c.text;
+    EXPECT_EQ(next_text(t), c.after) << c.text;
+    EXPECT_EQ(t.out(), "") << c.text;
+  }
+}
+
 TEST(NextIsEqu, Results) {
   struct Case {
     const char* text;

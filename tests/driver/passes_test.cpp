@@ -1,0 +1,145 @@
+#include "driver/passes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+// Pass 2 over the text held as the work text, as a run holds it: the
+// records it kept.
+std::vector<StatementRecord> records_of(TestState& t, const std::string& text,
+                                        bool extended = false) {
+  t.s.extended = extended;
+  EXPECT_TRUE(t.s.work_text.resize(text.size()));
+  std::memcpy(t.s.work_text.data(), text.data(), text.size());
+  PassRecords records;
+  EXPECT_EQ(run_pass2(t.s, records, t.s.work_text.c_str()), ST_DONE) << t.out();
+  EXPECT_EQ(records.text, t.s.work_text.c_str());
+  return records.statements;
+}
+
+struct Kept {
+  StatementKind kind;
+  const char* first_word;  // the text from `at` to the operands
+  uint32_t bytes;
+  bool words;  // taken whole by the look-ahead
+};
+
+constexpr uint32_t NO_SIZE = StatementRecord::NO_SIZE;
+
+// Every kind of statement: where its operands begin and how far pass 2
+// moved the location counter over it.
+TEST(StatementRecords, HoldEveryStatementsOperandsAndSize) {
+  const std::string text =
+      " nop\n"
+      "lbl: .byte 1,2,3\n"
+      ".align4\n"
+      "x equ 5\n"
+      "\t.word 1,2 ; two\n"
+      ".hword 1\n"
+      ".align8\n"
+      ".block 5 0\n"
+      ".align2\n"
+      ".org 100\n"
+      "  add r1,r2," + std::string(60, '1') + "\n"
+      ".org 4\n"
+      "unknown word\n"
+      ".nochangebytes\n"
+      ".romname \"name\"\n"
+      ".v64header\n"
+      "li r1,5\n"
+      "li r2,later\n"
+      "la r3,5 ; far\n"
+      "b lbl\n"
+      "later: .wantsize 128\n";
+  const Kept expected[] = {
+      {SK_INSTRUCTION, " nop", 4, true},
+      {SK_LABEL, "lbl:", 0, false},
+      {SK_BYTE, " .byte", 3, false},
+      {SK_ALIGN4, ".align4", 1, false},
+      {SK_EQU, "x", 0, false},
+      {SK_WORD, "\t.word", 8, false},
+      {SK_HWORD, ".hword", 2, false},
+      {SK_ALIGN8, ".align8", 6, false},
+      {SK_BLOCK, ".block", 5, false},
+      {SK_ALIGN2, ".align2", 1, false},
+      {SK_ORG, ".org", 70, false},
+      {SK_INSTRUCTION, "  add", 4, false},
+      {SK_ORG, ".org", NO_SIZE, false},
+      {SK_UNKNOWN, "unknown", 0, false},
+      {SK_NOCHANGEBYTES, ".nochangebytes", 0, false},
+      {SK_ROMNAME, ".romname", 0, false},
+      {SK_V64HEADER, ".v64header", 0, false},
+      {SK_PSEUDO, "li", 4, false},
+      {SK_PSEUDO, "li", 8, false},
+      {SK_PSEUDO, "la", 8, false},
+      {SK_PSEUDO, "b", 4, false},
+      {SK_LABEL, "later:", 0, false},
+      {SK_WANTSIZE, " .wantsize", 6, false},
+  };
+  TestState t;
+  const std::vector<StatementRecord> records = records_of(t, text, true);
+  ASSERT_EQ(records.size(), std::size(expected));
+  for (size_t i = 0; i < records.size(); ++i) {
+    const StatementRecord& r = records[i];
+    const Kept& e = expected[i];
+    SCOPED_TRACE(e.first_word);
+    EXPECT_EQ(r.kind, e.kind);
+    EXPECT_EQ(text.substr(r.at, r.operands()), e.first_word);
+    EXPECT_EQ(r.bytes(), e.bytes);
+    EXPECT_EQ(r.has_words(), e.words);
+  }
+}
+
+// An instruction alone on its line keeps its operand words, which begin
+// where the record's operands do.
+TEST(StatementRecords, LineInstructionKeepsItsWords) {
+  const std::string text = "loop: addiu r1, r1, -1 ; count\n bne r1, r0, loop\n";
+  TestState t;
+  const std::vector<StatementRecord> records = records_of(t, text);
+  ASSERT_EQ(records.size(), 3u);
+  const StatementRecord& add = records[1];
+  ASSERT_TRUE(add.has_words());
+  const std::string operands[] = {"r1", "r1", "-1"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(text.substr(add.at + add.start[i + 1], add.length[i + 1]), operands[i]);
+  }
+  EXPECT_EQ(text.substr(add.at, add.operands()), " addiu");
+  EXPECT_EQ(text[add.at + add.stop], ';');
+  EXPECT_EQ(text.substr(add.at + add.next, 4), " bne");
+  const StatementRecord& bne = records[2];
+  ASSERT_TRUE(bne.has_words());
+  EXPECT_EQ(text.substr(bne.at + bne.next), "");
+  EXPECT_EQ(bne.bytes(), 4u);
+}
+
+// li keeps one word only for a value that every name of it settles where
+// pass 2 meets it; a name that may still be defined below takes two.
+TEST(StatementRecords, LiIsSizedByWhatIsSettled) {
+  struct Case {
+    const char* value;
+    uint32_t bytes;
+  };
+  const Case cases[] = {
+      {"0", 4},         {"-1", 4},       {"32767", 4},   {"32768", 4},  {"65535", 4},
+      {"65536", 4},     {"$12340000", 4}, {"$12345678", 8}, {"-32769", 8}, {"#5", 4},
+      {"above", 4},     {"above+$10000", 4}, {"k", 4},    {"k*$10001", 8}, {"below", 8},
+      {"c", 8},         {"1/0", 8},      {"(1+2", 8},
+  };
+  for (const Case& c : cases) {
+    TestState t;
+    const std::string text = "k equ 3\nabove: li r1," + std::string(c.value) + "\nbelow: nop\n";
+    const std::vector<StatementRecord> records = records_of(t, text, true);
+    ASSERT_EQ(records.size(), 5u) << c.value;
+    EXPECT_EQ(records[2].kind, SK_PSEUDO) << c.value;
+    EXPECT_EQ(records[2].bytes(), c.bytes) << c.value;
+    EXPECT_EQ(t.out(), "") << c.value << ": pass 2 prints nothing for li's value";
+  }
+}
+
+}  // namespace
