@@ -722,20 +722,26 @@ class Gen:
         short = 4 * self.r.choice([0, 0, 1, 2, 7])
         if self.r.random() < 0.5:
             self.instruction(("nop", "nop", ""))
-            self.add("data", ".block %d,0" % (131064 - short), ".fill %d,1,0" % (131064 - short),
-                     131064 - short)
+            self.gap(131064 - short, 0)
             branch = self.instruction(self.r.choice(rows))
             label, _, _ = self.label_at(self.boundaries[-2])
         else:
             branch = self.instruction(self.r.choice(rows))
-            self.add("data", ".block %d,1" % (131068 - short), ".fill %d,1,1" % (131068 - short),
-                     131068 - short)
+            self.gap(131068 - short, 1)
             self.instruction(("nop", "nop", ""))
             label, _, _ = self.label_at(self.boundaries[-1])
         self.refs.remove(branch)
         pos = branch.pop("pending")[1]
         branch["qops"][pos] = label
         branch["gops"][pos] = label
+
+    def gap(self, size, fill):
+        """size bytes of fill, in blocks of at most 65532 (a count of .block
+        is 16 bits)."""
+        while size:
+            part = min(size, 65532)
+            self.add("data", ".block %d,%d" % (part, fill), ".fill %d,1,%d" % (part, fill), part)
+            size -= part
 
     def extended_statement(self, i):
         """Now and then a statement only the extended language has."""
