@@ -743,7 +743,7 @@ class Gen:
             self.add("data", ".block %d,%d" % (part, fill), ".fill %d,1,%d" % (part, fill), part)
             size -= part
 
-    def extended_statement(self, i):
+    def extended_statement(self):
         """Now and then a statement only the extended language has."""
         r = self.r.random()
         if r < 0.015:
@@ -774,7 +774,7 @@ class Gen:
         for i in range(self.count):
             row = rows[i] if i < len(rows) else self.r.choice(table)
             if self.extended:
-                self.extended_statement(i)
+                self.extended_statement()
             r = self.r.random()
             if r < 0.02:
                 self.constant()
