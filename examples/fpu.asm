@@ -3,8 +3,8 @@
 ; negations in single (.s) and double (.d) precision, converts between
 ; words, longs, singles and doubles with each rounding, and compares; each
 ; result's bit pattern is printed through the IS-Viewer port
-; (isviewer.inc) beside what it must be, with "ok" or "FAILED". The last
-; line says "all checks passed" or "FAILED: n".
+; (isviewer.inc), followed by "ok" when it is the expected pattern and
+; "FAILED" when not. The last line says "all checks passed" or "FAILED: n".
 ;
 ; It is written in the larger language, with ABI register names (a0, sp,
 ; ra, ...) and the FPU registers f0-f31:
