@@ -6,13 +6,14 @@ both assemblers, proves that quillon's image body (the image without its
 64-byte header) equals GNU's flat binary of .text byte for byte, then times
 both over repeated runs pinned to one CPU (GNU as followed by objcopy, the
 two steps from a source to a flat binary) and measures the peak memory of
-each. hyperfine, when installed, times each command in a block of runs after
-a warm-up run; --alternate (or a machine without hyperfine) times them in
-rounds of one run each instead, so that a change in the machine's load
-between rounds meets both alike, and each run starts after the other
-assembler's. Prints medians,
-lines per second, the ratio GNU/quillon, the scaling ratio
-time(1M)/time(100k) and the peak memory.
+each. quillon also assembles the workload with --extended, which must write
+the same image; the two quillon runs are timed in rounds of one run each,
+the order switched every round, so that a change in the machine's load meets
+both alike. hyperfine, when installed, times GNU in a block of runs after a
+warm-up run; --alternate (or a machine without hyperfine) times GNU in the
+rounds too. Prints medians, lines per second, the ratio --extended/default,
+the ratio GNU/quillon, the scaling ratio time(1M)/time(100k) and the peak
+memory.
 
 Exit status: 0 when every body matched, 1 when a body differed or an
 assembler failed, 2 on a usage error. Without GNU binutils for MIPS the
@@ -43,8 +44,25 @@ HEADER_SIZE = 64
 CPU = 0
 
 
-def quillon_cmd(quillon):
+def quillon_cmd(quillon, extended=False):
+    if extended:
+        return [quillon, "--extended", "main.asm", "extended.v64"]
     return [quillon, "main.asm", "bench.v64"]
+
+
+def same_with_extended(cwd, quillon):
+    """Assembles with --extended; True when it writes the image that the
+    default run wrote."""
+    if run_checked(quillon_cmd(quillon, extended=True), cwd, "extended.log") != 0:
+        print("  quillon --extended failed:")
+        show_log(cwd, "extended.log")
+        return False
+    with open(os.path.join(cwd, "bench.v64"), "rb") as a, \
+            open(os.path.join(cwd, "extended.v64"), "rb") as b:
+        if a.read() == b.read():
+            return True
+    print("  quillon --extended wrote another image")
+    return False
 
 
 def gnu_cmd():
@@ -198,7 +216,8 @@ def run_once(cmd, cwd):
 
 
 def time_loop(cmds, cwd, runs, warmup):
-    """Runs the commands in turn, warmup + runs rounds, pinned to one CPU."""
+    """Runs the commands in turn, warmup + runs rounds, pinned to one CPU;
+    every other round in the reverse order."""
     old = os.sched_getaffinity(0)
     try:
         os.sched_setaffinity(0, {CPU})
@@ -207,7 +226,8 @@ def time_loop(cmds, cwd, runs, warmup):
     try:
         all_times = [[] for _ in cmds]
         for i in range(warmup + runs):
-            for times, cmd in zip(all_times, cmds):
+            order = list(zip(all_times, cmds))
+            for times, cmd in (order if i % 2 == 0 else reversed(order)):
                 t = run_once(cmd, cwd)
                 if i >= warmup:
                     times.append(t)
@@ -274,35 +294,46 @@ def main():
             show_log(cwd, "quillon.log")
             ok = False
             continue
+        if not same_with_extended(cwd, quillon):
+            ok = False
+            continue
+        print("  %s: the image with --extended is identical" % name)
 
         runs = 1 if args.quick else (args.runs or (7 if n >= 1000000 else 15))
         warmup = 0 if args.quick else 1
-        cmds = [quillon_cmd(quillon)] + ([gnu_timed_cmd()] if have_gnu else [])
-        times = None
-        if use_hyperfine:
-            times = time_hyperfine(cmds, cwd, runs, warmup)
-        if times is None:
-            times = time_loop(cmds, cwd, runs, warmup)
+        ours = [quillon_cmd(quillon), quillon_cmd(quillon, extended=True)]
+        gnu = [gnu_timed_cmd()] if have_gnu else []
+        gnu_times = time_hyperfine(gnu, cwd, runs, warmup) if gnu and use_hyperfine else None
+        if gnu_times is None:
+            times = time_loop(ours + gnu, cwd, runs, warmup)
+        else:
+            times = time_loop(ours, cwd, runs, warmup) + gnu_times
+        # Columns: quillon, GNU, quillon --extended.
         medians = [statistics.median(t) for t in times]
-        mems = [peak_rss_kb(c, cwd) for c in cmds]
+        medians = [medians[0]] + medians[2:] + [medians[1]]
+        mems = [peak_rss_kb(c, cwd) for c in [ours[0]] + gnu + [ours[1]]]
         rows.append((name, n, stats["lines"], runs, medians, mems))
 
     if rows:
-        how = "hyperfine" if use_hyperfine else "alternating rounds"
+        how = "GNU by hyperfine, " if use_hyperfine and have_gnu else ""
         print()
-        print("Median wall time of %s runs (%s, pinned to CPU %d):" % (
+        print("Median wall time of %s runs (%salternating rounds, pinned to CPU %d):" % (
             "/".join(sorted({str(r[3]) for r in rows})), how, CPU))
-        head = "%-5s %8s  %10s %8s" % ("size", "lines", "quillon", "lines/s")
+        head = "%-5s %8s  %10s %8s  %10s %9s" % ("size", "lines", "quillon", "lines/s",
+                                                 "--extended", "ext/def")
         if have_gnu:
             head += "  %10s %8s  %11s" % ("GNU", "lines/s", "GNU/quillon")
         head += "  %12s" % "quillon RSS"
         if have_gnu:
             head += "  %10s" % "GNU RSS"
+        head += "  %12s" % "--ext RSS"
         print(head)
         for name, n, lines, runs, med, mem in rows:
-            line = "%-5s %8d  %10s %8s" % (display_name(n), lines,
-                                          fmt_time(med[0]),
-                                          fmt_rate(lines, med[0]))
+            line = "%-5s %8d  %10s %8s  %10s %8.3fx" % (display_name(n), lines,
+                                                       fmt_time(med[0]),
+                                                       fmt_rate(lines, med[0]),
+                                                       fmt_time(med[-1]),
+                                                       med[-1] / med[0])
             if have_gnu:
                 line += "  %10s %8s  %10.2fx" % (fmt_time(med[1]),
                                                 fmt_rate(lines, med[1]),
@@ -310,6 +341,7 @@ def main():
             line += "  %12s" % fmt_mem(mem[0])
             if have_gnu:
                 line += "  %10s" % fmt_mem(mem[1])
+            line += "  %12s" % fmt_mem(mem[-1])
             print(line)
         by = {r[1]: r for r in rows}
         if 100000 in by and 1000000 in by:

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Random programs for comparing quillon with GNU as for MIPS.
 
-    gen.py gen SEED COUNT DIR
+    gen.py gen SEED COUNT DIR [--extended]
         writes DIR/quillon.asm (quillon's language), DIR/gnu.s (GNU syntax)
         and DIR/map.tsv: one row per statement that emits bytes, giving its
-        body offset, its size, its quillon line and both texts.
+        body offset, its size, its quillon line and both texts. With
+        --extended the program is in the language of quillon --extended
+        (see below).
+
+    gen.py batch FIRST_SEED SEEDS COUNT DIR [--extended]
+        the same for SEEDS seeds from FIRST_SEED, into DIR/SEED/ each.
 
     gen.py compare DIR QUILLON_IMAGE GNU_BINARY SEED
         compares the two images word by word and prints each difference with
@@ -59,8 +64,34 @@ same meaning, is generated:
     and - and / group to the right); the quillon text of an expression
     carries the parentheses its grouping needs, the GNU text is fully
     parenthesised.
+
+The extended programs (quillon --extended) mix in, besides all of the above:
+  - constants of any 32-bit value, and constants holding a label above them
+    (`BASE equ L3`), used in la, li and .word;
+  - .org to any 32-bit address, $80000400 above all, where most programs
+    begin;
+  - branches of up to -131072..131068 bytes, a few of them at the ends of
+    that reach;
+  - ABI register names (zero, at, v0, ..., ra, s8) for general registers,
+    fN for floating-point registers; constants named like a register (t0,
+    sp, a, f3, ...), whose value a register operand of that name takes (and
+    `ra` the value of `a`: the default r prefix rule);
+  - the FPU instructions: arithmetic, conversions, comparisons in .s and .d,
+    dmfc1, dmtc1, and the spellings sdc1/sdc2;
+  - syscall and break without a code, traps with two registers, jalr rs;
+  - the pseudo-instructions, written for GNU as their expansions:
+      move rd,rs     or rd,rs,$0           b L           beq $0,$0,L
+      beqz rs,L      beq rs,$0,L           bnez rs,L     bne rs,$0,L
+      neg rd,rs      sub rd,$0,rs          not rd,rs     nor rd,rs,$0
+      la rt,v        lui rt,((v+0x8000)>>16)&0xFFFF; addiu rt,rt,v&0xFFFF
+      li rt,v        addiu rt,$0,v for -32768..32767; ori rt,$0,v for
+                     32768..65535; lui rt,v>>16 when v's low half is 0;
+                     else lui rt,v>>16; ori rt,rt,v&0xFFFF. A value not
+                     known where pass 2 meets it (a label or constant
+                     defined further down) always gives lui and ori.
 """
 
+import os
 import random
 import sys
 
@@ -121,6 +152,84 @@ TABLE = [
 ]
 assert len(TABLE) == 154 and len({row[0] for row in TABLE}) == 154
 
+# The rows of the extended language. A fourth field, where there is one,
+# places the GNU operands ({0}, {1}: the operands in quillon's order).
+# Operand letters beyond the table's: F floating-point register (fN in
+# quillon), G coprocessor register (never an ABI name).
+FPU_ROWS = (
+    [("%s.%s" % (op, fmt), "%s.%s" % (op, fmt), "F F F")
+     for op in ("add", "sub", "mul", "div") for fmt in "sd"] +
+    [("%s.%s" % (op, fmt), "%s.%s" % (op, fmt), "F F")
+     for op in ("sqrt", "abs", "mov", "neg") for fmt in "sd"] +
+    [(name, name, "F F") for name in
+     ("cvt.s.d", "cvt.s.w", "cvt.s.l", "cvt.d.s", "cvt.d.w", "cvt.d.l",
+      "cvt.w.s", "cvt.w.d", "cvt.l.s", "cvt.l.d")] +
+    [("%s.%s.%s" % (op, to, fmt), "%s.%s.%s" % (op, to, fmt), "F F")
+     for op in ("round", "trunc", "ceil", "floor") for to in "wl" for fmt in "sd"] +
+    [("c.%s.%s" % (cond, fmt), "c.%s.%s" % (cond, fmt), "F F")
+     for cond in ("f", "un", "eq", "ueq", "olt", "ult", "ole", "ule",
+                  "sf", "ngle", "seq", "ngl", "lt", "nge", "le", "ngt") for fmt in "sd"] +
+    [("dmfc1", "dmfc1", "g F"), ("dmtc1", "dmtc1", "g F"),
+     ("sdc1", "sdc1", "F m"), ("sdc2", "sdc2", "G m")]
+)
+assert len(FPU_ROWS) == 8 + 8 + 10 + 16 + 32 + 4
+SHORT_FORMS = [
+    ("syscall", "syscall", ""), ("break", "break", ""), ("jalr1", "jalr", "g"),
+] + [(name, name, "g g") for name in ("teq", "tge", "tgeu", "tlt", "tltu", "tne")]
+PSEUDO_ROWS = [
+    ("move", "or", "g g", "{0},{1},$0"), ("b", "beq", "b", "$0,$0,{0}"),
+    ("beqz", "beq", "g b", "{0},$0,{1}"), ("bnez", "bne", "g b", "{0},$0,{1}"),
+    ("neg", "sub", "g g", "{0},$0,{1}"), ("not", "nor", "g g", "{0},{1},$0"),
+]
+EXTENDED_ROWS = FPU_ROWS + SHORT_FORMS + PSEUDO_ROWS
+# Where the extended language reads an FPU or coprocessor register in a row
+# of the default table.
+COPROCESSOR_SHAPES = {
+    "mfc1": "g F", "mtc1": "g F", "cfc1": "g F", "ctc1": "g F",
+    "lwc1": "F m", "swc1": "F m", "ldc1": "F m", "scd1": "F m",
+    "cfc0": "g G", "ctc0": "g G", "cfc2": "g G", "ctc2": "g G",
+    "dmfc0": "g G", "dmtc0": "g G", "mfc0": "g G", "mtc0": "g G",
+    "mfc2": "g G", "mtc2": "g G",
+    "ldc2": "G m", "lwc2": "G m", "scd2": "G m", "swc2": "G m",
+}
+ABI_NAMES = (["zero", "at", "v0", "v1", "a0", "a1", "a2", "a3"] +
+             ["t%d" % i for i in range(8)] + ["s%d" % i for i in range(8)] +
+             ["t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"])
+ABI = {name: n for n, name in enumerate(ABI_NAMES)}
+ABI["s8"] = 30
+# Names a constant of the extended programs may take from the registers.
+SHADOWS = ["t0", "sp", "a", "k1", "f3", "fp", "zero"]
+WIDE_VALUES = [0x8000, 0xB3FF0020, 0x80000400, 0xFFFF8000, 0x7FFFFFFF, 0x80000000,
+               0x12340000, 0xFFFFFFFF, 0x10000, 0xFFFF, 0x7FFF, 0xA4000040]
+BRANCH_REACH = {False: (-32768, 32767), True: (-131072, 131068)}
+
+
+def signed32(v):
+    v &= 0xFFFFFFFF
+    return v - (1 << 32) if v & 0x80000000 else v
+
+
+def la_words(reg, v):
+    """GNU text of la: lui with the half carried, then addiu."""
+    u = v & 0xFFFFFFFF
+    low = signed32(u << 16) >> 16
+    return ["lui $%d,0x%X" % (reg, ((u + 0x8000) >> 16) & 0xFFFF),
+            "addiu $%d,$%d,%d" % (reg, reg, low)]
+
+
+def li_words(reg, v, known):
+    """GNU text of li: the shortest form for a value pass 2 knows, else
+    lui and ori."""
+    s, u = signed32(v), v & 0xFFFFFFFF
+    if known and -32768 <= s <= 32767:
+        return ["addiu $%d,$0,%d" % (reg, s)]
+    if known and 32768 <= s <= 65535:
+        return ["ori $%d,$0,0x%X" % (reg, s)]
+    if known and u & 0xFFFF == 0:
+        return ["lui $%d,0x%X" % (reg, u >> 16)]
+    return ["lui $%d,0x%X" % (reg, u >> 16), "ori $%d,$%d,0x%X" % (reg, reg, u & 0xFFFF)]
+
+
 RANGES = {
     "i": (-32768, 65535), "u": (0, 65535), "s": (0, 31), "c10": (0, 1023),
     "c20": (0, 1048575), "c25": (0, 33554431), "op": (0, 31),
@@ -140,9 +249,17 @@ def trunc_div(a, b):
 
 
 class Gen:
-    def __init__(self, seed, count):
+    def __init__(self, seed, count, extended=False):
         self.r = random.Random(seed)
         self.count = count
+        self.extended = extended
+        # The default language holds 200 labels and 200 constants.
+        self.symbol_cap = 10**9 if extended else 190
+        self.label_count = 0
+        self.shadows = {}        # constants named like registers: name -> value
+        self.wide = []           # (name, value) of 32-bit constants defined so far
+        self.planned = []        # (name, value) of 32-bit constants defined later
+        self.far_branches = 0
         self.stmts = []          # dicts, in source order
         self.qloc = 0            # quillon's location counter
         self.goff = 0            # offset in the GNU section (= bytes emitted)
@@ -174,6 +291,8 @@ class Gen:
             q, g = zeros + str(mag), str(mag)
         elif form < 0.8:
             digits = "%X" % mag if self.r.random() < 0.5 else "%x" % mag
+            if digits in self.shadows:
+                digits = digits.upper()      # "$a" would name the constant a
             q, g = "$" + zeros + digits, "0x" + digits
         else:
             q, g = "%" + zeros + bin(mag)[2:], "0b" + bin(mag)[2:]
@@ -302,19 +421,40 @@ class Gen:
 
     # ---- operands ------------------------------------------------------
 
-    def register(self, n, fpr=False):
+    def register(self, n, fpr=False, abi=True):
+        if self.extended:
+            named = self.register_name(n, fpr, abi)
+            if named:
+                return named, ("$f%d" if fpr else "$%d") % n
         r = self.r.random()
         if r < 0.55:
             q = "r%d" % n
         elif r < 0.75:
             q = str(n)
         elif r < 0.85:
-            q = ("r$%X" if self.r.random() < 0.5 else "$%x") % n
+            q = ("r$%X" if self.r.random() < 0.5 or ("%x" % n) in self.shadows else "$%x") % n
         elif r < 0.92:
             q = ("r%%%s" if self.r.random() < 0.5 else "%%%s") % bin(n)[2:]
         else:
             q = "r%02d" % n
         return q, ("$f%d" if fpr else "$%d") % n
+
+    def register_name(self, n, fpr, abi):
+        """In the extended language, often a name for register n: fN for an
+        FPU register, an ABI name for a general one, or a constant named
+        like a register that holds n; None for the default spellings."""
+        if self.r.random() < 0.3:
+            return None
+        names = [name for name, v in self.shadows.items() if v == n]
+        if "a" in self.shadows and self.shadows["a"] == n and "ra" not in self.shadows:
+            names.append("ra")
+        if fpr and ("f%d" % n) not in self.shadows:
+            names += ["f%d" % n] * 4
+        if abi and not fpr:
+            names += [name for name, v in ABI.items()
+                      if v == n and name not in self.shadows and
+                      not (name == "ra" and "a" in self.shadows)] * 3
+        return self.r.choice(names) if names else None
 
     def reg_number(self):
         if self.r.random() < 0.3:
@@ -352,7 +492,10 @@ class Gen:
                 self.add("data", ".block %d,%d" % (pad, fill), ".fill %d,1,%d" % (pad, fill), pad)
 
     def instruction(self, row):
-        q_name, g_name, shape = row
+        q_name, g_name, shape = row[:3]
+        template = row[3] if len(row) > 3 else None
+        if self.extended:
+            shape = COPROCESSOR_SHAPES.get(q_name, shape)
         self.align_to(4)
         self.boundaries.append((self.region, self.qloc, self.goff, len(self.stmts)))
         kinds = shape.split()
@@ -360,10 +503,10 @@ class Gen:
         regs = []
         pending = None
         for k in kinds:
-            if k in ("g", "f"):
+            if k in ("g", "f", "F", "G"):
                 n = self.reg_number()
                 regs.append(n)
-                q, g = self.register(n, fpr=(k == "f"))
+                q, g = self.register(n, fpr=(k in "fF"), abi=(k == "g"))
             elif k == "m":
                 q, g = self.memory()
             elif k == "b":
@@ -381,7 +524,7 @@ class Gen:
                     g = "%d,%d" % (v >> 10, v & 1023)
             qs.append(q)
             gs.append(g)
-        if q_name == "jalr31" and regs[0] == 31:
+        if q_name in ("jalr31", "jalr1") and regs[0] == 31:
             regs[0] = self.r.randint(0, 30)
             qs[0], gs[0] = self.register(regs[0])
         if q_name == "jalr" and regs[0] == regs[1]:
@@ -394,16 +537,20 @@ class Gen:
             gs = ["$31"] + gs
         if q_name in DIVIDES:
             gs = ["$0"] + gs
+        if q_name == "jalr1":
+            q_name = "jalr"
         st = self.add("insn", None, None, 4, qname=q_name, gname=g_name,
-                      qops=qs, gops=gs, region=self.region, qloc=self.qloc)
+                      qops=qs, gops=gs, region=self.region, qloc=self.qloc,
+                      template=template)
         if pending:
             st["pending"] = pending
             self.refs.append(st)
+        return st
 
     def constant(self):
-        if len(self.constants) >= 190:
+        if len(self.constants) >= self.symbol_cap:
             return
-        name = "k%d" % len(self.constants)
+        name = ("n%d" if self.extended else "k%d") % len(self.constants)
         v = self.pick_value(-32768, 32767)
         q, g = self.value_text(v, names=False)
         self.add("equ", "%s equ %s" % (name, q), "%s = %s" % (name, g))
@@ -471,7 +618,10 @@ class Gen:
     def org(self):
         # The new address keeps quillon's address and the section offset
         # congruent modulo 8.
-        target = self.r.choice([self.r.randint(0, 0x10000), self.r.randint(0, 0x7F000000)])
+        targets = [self.r.randint(0, 0x10000), self.r.randint(0, 0x7F000000)]
+        if self.extended:
+            targets += [0x80000400, self.r.randint(0x80000000, 0xFFF00000)]
+        target = self.r.choice(targets)
         target += (self.goff - target) % 8
         q, _ = self.literal(target, "#")
         self.add("org", ".org " + q, "")
@@ -482,13 +632,149 @@ class Gen:
     def sep(self):
         return self.r.choice([",", ", ", " ", "\t", " , "])
 
+    # ---- the extended language ------------------------------------------
+
+    def shadow_constants(self):
+        """Constants named like registers, defined first so that every use
+        of the name means the constant."""
+        for name in self.r.sample(SHADOWS, self.r.randint(0, 3)):
+            v = self.r.randint(0, 31)
+            q, g = self.literal(v)
+            self.add("equ", "%s equ %s" % (name, q), "%s = %s" % (name, g))
+            self.shadows[name] = v
+
+    def wide_value(self):
+        return self.r.choice(WIDE_VALUES + [self.r.randint(0, 0xFFFFFFFF)])
+
+    def wide_constant(self):
+        """A constant of any 32-bit value, or of a label above it."""
+        name = "w%d" % (len(self.wide) + len(self.planned))
+        above = [b for b in self.boundaries if b[3] < len(self.stmts)]
+        if above and self.r.random() < 0.3:
+            label, qloc, _ = self.label_at(self.r.choice(above))
+            q, v = label, qloc
+        else:
+            v = self.wide_value()
+            q, _ = self.literal(v)
+        # GNU's text uses the value itself wherever the constant stands.
+        self.add("equ", "%s equ %s" % (name, q), "")
+        self.wide.append((name, v))
+
+    def plan_constant(self):
+        """A 32-bit constant that a li above its definition uses."""
+        name = "w%d" % (len(self.wide) + len(self.planned))
+        self.planned.append((name, self.wide_value()))
+        return self.planned[-1]
+
+    def define_planned(self):
+        name, v = self.planned.pop(0)
+        q, _ = self.literal(v)
+        self.add("equ", "%s equ %s" % (name, q), "")
+        self.wide.append((name, v))
+
+    def load_operand(self, forward_ok):
+        """The value of a la or li: (quillon text, value or None when a
+        label further down gives it, whether pass 2 knows it there)."""
+        r = self.r.random()
+        if r < 0.25 and self.wide:
+            name, v = self.r.choice(self.wide)
+            return name, v, True
+        if r < 0.35 and forward_ok:
+            name, v = self.plan_constant()
+            return name, v, False
+        if r < 0.5 and self.constants:
+            name, v = self.r.choice(self.constants)
+            return name, v, True
+        if r < 0.65 and self.boundaries:
+            label, qloc, _ = self.label_at(self.r.choice(self.boundaries))
+            extra = self.r.choice([0, 0, 4, -4, 0x8000, 0x7FFC])
+            return label + ("%+d" % extra if extra else ""), qloc + extra, True
+        if r < 0.8 and forward_ok:
+            return None, None, False
+        v = self.r.choice([0, -1, 32767, 32768, 65535, 65536, -32768, -32769,
+                           self.wide_value(), self.r.randint(-40000, 70000)])
+        q, _ = self.literal(v)
+        return q, v, True
+
+    def load(self, name):
+        """la or li of a register and a value."""
+        self.align_to(4)
+        reg = self.reg_number()
+        qr, _ = self.register(reg)
+        q, v, known = self.load_operand(forward_ok=self.count > 20)
+        if name == "la":
+            size = 8
+        else:
+            size = len(li_words(reg, v, known)) * 4 if q else 8
+        st = self.add("load", None, None, size, qname=name, qops=[qr, q], reg=reg,
+                      index=len(self.stmts))
+        if q is None:
+            st["pending"] = ("value",)
+            self.refs.append(st)
+        else:
+            words = la_words(reg, v) if name == "la" else li_words(reg, v, known)
+            st["gwords"] = words
+
+    def far_branch(self):
+        """A branch to a label at the far end of its reach, backward
+        (-131072 bytes) or forward (131068), or a few words short."""
+        rows = [row for row in TABLE if row[2].endswith("b")] + PSEUDO_ROWS[1:4]
+        short = 4 * self.r.choice([0, 0, 1, 2, 7])
+        if self.r.random() < 0.5:
+            self.instruction(("nop", "nop", ""))
+            self.gap(131064 - short, 0)
+            branch = self.instruction(self.r.choice(rows))
+            label, _, _ = self.label_at(self.boundaries[-2])
+        else:
+            branch = self.instruction(self.r.choice(rows))
+            self.gap(131068 - short, 1)
+            self.instruction(("nop", "nop", ""))
+            label, _, _ = self.label_at(self.boundaries[-1])
+        self.refs.remove(branch)
+        pos = branch.pop("pending")[1]
+        branch["qops"][pos] = label
+        branch["gops"][pos] = label
+
+    def gap(self, size, fill):
+        """size bytes of fill, in blocks of at most 65532 (a count of .block
+        is 16 bits)."""
+        while size:
+            part = min(size, 65532)
+            self.add("data", ".block %d,%d" % (part, fill), ".fill %d,1,%d" % (part, fill), part)
+            size -= part
+
+    def extended_statement(self):
+        """Now and then a statement only the extended language has."""
+        r = self.r.random()
+        if r < 0.015:
+            self.wide_constant()
+        elif r < 0.025 and self.planned:
+            self.define_planned()
+        elif r < 0.06:
+            self.load("la")
+        elif r < 0.11:
+            self.load("li")
+        elif r < 0.113 and self.far_branches < 2:
+            self.far_branches += 1
+            self.far_branch()
+
     def run(self):
-        rows = TABLE[:]
+        table = TABLE + EXTENDED_ROWS if self.extended else TABLE
+        rows = table[:]
         self.r.shuffle(rows)
+        if self.extended:
+            self.shadow_constants()
+            if self.r.random() < 0.6:
+                self.add("org", ".org $80000400", "")
+                self.qloc = 0x80000400
+                self.region += 1
+                self.delta = self.qloc - self.goff
         if self.r.random() < 0.5:
             self.org()
         for i in range(self.count):
-            row = rows[i] if i < len(rows) else self.r.choice(TABLE)
+            row = rows[i] if i < len(rows) else self.r.choice(table)
+            if self.extended:
+                self.extended_statement()
             r = self.r.random()
             if r < 0.02:
                 self.constant()
@@ -510,6 +796,8 @@ class Gen:
             elif r < 0.075:
                 self.org()
             self.instruction(row)
+        while self.planned:
+            self.define_planned()
         self.resolve()
 
     # ---- labels ---------------------------------------------------------
@@ -518,7 +806,7 @@ class Gen:
         region, qloc, goff, index = b
         st = self.stmts[index]
         if "label" not in st:
-            if self.label_count >= 190:
+            if self.label_count >= self.symbol_cap:
                 return None
             st["label"] = "L%d" % self.label_count
             st["label_delta"] = qloc - goff
@@ -526,7 +814,6 @@ class Gen:
         return st["label"], qloc, qloc - goff
 
     def resolve(self):
-        self.label_count = 0
         by_region = {}
         for b in self.boundaries:
             by_region.setdefault(b[0], []).append(b)
@@ -536,14 +823,16 @@ class Gen:
             if what[0] == "branch":
                 pos = what[1]
                 next_pc = st["qloc"] + 4
-                cands = [b for b in by_region[st["region"]] if -32768 <= b[1] - next_pc <= 32767]
+                lo, hi = BRANCH_REACH[self.extended]
+                cands = [b for b in by_region[st["region"]] if lo <= b[1] - next_pc <= hi]
                 pick = self.choose_target(cands, next_pc)
                 got = self.label_at(pick) if pick else None
                 if got is None:
                     old = labelled(cands)
                     got = self.label_at(self.r.choice(old)) if old else None
                 if got is None or self.r.random() < 0.05:
-                    d = 4 * self.r.randint(-8192, 8191) if self.r.random() < 0.3 else \
+                    lo, hi = BRANCH_REACH[self.extended]
+                    d = 4 * self.r.randint(lo // 4, hi // 4) if self.r.random() < 0.3 else \
                         4 * self.r.randint(-20, 20)
                     q, g = self.literal(d)
                     st["qops"][pos] = q
@@ -551,6 +840,14 @@ class Gen:
                 else:
                     st["qops"][pos] = got[0]
                     st["gops"][pos] = got[0]
+            elif what[0] == "value":
+                # A label further down: pass 2 does not know it yet.
+                below = [b for b in self.boundaries if b[3] > st["index"]]
+                label, qloc, _ = self.label_at(self.r.choice(below))
+                st["qops"][1] = label
+                words = la_words if st["qname"] == "la" else \
+                    (lambda reg, v: li_words(reg, v, False))
+                st["gwords"] = words(st["reg"], qloc)
             elif what[0] == "jump":
                 pos = what[1]
                 got = None
@@ -610,7 +907,13 @@ class Gen:
             if st["kind"] == "insn":
                 sep = self.sep()
                 q = st["qname"] + (" " + sep.join(st["qops"]) if st["qops"] else "")
-                g = st["gname"] + (" " + ",".join(st["gops"]) if st["gops"] else "")
+                if st.get("template"):
+                    g = st["gname"] + " " + st["template"].format(*st["gops"])
+                else:
+                    g = st["gname"] + (" " + ",".join(st["gops"]) if st["gops"] else "")
+            elif st["kind"] == "load":
+                q = st["qname"] + " " + self.sep().join(st["qops"])
+                g = "\n\t".join(st["gwords"])
             elif st["kind"] == "word":
                 q = ".word " + self.sep().join(st["qops"])
                 g = ".word " + ",".join(st["gops"])
@@ -672,10 +975,21 @@ def compare(directory, quillon_image, gnu_binary, seed):
 
 
 def main(argv):
+    extended = "--extended" in argv
+    argv = [a for a in argv if a != "--extended"]
     if len(argv) == 5 and argv[1] == "gen":
-        g = Gen(int(argv[2]), int(argv[3]))
+        g = Gen(int(argv[2]), int(argv[3]), extended)
         g.run()
         g.write(argv[4])
+        return 0
+    if len(argv) == 6 and argv[1] == "batch":
+        first, seeds, count = int(argv[2]), int(argv[3]), int(argv[4])
+        for seed in range(first, first + seeds):
+            directory = "%s/%d" % (argv[5], seed)
+            os.makedirs(directory, exist_ok=True)
+            g = Gen(seed, count, extended)
+            g.run()
+            g.write(directory)
         return 0
     if len(argv) == 6 and argv[1] == "compare":
         return compare(argv[2], argv[3], argv[4], argv[5])

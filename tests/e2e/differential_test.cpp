@@ -5,6 +5,13 @@
 // grouped quillon's way, branches at the ends of their reach, addresses after
 // .org). Any seed and size can be tried with tests/differential/run.sh.
 //
+// Programs of the default language also assemble with --extended, to the
+// same image and the same text; programs of the larger language (gen.py
+// --extended: 32-bit constants in la and li, code at $80000400, branches at
+// the ends of their +-128 KB reach, ABI names, the FPU, pseudo-instructions
+// written for GNU as their expansions) assemble with --extended as GNU
+// assembles their expansions. A few hundred seeds of each run here.
+//
 // The generator writes only what both assemblers accept with one meaning.
 // Where quillon's rules differ by design, it keeps to the common part, and the
 // last fixture below checks quillon's side against GNU's word for the same
@@ -30,6 +37,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +58,13 @@ std::string missing_tool() {
   }
   return "";
 }
+
+#define SKIP_WITHOUT_LANGUAGE(extended)                                                   \
+  do {                                                                                    \
+    if ((extended) && !e2e::extended_language_built()) {                                  \
+      GTEST_SKIP() << "this quillon does not know the larger language of --extended yet"; \
+    }                                                                                     \
+  } while (0)
 
 #define SKIP_WITHOUT_TOOLS()                                                              \
   do {                                                                                    \
@@ -128,26 +143,114 @@ std::string differences(const std::string& ours, const std::string& gnu,
   return report;
 }
 
-TEST(Differential, RandomProgramAssemblesAsGnuDoes) {
-  SKIP_WITHOUT_TOOLS();
-  e2e::TempDir dir;
-  const std::string generate = std::string("python3 '") + kGenerator + "' gen " +
-                               std::to_string(kSeed) + " " + std::to_string(kCount) + " '" +
-                               dir.path() + "'";
-  ASSERT_EQ(std::system(generate.c_str()), 0) << generate;
-  ASSERT_EQ(assemble_with_gnu(dir), "") << "the generator wrote what GNU does not take, seed "
-                                        << kSeed;
+// The option the generator and quillon take for a language.
+const char* extended_flag(bool extended) { return extended ? " --extended" : ""; }
 
-  e2e::RunResult run = e2e::run_quillon(dir, {"quillon.asm", "quillon.bin"});
-  ASSERT_EQ(run.status, 0) << run.out << "\n(seed " << kSeed << ")";
-  ASSERT_EQ(run.out, e2e::clean_run("quillon.asm", "quillon.bin"));
-
+// Assembles the generated program in the directory with quillon, in the
+// language it was written for, and compares the image with GNU's gnu.bin.
+// A program of the default language must give the same text and image with
+// --extended too.
+void check_generated(const e2e::TempDir& dir, bool extended, int seed, int count) {
+  const std::string context = "seed " + std::to_string(seed) + extended_flag(extended);
+  const std::string rerun = std::string("rerun with: tests/differential/run.sh") +
+                            extended_flag(extended) + " " + std::to_string(seed) + " " +
+                            std::to_string(count);
+  std::vector<std::string> args = {"quillon.asm", "quillon.bin"};
+  if (extended) args.insert(args.begin(), "--extended");
+  e2e::RunResult run = e2e::run_quillon(dir, args);
+  ASSERT_EQ(run.status, 0) << run.out << "\n(" << context << ")\n" << rerun;
+  ASSERT_EQ(run.out, e2e::clean_run("quillon.asm", "quillon.bin")) << context;
   const std::string ours = dir.read("quillon.bin");
   const std::vector<Statement> map = read_map(dir.read("map.tsv"));
   ASSERT_FALSE(map.empty());
-  EXPECT_EQ(differences(ours, dir.read("gnu.bin"), map, "seed " + std::to_string(kSeed)), "")
-      << "rerun with: tests/differential/run.sh " << kSeed << " " << kCount;
+  EXPECT_EQ(differences(ours, dir.read("gnu.bin"), map, context), "") << rerun;
+  if (extended) return;
+  args.insert(args.begin(), "--extended");
+  e2e::RunResult again = e2e::run_quillon(dir, args);
+  EXPECT_EQ(again.status, run.status) << context << " with --extended\n" << again.out;
+  EXPECT_EQ(again.out, run.out) << context << " with --extended";
+  EXPECT_TRUE(dir.read("quillon.bin") == ours)
+      << context << ": the image differs with --extended\n" << rerun;
 }
+
+// Writes the program of a seed into the directory and GNU's image of it.
+void generate(const e2e::TempDir& dir, int seed, int count, bool extended) {
+  const std::string command = std::string("python3 '") + kGenerator + "' gen " +
+                              std::to_string(seed) + " " + std::to_string(count) + " '" +
+                              dir.path() + "'" + extended_flag(extended);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(assemble_with_gnu(dir), "")
+      << "the generator wrote what GNU does not take, seed " << seed << extended_flag(extended);
+}
+
+TEST(Differential, RandomProgramAssemblesAsGnuDoes) {
+  SKIP_WITHOUT_TOOLS();
+  e2e::TempDir dir;
+  generate(dir, kSeed, kCount, false);
+  check_generated(dir, false, kSeed, kCount);
+}
+
+TEST(Differential, RandomExtendedProgramAssemblesAsGnuDoes) {
+  SKIP_WITHOUT_TOOLS();
+  SKIP_WITHOUT_LANGUAGE(true);
+  e2e::TempDir dir;
+  generate(dir, kSeed, kCount, true);
+  check_generated(dir, true, kSeed, kCount);
+}
+
+// Many short programs of one language: a share of the seeds, each program
+// made and assembled by GNU in one batch.
+struct SeedShare {
+  bool extended;
+  int first;
+};
+
+void PrintTo(const SeedShare& share, std::ostream* os) {
+  *os << (share.extended ? "extended" : "default") << " from seed " << share.first;
+}
+
+constexpr int kSeedsPerShare = 50;
+constexpr int kShortCount = 150;
+
+class DifferentialSeeds : public ::testing::TestWithParam<SeedShare> {};
+
+TEST_P(DifferentialSeeds, AssembleAsGnuDoes) {
+  SKIP_WITHOUT_TOOLS();
+  const SeedShare share = GetParam();
+  SKIP_WITHOUT_LANGUAGE(share.extended);
+  e2e::TempDir all;
+  const std::string command =
+      std::string("python3 '") + kGenerator + "' batch " + std::to_string(share.first) + " " +
+      std::to_string(kSeedsPerShare) + " " + std::to_string(kShortCount) + " '" + all.path() +
+      "'" + extended_flag(share.extended) + " && cd '" + all.path() +
+      "' && for d in */; do (cd \"$d\" && mips-linux-gnu-as -march=vr4300 -mabi=o64 -EB "
+      "--fatal-warnings -o gnu.o gnu.s && mips-linux-gnu-objcopy -O binary -j .text gnu.o "
+      "gnu.bin) || exit 1; done";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (int seed = share.first; seed < share.first + kSeedsPerShare; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    e2e::TempDir dir;
+    for (const char* name : {"quillon.asm", "map.tsv", "gnu.bin"}) {
+      std::filesystem::rename(all.at(std::to_string(seed) + "/" + name), dir.at(name));
+    }
+    check_generated(dir, share.extended, seed, kShortCount);
+    if (::testing::Test::HasFailure()) break;  // one seed's report is enough
+  }
+}
+
+std::vector<SeedShare> seed_shares() {
+  std::vector<SeedShare> shares;
+  for (bool extended : {false, true}) {
+    for (int i = 0; i < 6; ++i) shares.push_back({extended, 1000 + i * kSeedsPerShare});
+  }
+  return shares;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, DifferentialSeeds, ::testing::ValuesIn(seed_shares()),
+                         [](const auto& info) {
+                           return std::string(info.param.extended ? "extended" : "default") +
+                                  "_" + std::to_string(info.param.first);
+                         });
 
 // A short program in both languages.
 struct Fixture {

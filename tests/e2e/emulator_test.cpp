@@ -31,13 +31,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An example program: its main source, the files it needs beside it and
-// the lines it prints.
+// An example program: its main source, the files it needs beside it, the
+// lines it prints and whether it is written in the larger language.
 struct Program {
   std::string name;
   std::string source;
   std::vector<std::string> files;
   std::vector<std::string> lines;
+  bool extended = false;
 };
 
 const std::vector<std::string> kSelfcheckLines = {
@@ -64,6 +65,46 @@ const std::vector<std::string> kSelfcheckLines = {
 const std::vector<std::string> kSelfcheckFiles = {"selfcheck.asm", "isviewer.inc", "primes.inc",
                                                   "selfcheck.bin"};
 
+// Each result's bits: a single or a word as 32 bits, a double or a long as
+// 64, without leading zeros.
+const std::vector<std::string> kFpuLines = {
+    "add.s 1.5 + 2.25 = $40700000 ok",
+    "sub.s 1.5 - 2.25 = $BF400000 ok",
+    "mul.s 1.5 * 2.25 = $40580000 ok",
+    "div.s 1.5 / 2.25 = $3F2AAAAB ok",
+    "sqrt.s 2 = $3FB504F3 ok",
+    "abs.s -0.75 = $3F400000 ok",
+    "neg.s 2.25 = $C0100000 ok",
+    "add.d 1.5 + 2.25 = $400E000000000000 ok",
+    "sub.d 1.5 - 2.25 = $BFE8000000000000 ok",
+    "mul.d 1.5 * 2.25 = $400B000000000000 ok",
+    "div.d 1.5 / 2.25 = $3FE5555555555555 ok",
+    "sqrt.d 2 = $3FF6A09E667F3BCD ok",
+    "abs.d -0.75 = $3FE8000000000000 ok",
+    "neg.d 2.25 = $C002000000000000 ok",
+    "cvt.s.d 2/3 = $3F2AAAAB ok",
+    "cvt.d.s 1.5 = $3FF8000000000000 ok",
+    "cvt.s.w -7 = $C0E00000 ok",
+    "cvt.d.w 1000000 = $412E848000000000 ok",
+    "cvt.d.l 2500000000 = $41E2A05F20000000 ok",
+    "cvt.l.d 2500000000 = $9502F900 ok",
+    "cvt.w.s 2.5 = $2 ok",
+    "round.w.s 2.5 = $2 ok",
+    "round.w.d -2.5 = $FFFFFFFE ok",
+    "cvt.w.d 2.75 = $3 ok",
+    "trunc.w.s -2.75 = $FFFFFFFE ok",
+    "trunc.w.d 2.75 = $2 ok",
+    "ceil.w.s -2.75 = $FFFFFFFE ok",
+    "ceil.w.d 2.75 = $3 ok",
+    "floor.w.s -2.75 = $FFFFFFFD ok",
+    "floor.w.d -2.5 = $FFFFFFFD ok",
+    "trunc.l.d -2.5 = $FFFFFFFFFFFFFFFE ok",
+    "c.lt.s 1.5 < 2.25 = $1 ok",
+    "c.eq.d 1.5 = 2.25 = $0 ok",
+    "c.ule.d 2.25 <= 2.25 = $1 ok",
+    "all checks passed",
+};
+
 const std::vector<Program> kPrograms = {
     {"hello", "hello_isviewer.asm", {"hello_isviewer.asm", "isviewer.inc"}, {"hello from quillon"}},
     {"selfcheck", "selfcheck.asm", kSelfcheckFiles, kSelfcheckLines},
@@ -74,6 +115,7 @@ const std::vector<Program> kPrograms = {
        return files;
      }(),
      kSelfcheckLines},
+    {"fpu", "fpu.asm", {"fpu.asm", "isviewer.inc"}, kFpuLines, true},
 };
 
 // How an image is made: the byte order and whether the checksum is filled.
@@ -145,6 +187,7 @@ std::string assemble(const e2e::TempDir& dir, const Program& program, const Form
   dir.write(wrapper, wrapper_source(program, form));
   std::vector<std::string> args;
   if (form.checksum) args.push_back("--checksum");
+  if (program.extended) args.push_back("--extended");
   args.push_back(wrapper);
   args.push_back(image);
   e2e::RunResult run = e2e::run_quillon(dir, args);
@@ -309,6 +352,9 @@ TEST_P(Emulator, PrintsEveryLine) {
   if (!emulator) GTEST_SKIP() << "mupen64plus is not installed (Debian: mupen64plus-ui-console)";
   const Program& program = GetParam().program;
   const Form& form = GetParam().form;
+  if (program.extended && !e2e::extended_language_built()) {
+    GTEST_SKIP() << "this quillon does not know the larger language of --extended yet";
+  }
 
   e2e::TempDir dir;
   for (const auto& file : program.files) dir.write(file, read_example(file));

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -70,7 +71,7 @@ std::vector<std::string> TempDir::entries() const {
 
 namespace {
 
-std::string slurp(const std::string& path) {
+std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream all;
   all << in.rdbuf();
@@ -140,14 +141,164 @@ RunResult run_child(const TempDir& dir, const std::vector<std::string>& args,
 
 }  // namespace
 
+namespace {
+
+// Copies the entries of one directory into another, alike in kind and
+// mode: files byte for byte (two names of one file stay two names of one
+// copy), directories with what they hold, symbolic links with their text,
+// named pipes as new pipes (never opened). `copied` maps the identity of
+// each file copied so far to its copy.
+void copy_entries(const fs::path& from, const fs::path& to,
+                  std::map<std::pair<dev_t, ino_t>, fs::path>& copied) {
+  for (const auto& entry : fs::directory_iterator(from)) {
+    const fs::path target = to / entry.path().filename();
+    struct stat info;
+    if (::lstat(entry.path().c_str(), &info) != 0) {
+      ADD_FAILURE() << "cannot copy " << entry.path();
+      continue;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      fs::create_directory(target);
+      copy_entries(entry.path(), target, copied);
+      ::chmod(target.c_str(), info.st_mode & 07777);
+    } else if (S_ISLNK(info.st_mode)) {
+      fs::create_symlink(fs::read_symlink(entry.path()), target);
+    } else if (S_ISFIFO(info.st_mode)) {
+      ::mkfifo(target.c_str(), info.st_mode & 07777);
+    } else if (S_ISREG(info.st_mode)) {
+      auto [seen, fresh] = copied.try_emplace({info.st_dev, info.st_ino}, target);
+      if (!fresh) {
+        fs::create_hard_link(seen->second, target);
+        continue;
+      }
+      std::ofstream(target, std::ios::binary) << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+      ::chmod(target.c_str(), info.st_mode & 07777);
+    } else {
+      ADD_FAILURE() << "cannot copy " << entry.path() << ": not a file, directory, link or pipe";
+    }
+  }
+}
+
+// Copies the entries of one directory into another.
+void copy_tree(const std::string& from, const std::string& to) {
+  std::map<std::pair<dev_t, ino_t>, fs::path> copied;
+  copy_entries(from, to, copied);
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every way in which the trees under two directories differ (names, kinds,
+// modes, file bytes, link texts), one line each; "" when they agree. `shown`
+// names the place in messages.
+std::string tree_differences(const fs::path& a, const fs::path& b, const std::string& shown) {
+  const std::vector<std::string> names_a = names_in(a), names_b = names_in(b);
+  if (names_a != names_b) {
+    std::string list_a, list_b;
+    for (const auto& n : names_a) list_a += " " + n;
+    for (const auto& n : names_b) list_b += " " + n;
+    return shown + " holds" + list_a + " without --extended but" + list_b + " with it\n";
+  }
+  std::string report;
+  for (const auto& name : names_a) {
+    const fs::path pa = a / name, pb = b / name;
+    const std::string where = shown + "/" + name;
+    struct stat sa, sb;
+    if (::lstat(pa.c_str(), &sa) != 0 || ::lstat(pb.c_str(), &sb) != 0) {
+      report += where + ": cannot be examined\n";
+    } else if (sa.st_mode != sb.st_mode) {
+      report += where + ": kind or mode differs\n";
+    } else if (S_ISDIR(sa.st_mode)) {
+      report += tree_differences(pa, pb, where);
+    } else if (S_ISLNK(sa.st_mode)) {
+      if (fs::read_symlink(pa) != fs::read_symlink(pb)) report += where + ": link text differs\n";
+    } else if (S_ISREG(sa.st_mode) && slurp(pa) != slurp(pb)) {
+      report += where + ": bytes differ (" + std::to_string(sa.st_size) + " without --extended, " +
+                std::to_string(sb.st_size) + " with it)\n";
+    }
+  }
+  return report;
+}
+
+// Whether every run that succeeds is to be repeated with --extended: the
+// larger language must give the same results for a source the default one
+// takes.
+bool extended_law_mode() {
+  const char* mode = std::getenv("QUILLON_E2E_EXTENDED_LAW");
+  return mode && *mode && std::string_view(mode) != "0";
+}
+
+// Repeats a run that succeeded with --extended added, in the directory as
+// it was before the first run (`before`), at the first run's own path, so
+// paths in the arguments, links and printed text mean the same; then
+// checks that what it printed, its status and every file in the directory
+// are identical to the first run's. The first run's files are put back.
+void check_extended_gives_the_same(const TempDir& dir, const TempDir& before,
+                                   const std::vector<std::string>& args, int time_limit_seconds,
+                                   long file_size_limit, const RunResult& first) {
+  const std::string aside = dir.path() + ".first";
+  if (::rename(dir.path().c_str(), aside.c_str()) != 0 ||
+      ::rename(before.path().c_str(), dir.path().c_str()) != 0) {
+    ADD_FAILURE() << "cannot set the directory aside for the run with --extended";
+    return;
+  }
+  std::vector<std::string> extended_args = {"--extended"};
+  extended_args.insert(extended_args.end(), args.begin(), args.end());
+  const RunResult second = run_child(dir, extended_args, time_limit_seconds, file_size_limit);
+  const std::string files = tree_differences(aside, dir.path(), ".");
+  ::rename(dir.path().c_str(), before.path().c_str());
+  ::rename(aside.c_str(), dir.path().c_str());
+  std::string shown_args;
+  for (const auto& arg : args) shown_args += " " + arg;
+  EXPECT_EQ(second.status, first.status) << "with --extended added to" << shown_args;
+  EXPECT_EQ(second.out, first.out) << "with --extended added to" << shown_args;
+  EXPECT_EQ(second.err, first.err) << "with --extended added to" << shown_args;
+  EXPECT_EQ(files, "") << "with --extended added to" << shown_args;
+}
+
+// Runs quillon, and in the law mode repeats a successful run with
+// --extended and checks that nothing differs.
+RunResult run_under_law(const TempDir& dir, const std::vector<std::string>& args,
+                        int time_limit_seconds, long file_size_limit) {
+  const bool repeat = extended_law_mode() &&
+                      std::find(args.begin(), args.end(), "--extended") == args.end();
+  if (!repeat) return run_child(dir, args, time_limit_seconds, file_size_limit);
+  TempDir before;
+  copy_tree(dir.path(), before.path());
+  RunResult first = run_child(dir, args, time_limit_seconds, file_size_limit);
+  if (first.status == 0) {
+    check_extended_gives_the_same(dir, before, args, time_limit_seconds, file_size_limit, first);
+  }
+  return first;
+}
+
+}  // namespace
+
 RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
                       int time_limit_seconds) {
-  return run_child(dir, args, time_limit_seconds, -1);
+  return run_under_law(dir, args, time_limit_seconds, -1);
 }
 
 RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
                               long bytes, int time_limit_seconds) {
-  return run_child(dir, args, time_limit_seconds, bytes);
+  return run_under_law(dir, args, time_limit_seconds, bytes);
+}
+
+bool extended_language_built() {
+  static const bool built = [] {
+    for (const char* line : {" move r1, r2\n", " add.s f1, f2, f3\n", " addu t0, a0, ra\n"}) {
+      TempDir dir;
+      dir.write("probe.asm", line);
+      if (run_child(dir, {"--extended", "probe.asm"}, 60, -1).status == 0) return true;
+    }
+    return false;
+  }();
+  return built;
 }
 
 std::string banner() { return "\nquillon MIPS r4xxx Assembler v.991 by Tolvan/BRACKWATER"; }

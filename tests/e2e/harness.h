@@ -40,6 +40,11 @@ struct RunResult {
 };
 
 // Runs quillon with the arguments, the directory being the current one.
+// With QUILLON_E2E_EXTENDED_LAW set (and not "0"), a run that exits 0 is
+// repeated with --extended in a copy of the directory as it was before the
+// run, at the same path; what it prints, its status and every file it
+// leaves must be the same, else the test fails. The first run's files are
+// what the caller sees.
 RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
                       int time_limit_seconds = 60);
 
@@ -49,6 +54,12 @@ RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
 // beyond then fails as on a full disk.
 RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
                               long bytes, int time_limit_seconds = 60);
+
+// Whether the built quillon knows the larger language of --extended: it
+// assembles at least one of a pseudo-instruction, an FPU instruction and an
+// ABI register name with it. Tests of that language skip where it is not
+// built yet.
+bool extended_language_built();
 
 // The console text every run begins with: the banner.
 std::string banner();

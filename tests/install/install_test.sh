@@ -60,11 +60,12 @@ check_manual_page() {
   [ -z "$warnings" ] || fail "man warns: $warnings"
   rendered=$(LC_ALL=C MANWIDTH=80 MANPAGER=cat man -l "$page" 2>/dev/null)
   for word in --checksum "--symbols file" "--listing file" "--depfile file" \
-      "--include-dir dir" --help --version; do
+      "--include-dir dir" --extended --help --version; do
     grep -Eq -- "^ {7}$word( |\$)" <<<"$rendered" || fail "no paragraph for option >$word<"
   done
   text=$(tr -s ' \n' '  ' <<<"$rendered")
-  for word in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES \
+  for word in NAME SYNOPSIS DESCRIPTION OPTIONS "SOURCE LANGUAGE" "EXTENDED LANGUAGE" \
+      "EXIT STATUS" FILES EXAMPLES \
       .org .align2 .align4 .align8 .block .wantsize .byte .hword .word .file \
       .include .changebytes .nochangebytes .v64header .romname .romid \
       .manufacturer .romcountry equ rom.v64 '~0.tmp' '~1.tmp' \
