@@ -7,7 +7,7 @@
 ; "FAILED" when not. The last line says "all checks passed" or "FAILED: n".
 ;
 ; It is written in the larger language, with ABI register names (a0, sp,
-; ra, ...) and the FPU registers f0-f31:
+; $ra, ...) and the FPU registers f0-f31:
 ;
 ;   quillon --extended fpu.asm fpu.z64
 ;   mupen64plus --gfx dummy --audio dummy --input dummy --rsp dummy \
@@ -259,7 +259,7 @@ check_condition: bc1t check
 
 ; check: prints the name at a0, the bits of a1 in hex and " ok", or
 ; " FAILED" and counts a failure when a1 differs from a2.
-check:  or    s1, ra, zero          ; the put routines keep s registers
+check:  or    s1, $ra, zero         ; the put routines keep s registers
         jal   put_str
         nop
         jal   put_hex

@@ -72,10 +72,11 @@ The extended programs (quillon --extended) mix in, besides all of the above:
     begin;
   - branches of up to -131072..131068 bytes, a few of them at the ends of
     that reach;
-  - ABI register names (zero, at, v0, ..., ra, s8) for general registers,
-    fN for floating-point registers; constants named like a register (t0,
-    sp, a, f3, ...), whose value a register operand of that name takes (and
-    `ra` the value of `a`: the default r prefix rule);
+  - ABI register names (zero, at, v0, ..., s8) for general registers, also
+    after a "$" ($sp, and $ra, as the default language reads ra already:
+    r10, or the value of a constant a), fN and $fN for floating-point
+    registers; constants named like a register (t0, sp, a, f3, ...), whose
+    value a register operand of that name takes;
   - the FPU instructions: arithmetic, conversions, comparisons in .s and .d,
     dmfc1, dmtc1, and the spellings sdc1/sdc2;
   - syscall and break without a code, traps with two registers, jalr rs;
@@ -448,12 +449,20 @@ class Gen:
         names = [name for name, v in self.shadows.items() if v == n]
         if "a" in self.shadows and self.shadows["a"] == n and "ra" not in self.shadows:
             names.append("ra")
-        if fpr and ("f%d" % n) not in self.shadows:
-            names += ["f%d" % n] * 4
+        # After a "$" a name is a register whatever the symbols; without one,
+        # a symbol keeps its name, and "ra" is what the default language
+        # reads (the prefix r and a, r10 or a's value).
+        if fpr:
+            names += ["$f%d" % n] * 2
+            if ("f%d" % n) not in self.shadows:
+                names += ["f%d" % n] * 4
         if abi and not fpr:
-            names += [name for name, v in ABI.items()
-                      if v == n and name not in self.shadows and
-                      not (name == "ra" and "a" in self.shadows)] * 3
+            for name, v in ABI.items():
+                if v != n:
+                    continue
+                names.append("$" + name)
+                if name != "ra" and name not in self.shadows:
+                    names += [name] * 3
         return self.r.choice(names) if names else None
 
     def reg_number(self):
