@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,16 +120,17 @@ TEST(InsnTable, FindIsExactAndCaseSensitive) {
   for (const char* text : misses) EXPECT_EQ(find_insn(text), -1) << '"' << text << '"';
 }
 
-// The index answers exactly what the search from row 0 answers, for every
-// mnemonic and for texts one edit away from one.
-TEST(InsnTable, IndexAgreesWithLinearSearch) {
+// The mnemonics of rows first..last-1 and texts one edit away from each: a
+// character less at either end, one of `extras` added at either end, one
+// character made upper case, one past it, or with its top bit flipped.
+std::vector<std::string> texts_near_mnemonics(int first, int last, std::initializer_list<char> extras) {
   std::vector<std::string> texts;
-  for (int row = 0; row < INSN_COUNT; ++row) {
-    std::string name = insn_rows()[row].mnemonic;
+  for (int row = first; row < last; ++row) {
+    const std::string name = insn_rows()[row].mnemonic;
     texts.push_back(name);
     texts.push_back(name.substr(0, name.size() - 1));
     texts.push_back(name.substr(1));
-    for (char extra : {'a', 'l', 'u', '0', '1', '2', '3', 'i', 'v', ':', '\x80', '\xff'}) {
+    for (char extra : extras) {
       texts.push_back(name + extra);
       texts.push_back(extra + name);
     }
@@ -142,6 +144,14 @@ TEST(InsnTable, IndexAgreesWithLinearSearch) {
       texts.push_back(changed);
     }
   }
+  return texts;
+}
+
+// The index answers exactly what the search from row 0 answers, for every
+// mnemonic and for texts one edit away from one.
+TEST(InsnTable, IndexAgreesWithLinearSearch) {
+  std::vector<std::string> texts =
+      texts_near_mnemonics(0, INSN_COUNT, {'a', 'l', 'u', '0', '1', '2', '3', 'i', 'v', ':', '\x80', '\xff'});
   for (const char* text : {"", "a", "z", "\x01", "abcdefg", "abcdefgh", "abcdefghijklmnop"}) texts.push_back(text);
   for (const std::string& text : texts) EXPECT_EQ(find_insn(text.c_str()), linear_find(text)) << '"' << text << '"';
 }
@@ -162,24 +172,7 @@ int linear_find_extended(const std::string& text) {
 // of up to nine characters the second index finds, for every mnemonic and
 // for texts one edit away from one.
 TEST(InsnTable, EachLanguageFindsItsOwnRows) {
-  std::vector<std::string> texts;
-  for (int row = 0; row < INSN_ROWS; ++row) {
-    const std::string name = insn_rows()[row].mnemonic;
-    texts.push_back(name);
-    texts.push_back(name.substr(0, name.size() - 1));
-    texts.push_back(name.substr(1));
-    for (char extra : {'s', 'd', '.', '1', '\x80'}) {
-      texts.push_back(name + extra);
-      texts.push_back(extra + name);
-    }
-    for (size_t i = 0; i < name.size(); ++i) {
-      std::string changed = name;
-      changed[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(changed[i])));
-      texts.push_back(changed);
-      changed[i] = static_cast<char>(name[i] ^ 0x80);
-      texts.push_back(changed);
-    }
-  }
+  std::vector<std::string> texts = texts_near_mnemonics(0, INSN_ROWS, {'s', 'd', '.', '1', '\x80'});
   for (const char* text : {"", "c.", "c.eq", "round.w.s.", "abcdefghijklmno", "abcdefghijklmnop"}) {
     texts.push_back(text);
   }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/gnu_words.h"
 #include "e2e/harness.h"
 
 namespace {
@@ -230,22 +231,9 @@ std::vector<Line> sample_lines(const std::vector<Family>& table, std::vector<std
   return lines;
 }
 
-bool gnu_tools_present() {
-  return std::system("command -v mips-linux-gnu-as >/dev/null 2>&1 && "
-                     "command -v mips-linux-gnu-objcopy >/dev/null 2>&1") == 0;
-}
-
-uint32_t word_at(const std::string& bytes, size_t index) {
-  uint32_t word = 0;
-  for (size_t i = 0; i < 4; ++i) word = (word << 8) | static_cast<uint8_t>(bytes[index * 4 + i]);
-  return word;
-}
-
-std::string hex_word(uint32_t word) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", word);
-  return text;
-}
+using e2e::gnu_tools_present;
+using e2e::hex_word;
+using e2e::word_at;
 
 // Assembles the lines between a first and a last label with quillon (the
 // options before the source) and with GNU: every word must be equal.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/gnu_words.h"
 #include "e2e/harness.h"
 
 namespace {
@@ -90,27 +91,12 @@ Program reach_program() {
   return p;
 }
 
-bool gnu_tools_present() {
-  return std::system(
-             "command -v mips-linux-gnu-as >/dev/null 2>&1 && "
-             "command -v mips-linux-gnu-ld >/dev/null 2>&1 && "
-             "command -v mips-linux-gnu-objcopy >/dev/null 2>&1") == 0;
-}
-
-uint32_t word_at(const std::string& bytes, size_t index) {
-  uint32_t word = 0;
-  for (size_t i = 0; i < 4; ++i) word = (word << 8) | static_cast<uint8_t>(bytes[index * 4 + i]);
-  return word;
-}
-
-std::string hex_word(uint32_t word) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", word);
-  return text;
-}
+using e2e::gnu_tools_present;
+using e2e::hex_word;
+using e2e::word_at;
 
 TEST(GnuReach, FarBranchesAndHighJumpsEncodeAsTheGnuToolsDo) {
-  if (!gnu_tools_present()) {
+  if (!gnu_tools_present(true)) {
     GTEST_SKIP() << "mips-linux-gnu-as, -ld and -objcopy are not installed (Debian package "
                     "binutils-mips-linux-gnu); the GNU comparison was not run";
   }

@@ -46,11 +46,11 @@ struct RangeCase {
   int32_t value;
 };
 
-class ConstantRange : public testing::TestWithParam<RangeCase> {};
-
-TEST_P(ConstantRange, ChecksTheValue) {
-  const RangeCase& c = GetParam();
+// Defines x as the expression of a case, in the default or the larger
+// language, and checks that it is stored or refused as the case says.
+void expect_range(const RangeCase& c, bool extended) {
   TestState t;
+  t.s.extended = extended;
   Status status = equ_statement(t, "x", std::string(" ") + c.expression + "\n");
   if (c.accepted) {
     EXPECT_EQ(status, ST_DONE);
@@ -62,6 +62,10 @@ TEST_P(ConstantRange, ChecksTheValue) {
     EXPECT_EQ(t.s.constants.count, 0);
   }
 }
+
+class ConstantRange : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(ConstantRange, ChecksTheValue) { expect_range(GetParam(), false); }
 
 INSTANTIATE_TEST_SUITE_P(Values, ConstantRange,
                          testing::Values(RangeCase{"32767", true, 32767},
@@ -79,21 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ConstantRange,
 // evaluate.
 class ExtendedConstantRange : public testing::TestWithParam<RangeCase> {};
 
-TEST_P(ExtendedConstantRange, TakesAnyValueThatEvaluates) {
-  const RangeCase& c = GetParam();
-  TestState t;
-  t.s.extended = true;
-  Status status = equ_statement(t, "x", std::string(" ") + c.expression + "\n");
-  if (c.accepted) {
-    EXPECT_EQ(status, ST_DONE);
-    EXPECT_EQ(t.out(), "");
-    EXPECT_EQ(constant_value(t.s, "x"), c.value);
-  } else {
-    EXPECT_EQ(status, ST_FAIL);
-    EXPECT_EQ(t.out(), value_error(c.expression));
-    EXPECT_EQ(t.s.constants.count, 0);
-  }
-}
+TEST_P(ExtendedConstantRange, TakesAnyValueThatEvaluates) { expect_range(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ExtendedConstantRange,
