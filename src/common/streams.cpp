@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -39,6 +40,18 @@ bool WriteStream::open_over(const std::string& path) {
   std::FILE* file = ::fdopen(fd, "wb");
   if (!file) ::close(fd);
   return start(file, regular);
+}
+
+bool WriteStream::reserve(uint64_t size, bool grow) {
+#if defined(__linux__)
+  if (!file_ || failed_ || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return false;
+  const int mode = grow ? 0 : FALLOC_FL_KEEP_SIZE;
+  return ::fallocate(::fileno(file_), mode, 0, static_cast<off_t>(size)) == 0;
+#else
+  (void)size;
+  (void)grow;
+  return false;
+#endif
 }
 
 bool WriteStream::drain() {

@@ -26,6 +26,14 @@ class WriteStream {
   // saving them to disk.
   bool open_over(const std::string& path);
   bool is_open() const { return file_ != nullptr; }
+  // Asks the system for room for the file's first `size` bytes without
+  // writing them, so that writing them later is quicker and cannot run out
+  // of room. With `grow` the file takes that size at once, its bytes reading
+  // as zeros, and a size beyond the file-size limit is refused; without it
+  // the file keeps its size. False when the room is not had (nothing is
+  // promised then; the file may have grown); a hint that fails changes no
+  // write that follows.
+  bool reserve(uint64_t size, bool grow);
   // Appends one byte; false once any write of this stream has failed.
   bool put(uint8_t byte) {
     if (failed_) return false;

@@ -61,9 +61,7 @@ class Sweep {
   Status splice(AsmState& s, const char* p0, const std::string& included) {
     size_t cut = static_cast<size_t>(p0 - store_.data());
     size_t rest = static_cast<size_t>(s.cursor - store_.data());
-    // The work file is written over rather than emptied, so that its pages
-    // serve again.
-    if (!out_.is_open() && !open_for_rewriting(s, s.work_path, out_)) return ST_FAIL;
+    if (!open_out(s)) return ST_FAIL;
     expanded_ = true;
     if (!write_out(s, cut)) return ST_FAIL;
     size_t need = included.size() + 2;
@@ -85,9 +83,11 @@ class Sweep {
   }
 
   // Ends the sweep: the rest of the text goes out and the work file is
-  // closed. With nothing expanded the work file is left as it was.
+  // closed. With nothing expanded the work file is left as it was, unless
+  // it still waits for its text.
   Status finish(AsmState& s, Status status) {
-    if (!out_.is_open()) return status;
+    if (!out_.is_open() && !s.work_file_unwritten) return status;
+    if (!open_out(s)) return ST_FAIL;
     bool ok = write_out(s, store_.size());
     if (!out_.close() && ok) {
       s.console.write("\nWrite Error!");
@@ -104,6 +104,16 @@ class Sweep {
   }
 
  private:
+  // Opens the work file for the text from its first byte on, unless it is
+  // open already. It is written over rather than emptied, so that its pages
+  // (or the room reserved for them) serve again.
+  bool open_out(AsmState& s) {
+    if (out_.is_open()) return true;
+    if (!open_for_rewriting(s, s.work_path, out_)) return false;
+    s.work_file_unwritten = false;
+    return true;
+  }
+
   // Writes the text from the first unwritten byte up to offset end.
   bool write_out(AsmState& s, size_t end) {
     if (out_.failed()) return false;
