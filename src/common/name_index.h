@@ -64,7 +64,9 @@ inline bool same_name(std::string_view a, std::string_view b) {
 
 class NameIndex {
  public:
-  static constexpr int SLOTS = 512;  // a power of two, more than twice the rows
+  // A power of two, many times the rows, so that a lookup seldom probes a
+  // second slot.
+  static constexpr int SLOTS = 2048;
   static constexpr int16_t EMPTY = -1;
 
   NameIndex() { clear(); }
