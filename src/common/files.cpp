@@ -221,4 +221,17 @@ bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& strea
   return false;
 }
 
+bool fill_work_file(AsmState& s) {
+  if (!s.work_file_unwritten || !s.work_text_current) return true;
+  s.work_file_unwritten = false;
+  WriteStream out;
+  if (!open_for_rewriting(s, s.work_path, out)) return false;
+  const bool written = out.write(s.work_text.data(), s.work_text.size());
+  if (!out.close() || !written) {
+    s.console.write("\nWrite Error!");
+    return false;
+  }
+  return true;
+}
+
 void delete_file(const std::string& path) { std::remove(path.c_str()); }

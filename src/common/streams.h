@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text_buffer.h"
+
 class WriteStream {
  public:
   WriteStream() = default;
@@ -25,6 +27,20 @@ class WriteStream {
   // be dropped and made anew, nor be waited for while the system is still
   // saving them to disk.
   bool open_over(const std::string& path);
+  // For a stream just opened by open_over, whose caller holds every byte it
+  // writes here in `kept`, from kept's first byte on, before writing it:
+  // each block that the stream hands to the file is only given room there
+  // (holding zeros, or the bytes it held), which fails where the write of
+  // the block would. Then, or on hand_over_kept(), the stream writes the
+  // kept bytes it has taken and goes on as an ordinary stream. Every write
+  // fails, and the file ends as long, as without.
+  void give_room_only(const TextBuffer& kept) { kept_ = &kept; }
+  // Writes the kept bytes that the stream has handed over as room only, and
+  // goes on as an ordinary stream; false when that write fails.
+  bool hand_over_kept();
+  // Whether the file holds room in place of bytes handed over, also once
+  // the stream is closed.
+  bool holds_room() const { return kept_ != nullptr; }
   bool is_open() const { return file_ != nullptr; }
   // Asks the system for room for the file's first `size` bytes without
   // writing them, so that writing them later is quicker and cannot run out
@@ -68,8 +84,12 @@ class WriteStream {
   // Takes over an opened file, or none; false for none.
   bool start(std::FILE* file, bool cut_at_close);
   bool drain();
+  // Hands n bytes to the file (as room only while bytes are kept); how many
+  // it took.
+  size_t hand_over(const uint8_t* bytes, size_t n);
 
   std::FILE* file_ = nullptr;
+  const TextBuffer* kept_ = nullptr;  // the bytes of open_over_kept
   bool cut_at_close_ = false;
   size_t written_ = 0;  // bytes handed to the file since open
   std::vector<uint8_t> buffer_;
