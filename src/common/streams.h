@@ -130,5 +130,9 @@ class ReadStream {
 
 // True when the path names an ordinary file (not a directory or device).
 bool is_regular_file(const std::string& path);
+// True when the path names an ordinary file itself, not through a symbolic
+// link, and the file has no other name: what is written to it is seen under
+// that name alone.
+bool is_sole_file(const std::string& path);
 // True when both paths exist and name the same file (through links too).
 bool same_file(const std::string& a, const std::string& b);

@@ -122,11 +122,13 @@ class Sweep {
  private:
   // Opens the work file for the text from its first byte on, unless it is
   // open already. It is written over rather than emptied, so that its pages
-  // (or the room reserved for them) serve again.
+  // (or the room reserved for them) serve again; a file of its own is only
+  // given room, the buffer holding the text.
   bool open_out(AsmState& s) {
     if (out_.is_open()) return true;
     if (!open_for_rewriting(s, s.work_path, out_)) return false;
-    out_.give_room_only(store_);
+    // A work file seen under another name too is given the bytes.
+    if (is_sole_file(s.work_path)) out_.give_room_only(store_);
     return true;
   }
 
