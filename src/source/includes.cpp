@@ -21,9 +21,11 @@
 #include "source/scanner.h"
 
 size_t include_room(size_t size) {
+  // Included text uses the room up for good, and running out of it moves
+  // the rest of the text; room that is never used costs no memory.
   constexpr size_t MIN_ROOM = 4096;
-  constexpr size_t MAX_ROOM = 1 << 20;
-  return std::clamp<size_t>(size / 16, MIN_ROOM, MAX_ROOM);
+  constexpr size_t MAX_ROOM = size_t{64} << 20;
+  return std::clamp<size_t>(size / 4, MIN_ROOM, MAX_ROOM);
 }
 
 namespace {
