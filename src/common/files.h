@@ -12,17 +12,18 @@
 struct CopyReport {
   bool write_failed = false;  // the destination could not be written
   bool saw_nul = false;       // the source holds a NUL byte
-  bool reserved = false;      // the destination holds zeros in place of the bytes
+  bool reserved = false;      // the destination holds room in place of the bytes
 };
 
 // Copies every byte of one file into another. ST_OK or ST_FAIL.
 Status copy_file(const std::string& from, const std::string& to, CopyReport* report = nullptr);
 // copy_file for an ordinary source: its bytes are read into `kept`, `room`
 // bytes into the buffer, and kept as the text the work file was made of.
-// The destination is given room for them where the system can reserve it,
-// and then holds as many zeros (report->reserved), which the caller writes
-// over with the kept bytes before anything reads it; else they are written
-// from there. Any other source is copied by copy_file and nothing is kept.
+// A destination that is an ordinary file of its own is given room for them
+// where the system can reserve it, and then holds as many zeros
+// (report->reserved) in place of the kept text until the caller writes it;
+// else they are written from there. Any other source is copied by
+// copy_file and nothing is kept.
 Status copy_file_keeping(const std::string& from, const std::string& to, TextBuffer& kept,
                          size_t room, CopyReport* report = nullptr);
 // The size of an ordinary file, or ST_NO_FILE.

@@ -89,7 +89,7 @@ class WriteStream {
   size_t hand_over(const uint8_t* bytes, size_t n);
 
   std::FILE* file_ = nullptr;
-  const TextBuffer* kept_ = nullptr;  // the bytes of open_over_kept
+  const TextBuffer* kept_ = nullptr;  // the bytes of give_room_only, until handed over
   bool cut_at_close_ = false;
   size_t written_ = 0;  // bytes handed to the file since open
   std::vector<uint8_t> buffer_;

@@ -56,7 +56,6 @@ class Sweep {
   }
 
   const char* text() const { return store_.data() + text_; }
-  bool expanded() const { return expanded_; }
 
   // Replaces the text from p0 to the scanner cursor by a marker, the
   // included bytes and a return marker, and puts the cursor on the marker.
