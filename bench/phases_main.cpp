@@ -41,7 +41,10 @@ bool build(const char* source, double (&ms)[STEPS]) {
   };
   const int64_t size = file_size(s.source_path);
   s.source_room = include_room(size > 0 ? static_cast<size_t>(size) : 0);
-  bool ok = copy_file_keeping(s.source_path, s.work_path, s.source_text, s.source_room) != ST_FAIL;
+  CopyReport report;
+  bool ok = copy_file_keeping(s.source_path, s.work_path, s.source_text, s.source_room, &report) !=
+            ST_FAIL;
+  s.work_file_unwritten = report.reserved;
   lap(ms[0]);
   ok = ok && expand_includes(s) != ST_FAIL;
   lap(ms[1]);

@@ -304,13 +304,9 @@ constexpr uint64_t pack_key(const char* text, bool* fits) {
   return 0;
 }
 
-constexpr int INDEX_BITS = 9;
+constexpr int INDEX_BITS = 12;
 constexpr int INDEX_SIZE = 1 << INDEX_BITS;
 constexpr int16_t NO_ROW = -1;
-
-constexpr unsigned index_slot(uint64_t key) {
-  return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> (64 - INDEX_BITS));
-}
 
 // The packed key of every row.
 constexpr std::array<uint64_t, INSN_COUNT> ROW_KEYS = [] {
@@ -322,22 +318,53 @@ constexpr std::array<uint64_t, INSN_COUNT> ROW_KEYS = [] {
   return keys;
 }();
 
-// An open-addressing index from packed key to row. Rows are entered in table
-// order and an equal key is never entered twice, so a lookup answers the
-// lowest row with that key.
-constexpr std::array<int16_t, INDEX_SIZE> ROW_INDEX = [] {
-  std::array<int16_t, INDEX_SIZE> index{};
-  for (auto& slot : index) slot = NO_ROW;
+constexpr unsigned slot_for(uint64_t key, uint64_t multiplier) {
+  return static_cast<unsigned>((key * multiplier) >> (64 - INDEX_BITS));
+}
+
+// An open-addressing index from packed key to row, built with one
+// multiplier. Rows are entered in table order and an equal key is never
+// entered twice, so a lookup answers the lowest row with that key.
+// `displaced` counts the rows that did not get their own first slot.
+struct RowIndex {
+  uint64_t multiplier = 0;
+  std::array<int16_t, INDEX_SIZE> rows{};
+  int displaced = 0;
+};
+
+constexpr RowIndex build_index(uint64_t multiplier) {
+  RowIndex index;
+  index.multiplier = multiplier;
+  for (auto& slot : index.rows) slot = NO_ROW;
   for (int row = 0; row < INSN_COUNT; ++row) {
-    unsigned slot = index_slot(ROW_KEYS[row]);
+    unsigned slot = slot_for(ROW_KEYS[row], multiplier);
     bool seen = false;
-    while (index[slot] != NO_ROW) {
-      if (ROW_KEYS[index[slot]] == ROW_KEYS[row]) seen = true;
+    bool moved = false;
+    while (index.rows[slot] != NO_ROW) {
+      if (ROW_KEYS[index.rows[slot]] == ROW_KEYS[row]) seen = true;
+      moved = true;
       slot = (slot + 1) & (INDEX_SIZE - 1);
     }
-    if (!seen) index[slot] = static_cast<int16_t>(row);
+    if (seen) continue;
+    index.rows[slot] = static_cast<int16_t>(row);
+    if (moved) ++index.displaced;
   }
   return index;
+}
+
+// The index of the first of some odd multipliers under which every row has
+// its own first slot, or of the one that displaces the fewest: a mnemonic
+// is then found at the first probe, and the search takes no turn that the
+// processor has to guess.
+constexpr RowIndex ROW_INDEX = [] {
+  RowIndex best = build_index(0x9E3779B97F4A7C15ull);
+  uint64_t candidate = 0x9E3779B97F4A7C15ull;
+  for (int tries = 0; tries < 256 && best.displaced > 0; ++tries) {
+    candidate = (candidate ^ (candidate >> 31)) * 0xBF58476D1CE4E5B9ull | 1u;
+    const RowIndex index = build_index(candidate);
+    if (index.displaced < best.displaced) best = index;
+  }
+  return best;
 }();
 
 // A mnemonic of the larger language, of at most 15 characters, packed into
@@ -439,6 +466,16 @@ constexpr std::array<int16_t, INSN_ROWS> NEXT_FORM = [] {
   return next;
 }();
 
+
+// The lowest row with the key, or -1.
+int find_key(uint64_t key) {
+  for (unsigned slot = slot_for(key, ROW_INDEX.multiplier); ROW_INDEX.rows[slot] != NO_ROW;
+       slot = (slot + 1) & (INDEX_SIZE - 1)) {
+    if (ROW_KEYS[ROW_INDEX.rows[slot]] == key) return ROW_INDEX.rows[slot];
+  }
+  return -1;
+}
+
 }  // namespace
 
 const InsnEntry* insn_rows() { return INSN_TABLE.data(); }
@@ -449,10 +486,7 @@ int find_insn(const char* text) {
   bool fits = false;
   uint64_t key = pack_key(text, &fits);
   if (!fits) return -1;
-  for (unsigned slot = index_slot(key); ROW_INDEX[slot] != NO_ROW; slot = (slot + 1) & (INDEX_SIZE - 1)) {
-    if (ROW_KEYS[ROW_INDEX[slot]] == key) return ROW_INDEX[slot];
-  }
-  return -1;
+  return find_key(key);
 }
 
 int find_extended_insn(const char* text) {
@@ -489,10 +523,7 @@ int find_insn_word(const char* text, size_t length) {
   std::memcpy(&key, text, 8);
   if constexpr (std::endian::native == std::endian::big) key = __builtin_bswap64(key);
   key &= (uint64_t{1} << (8 * length)) - 1;
-  for (unsigned slot = index_slot(key); ROW_INDEX[slot] != NO_ROW; slot = (slot + 1) & (INDEX_SIZE - 1)) {
-    if (ROW_KEYS[ROW_INDEX[slot]] == key) return ROW_INDEX[slot];
-  }
-  return -1;
+  return find_key(key);
 }
 
 int insn_operand_count(const char* mnemonic) {

@@ -86,6 +86,9 @@ struct AsmState {
   // the buffer, for pass 1 to begin with; empty when none was kept.
   TextBuffer source_text;
   size_t source_room = 0;
+  // The work file holds room given for its text, not the text, which the
+  // work text then holds (see fill_work_file).
+  bool work_file_unwritten = false;
 
   // Include expansion.
   int16_t next_include_marker = MARK_INCLUDE_BASE;

@@ -72,7 +72,12 @@ Status copy_file_keeping(const std::string& from, const std::string& to, TextBuf
   report->saw_nul = std::memchr(bytes, 0, size) != nullptr;
   WriteStream out;
   if (!out.open(to)) return ST_FAIL;
-  bool ok = out.write(bytes, size);
+  // Room that the system grants also within the file-size limit is as good
+  // as the written bytes for the copy's success; writing them once, in
+  // pass 1, saves a second write of the whole text. A file seen under
+  // another name too is given the bytes.
+  report->reserved = is_sole_file(to) && out.reserve(size, true);
+  bool ok = report->reserved || out.write(bytes, size);
   if (!out.close()) ok = false;
   if (!ok) {
     report->write_failed = true;
@@ -215,6 +220,19 @@ bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& strea
   if (stream.open_over(path)) return true;
   s.console.print("\nCould not open >%s< for writing!", path.c_str());
   return false;
+}
+
+bool fill_work_file(AsmState& s) {
+  if (!s.work_file_unwritten || !s.work_text_current) return true;
+  s.work_file_unwritten = false;
+  WriteStream out;
+  if (!open_for_rewriting(s, s.work_path, out)) return false;
+  const bool written = out.write(s.work_text.data(), s.work_text.size());
+  if (!out.close() || !written) {
+    s.console.write("\nWrite Error!");
+    return false;
+  }
+  return true;
 }
 
 void delete_file(const std::string& path) { std::remove(path.c_str()); }

@@ -12,14 +12,18 @@
 struct CopyReport {
   bool write_failed = false;  // the destination could not be written
   bool saw_nul = false;       // the source holds a NUL byte
+  bool reserved = false;      // the destination holds room in place of the bytes
 };
 
 // Copies every byte of one file into another. ST_OK or ST_FAIL.
 Status copy_file(const std::string& from, const std::string& to, CopyReport* report = nullptr);
 // copy_file for an ordinary source: its bytes are read into `kept`, `room`
-// bytes into the buffer, written from there and kept as the text the work
-// file was made of. Any other source is copied by copy_file and nothing is
-// kept.
+// bytes into the buffer, and kept as the text the work file was made of.
+// A destination that is an ordinary file of its own is given room for them
+// where the system can reserve it, and then holds as many zeros
+// (report->reserved) in place of the kept text until the caller writes it;
+// else they are written from there. Any other source is copied by
+// copy_file and nothing is kept.
 Status copy_file_keeping(const std::string& from, const std::string& to, TextBuffer& kept,
                          size_t room, CopyReport* report = nullptr);
 // The size of an ordinary file, or ST_NO_FILE.
@@ -49,5 +53,9 @@ Status write_output_text(AsmState& s, const std::string& path, std::string_view 
 void discard_outputs(AsmState& s);
 // open_for_writing for a file to be written over (WriteStream::open_over).
 bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& stream);
+// Writes the work text into the work file where that holds room only in
+// place of it, so that the file can be read; false after "\nWrite Error!"
+// (or the message of open_for_rewriting) when it cannot be written.
+bool fill_work_file(AsmState& s);
 // Deletes a file; the result is not examined.
 void delete_file(const std::string& path);

@@ -68,7 +68,10 @@ inline bool same_name(std::string_view a, std::string_view b) {
 
 class NameIndex {
  public:
-  static constexpr int32_t INITIAL_SLOTS = 512;  // a power of two
+  // A power of two, many times the rows of a table of the default size, so
+  // that a lookup seldom probes a second slot; the slots double when more
+  // than half of them are in use.
+  static constexpr int32_t INITIAL_SLOTS = 2048;
   static constexpr int32_t EMPTY = -1;
 
   NameIndex() : slots_(INITIAL_SLOTS) { clear(); }

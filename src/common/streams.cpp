@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -16,6 +17,7 @@ WriteStream::~WriteStream() {
 
 bool WriteStream::start(std::FILE* file, bool cut_at_close) {
   file_ = file;
+  kept_ = nullptr;
   failed_ = false;
   cut_at_close_ = cut_at_close;
   used_ = written_ = 0;
@@ -41,13 +43,46 @@ bool WriteStream::open_over(const std::string& path) {
   return start(file, regular);
 }
 
+bool WriteStream::hand_over_kept() {
+  if (kept_ == nullptr || file_ == nullptr) return !failed_;
+  const TextBuffer& kept = *kept_;
+  kept_ = nullptr;
+  // The room lies from the file's first byte on, where nothing has been
+  // written through the file yet.
+  if (written_ > 0 && std::fwrite(kept.data(), 1, written_, file_) != written_) failed_ = true;
+  return !failed_;
+}
+
+size_t WriteStream::hand_over(const uint8_t* bytes, size_t n) {
+#if defined(__linux__)
+  if (kept_ != nullptr && n <= static_cast<uint64_t>(INT64_MAX) - written_ &&
+      ::fallocate(::fileno(file_), 0, static_cast<off_t>(written_), static_cast<off_t>(n)) == 0) {
+    return n;
+  }
+#endif
+  if (!hand_over_kept()) return 0;
+  return std::fwrite(bytes, 1, n, file_);
+}
+
+bool WriteStream::reserve(uint64_t size, bool grow) {
+#if defined(__linux__)
+  if (!file_ || failed_ || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return false;
+  const int mode = grow ? 0 : FALLOC_FL_KEEP_SIZE;
+  return ::fallocate(::fileno(file_), mode, 0, static_cast<off_t>(size)) == 0;
+#else
+  (void)size;
+  (void)grow;
+  return false;
+#endif
+}
+
 bool WriteStream::drain() {
   if (failed_ || !file_) {
     failed_ = true;
     return false;
   }
   if (used_ > 0) {
-    const size_t n = std::fwrite(buffer_.data(), 1, used_, file_);
+    const size_t n = hand_over(buffer_.data(), used_);
     written_ += n;
     if (n != used_) {
       failed_ = true;
@@ -68,7 +103,7 @@ bool WriteStream::write(const void* data, size_t size) {
       // the other go out in one write straight from where they are; the
       // last buffer's worth stays buffered, as it would.
       const size_t direct = (size - 1) / buffer_.size() * buffer_.size();
-      const size_t n = std::fwrite(bytes, 1, direct, file_);
+      const size_t n = hand_over(bytes, direct);
       written_ += n;
       if (n != direct) {
         failed_ = true;
@@ -163,6 +198,11 @@ void ReadStream::close() {
 bool is_regular_file(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool is_sole_file(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text_buffer.h"
+
 class WriteStream {
  public:
   WriteStream() = default;
@@ -25,7 +27,29 @@ class WriteStream {
   // be dropped and made anew, nor be waited for while the system is still
   // saving them to disk.
   bool open_over(const std::string& path);
+  // For a stream just opened by open_over, whose caller holds every byte it
+  // writes here in `kept`, from kept's first byte on, before writing it:
+  // each block that the stream hands to the file is only given room there
+  // (holding zeros, or the bytes it held), which fails where the write of
+  // the block would. Then, or on hand_over_kept(), the stream writes the
+  // kept bytes it has taken and goes on as an ordinary stream. Every write
+  // fails, and the file ends as long, as without.
+  void give_room_only(const TextBuffer& kept) { kept_ = &kept; }
+  // Writes the kept bytes that the stream has handed over as room only, and
+  // goes on as an ordinary stream; false when that write fails.
+  bool hand_over_kept();
+  // Whether the file holds room in place of bytes handed over, also once
+  // the stream is closed.
+  bool holds_room() const { return kept_ != nullptr; }
   bool is_open() const { return file_ != nullptr; }
+  // Asks the system for room for the file's first `size` bytes without
+  // writing them, so that writing them later is quicker and cannot run out
+  // of room. With `grow` the file takes that size at once, its bytes reading
+  // as zeros, and a size beyond the file-size limit is refused; without it
+  // the file keeps its size. False when the room is not had (nothing is
+  // promised then; the file may have grown); a hint that fails changes no
+  // write that follows.
+  bool reserve(uint64_t size, bool grow);
   // Appends one byte; false once any write of this stream has failed.
   bool put(uint8_t byte) {
     if (failed_) return false;
@@ -60,8 +84,12 @@ class WriteStream {
   // Takes over an opened file, or none; false for none.
   bool start(std::FILE* file, bool cut_at_close);
   bool drain();
+  // Hands n bytes to the file (as room only while bytes are kept); how many
+  // it took.
+  size_t hand_over(const uint8_t* bytes, size_t n);
 
   std::FILE* file_ = nullptr;
+  const TextBuffer* kept_ = nullptr;  // the bytes of give_room_only, until handed over
   bool cut_at_close_ = false;
   size_t written_ = 0;  // bytes handed to the file since open
   std::vector<uint8_t> buffer_;
@@ -102,5 +130,9 @@ class ReadStream {
 
 // True when the path names an ordinary file (not a directory or device).
 bool is_regular_file(const std::string& path);
+// True when the path names an ordinary file itself, not through a symbolic
+// link, and the file has no other name: what is written to it is seen under
+// that name alone.
+bool is_sole_file(const std::string& path);
 // True when both paths exist and name the same file (through links too).
 bool same_file(const std::string& a, const std::string& b);

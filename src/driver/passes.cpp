@@ -524,6 +524,8 @@ bool load_work_text(AsmState& s, PassRecords& records) {
   // longer holds.
   records.text = nullptr;
   if (!read_whole_file(s, s.work_path, s.work_text)) return false;
+  // What the file holds now is its text.
+  s.work_file_unwritten = false;
   s.work_text_current = true;
   return true;
 }

@@ -49,6 +49,7 @@ bool make_work_file(AsmState& s) {
     delete_file(s.work_path);
     return false;
   }
+  s.work_file_unwritten = report.reserved;
   note_input(s.files, s.source_path);
   return true;
 }

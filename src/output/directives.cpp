@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "assemble/operands.h"
+#include "common/files.h"
 #include "common/input_path.h"
 #include "output/stream.h"
 #include "source/scanner.h"
@@ -193,6 +194,8 @@ Status dir_file(AsmState& s, bool emit) {
   if (line_end(s) == ST_FAIL) return ST_FAIL;
 
   const std::string path = find_input(s, name);
+  // The work file is read with its text in it.
+  if (s.work_file_unwritten && same_file(path, s.work_path) && !fill_work_file(s)) return ST_FAIL;
   ReadStream file;
   // The body file is being written while it would be read: pass 2 would
   // count an earlier run's body and pass 3 would read its own output back.

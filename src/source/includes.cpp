@@ -21,9 +21,11 @@
 #include "source/scanner.h"
 
 size_t include_room(size_t size) {
+  // Included text uses the room up for good, and running out of it moves
+  // the rest of the text; room that is never used costs no memory.
   constexpr size_t MIN_ROOM = 4096;
-  constexpr size_t MAX_ROOM = 1 << 20;
-  return std::clamp<size_t>(size / 16, MIN_ROOM, MAX_ROOM);
+  constexpr size_t MAX_ROOM = size_t{64} << 20;
+  return std::clamp<size_t>(size / 4, MIN_ROOM, MAX_ROOM);
 }
 
 namespace {
@@ -54,20 +56,17 @@ class Sweep {
   }
 
   const char* text() const { return store_.data() + text_; }
-  bool expanded() const { return expanded_; }
 
   // Replaces the text from p0 to the scanner cursor by a marker, the
   // included bytes and a return marker, and puts the cursor on the marker.
   Status splice(AsmState& s, const char* p0, const std::string& included) {
     size_t cut = static_cast<size_t>(p0 - store_.data());
     size_t rest = static_cast<size_t>(s.cursor - store_.data());
-    // The work file is written over rather than emptied, so that its pages
-    // serve again.
-    if (!out_.is_open() && !open_for_rewriting(s, s.work_path, out_)) return ST_FAIL;
+    if (!open_out(s)) return ST_FAIL;
     expanded_ = true;
     if (!write_out(s, cut)) return ST_FAIL;
     size_t need = included.size() + 2;
-    if (rest < need) {
+    if (rest - made_ < need) {
       if (!make_room(rest, need)) {
         s.console.write("\nMemory allocation not performed!\n");
         return ST_FAIL;
@@ -85,44 +84,81 @@ class Sweep {
   }
 
   // Ends the sweep: the rest of the text goes out and the work file is
-  // closed. With nothing expanded the work file is left as it was.
+  // closed. With nothing expanded the work file is left as it was. The text
+  // is written into it only where a failed sweep leaves it behind; else the
+  // room it has been given serves, and the text is held.
   Status finish(AsmState& s, Status status) {
-    if (!out_.is_open()) return status;
+    if (!out_.is_open()) {
+      if (status != ST_FAIL || !s.work_file_unwritten) return status;
+      // The copy has given the work file room only.
+      s.work_file_unwritten = false;
+      if (!open_for_rewriting(s, s.work_path, out_)) return ST_FAIL;
+      const bool written = out_.write(store_.data() + text_, store_.size() - text_);
+      if (!out_.close() || !written) s.console.write("\nWrite Error!");
+      return ST_FAIL;
+    }
     bool ok = write_out(s, store_.size());
+    if (ok && status == ST_FAIL && !out_.hand_over_kept()) {
+      s.console.write("\nWrite Error!");
+      ok = false;
+    }
     if (!out_.close() && ok) {
       s.console.write("\nWrite Error!");
       ok = false;
     }
+    s.work_file_unwritten = ok && out_.holds_room();
     return ok ? status : ST_FAIL;
   }
 
-  // Hands the buffer over; it holds the work file's text when nothing was
-  // expanded, and is only memory to be used again otherwise.
+  // Hands the buffer over, holding the work file's text.
   TextBuffer take() {
-    if (!expanded_) store_.drop_front(text_);
+    if (!expanded_) {
+      store_.drop_front(text_);
+    } else {
+      store_.resize(made_);
+    }
     return std::move(store_);
   }
 
  private:
-  // Writes the text from the first unwritten byte up to offset end.
+  // Opens the work file for the text from its first byte on, unless it is
+  // open already. It is written over rather than emptied, so that its pages
+  // (or the room reserved for them) serve again; a file of its own is only
+  // given room, the buffer holding the text.
+  bool open_out(AsmState& s) {
+    if (out_.is_open()) return true;
+    if (!open_for_rewriting(s, s.work_path, out_)) return false;
+    // A work file seen under another name too is given the bytes.
+    if (is_sole_file(s.work_path)) out_.give_room_only(store_);
+    return true;
+  }
+
+  // Writes the text from the first unwritten byte up to offset end. The
+  // bytes move first to the end of the text written before them, at the
+  // front of the buffer, which thus holds the work file's text from its
+  // first byte on.
   bool write_out(AsmState& s, size_t end) {
     if (out_.failed()) return false;
-    if (!out_.write(store_.data() + unwritten_, end - unwritten_)) {
+    const size_t size = end - unwritten_;
+    std::memmove(store_.data() + made_, store_.data() + unwritten_, size);
+    const size_t from = made_;
+    made_ += size;
+    unwritten_ = end;
+    if (!out_.write(store_.data() + from, size)) {
       s.console.write("\nWrite Error!");
       return false;
     }
-    unwritten_ = end;
     return true;
   }
 
   // Moves the rest of the text, from offset `rest` to the end, to the end of
-  // a larger buffer with at least `need` bytes of room before it; `rest`
-  // becomes its new offset. The buffer grows by a quarter at least, so a
-  // run of includes moves the rest only a few times.
+  // a larger buffer with at least `need` bytes of room between it and the
+  // text written; `rest` becomes its new offset. The buffer grows by a
+  // quarter at least, so a run of includes moves the rest only a few times.
   bool make_room(size_t& rest, size_t need) {
     const size_t size = store_.size();
     const size_t tail = size - rest;
-    const size_t grown = size + std::max(need - rest, size / 4);
+    const size_t grown = size + std::max(need - (rest - made_), size / 4);
     if (grown < size || !store_.resize(grown)) return false;
     std::memmove(store_.data() + grown - tail, store_.data() + rest, tail);
     rest = grown - tail;
@@ -132,6 +168,7 @@ class Sweep {
   TextBuffer store_;       // the text, followed by its terminator
   size_t text_ = 0;        // offset of the text as read
   size_t unwritten_ = 0;   // offset of the first byte not yet written out
+  size_t made_ = 0;        // bytes written out, which the buffer holds from its start
   WriteStream out_;        // the rewritten work file, open after the first expansion
   bool expanded_ = false;  // the work file has been opened for rewriting
 };
@@ -325,9 +362,9 @@ Status expand_includes(AsmState& s) {
   Sweep sweep;
   if (!sweep.load(s)) return ST_FAIL;
   const Status status = sweep_text(s, sweep);
-  // Unless an include was expanded, the text is the work file's, and the
-  // next pass need not read it again.
-  s.work_text_current = status != ST_FAIL && !sweep.expanded();
+  // The text is the work file's, or the one that the room in the work file
+  // stands for, and the next pass need not read it again.
+  s.work_text_current = status != ST_FAIL;
   s.work_text = sweep.take();
   return status;
 }

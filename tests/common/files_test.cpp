@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
 namespace {
@@ -82,6 +83,44 @@ TEST_F(Files, CopyToFullDeviceReportsWriteFailure) {
   CopyReport report;
   EXPECT_EQ(copy_file(at("src"), "/dev/full", &report), ST_FAIL);
   EXPECT_TRUE(report.write_failed);
+}
+
+// A kept copy into an ordinary file reserves the file's room and leaves the
+// bytes to its caller; where no room can be had (a device, a size beyond the
+// file-size limit) the bytes are written and their failure reported.
+TEST_F(Files, KeptCopyReservesOrWrites) {
+  const std::string text(100000, 'x');
+  put("src", text);
+  struct Destination {
+    const char* name;
+    std::string path;
+    rlim_t limit;
+    Status status;
+    bool reserved;
+    bool write_failed;
+  };
+  const Destination cases[] = {
+      {"ordinary file", at("dst"), RLIM_INFINITY, ST_OK, true, false},
+      {"full device", "/dev/full", RLIM_INFINITY, ST_FAIL, false, true},
+      {"beyond the file-size limit", at("dst"), 4096, ST_FAIL, false, true},
+  };
+  for (const Destination& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(at("dst"));
+    TextBuffer kept;
+    CopyReport report;
+    Status status;
+    {
+      FileSizeLimit limit(c.limit);
+      status = copy_file_keeping(at("src"), c.path, kept, 16, &report);
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(report.reserved, c.reserved);
+    EXPECT_EQ(report.write_failed, c.write_failed);
+    if (c.status != ST_OK) continue;
+    EXPECT_EQ(std::string(kept.data() + 16, kept.size() - 16), text);
+    EXPECT_EQ(get("dst"), std::string(text.size(), '\0'));
+  }
 }
 
 TEST_F(Files, FileSizeFindsOrdinaryFilesOnly) {

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "support/file_size_limit.h"
 
 TEST(WriteStream, FullDeviceFailsAtClose) {
   WriteStream out;
@@ -151,6 +154,66 @@ TEST(WriteStream, LargeBlockAfterBufferedBytes) {
     const bool wrote = full.write(bytes.data() + c.before, c.block);
     EXPECT_FALSE(full.close() && wrote);
     EXPECT_TRUE(full.failed());
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A stream that gives the file room only for bytes its caller keeps fails
+// at the same write as an ordinary stream, and ends with the same file once
+// it has handed the kept bytes over: after a failure at once, else when
+// asked to. Until then the file is as long as the bytes but need not hold
+// them.
+TEST(WriteStream, RoomOnlyFailsAndEndsAsWritingDoes) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("quillon-streams-room-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string plain = (dir / "plain").string();
+  const std::string room = (dir / "room").string();
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    std::vector<size_t> writes;  // sizes of the blocks written in turn
+  };
+  const Case cases[] = {
+      {"no limit", RLIM_INFINITY, {10, 70000, 5, 300000, 1}},
+      {"limit met at the close", 4096, {1000, 2000, 3000}},
+      {"limit met by a full buffer", 100000, {60000, 60000, 10}},
+      {"limit met by a direct write", 100000, {10, 250000, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t total = 0;
+    for (size_t n : c.writes) total += n;
+    TextBuffer kept;
+    ASSERT_TRUE(kept.resize(total));
+    for (size_t i = 0; i < total; ++i) kept.data()[i] = static_cast<char>('a' + i * 7 % 26);
+    struct Result {
+      std::vector<bool> writes;
+      bool closed = false;
+    } results[2];
+    for (int mode = 0; mode < 2; ++mode) {
+      const std::string& path = mode == 0 ? plain : room;
+      std::filesystem::remove(path);
+      FileSizeLimit limit(c.limit);
+      WriteStream out;
+      ASSERT_TRUE(out.open_over(path));
+      if (mode == 1) out.give_room_only(kept);
+      size_t at = 0;
+      for (size_t n : c.writes) {
+        results[mode].writes.push_back(out.write(kept.data() + at, n));
+        at += n;
+      }
+      if (mode == 1 && c.limit == RLIM_INFINITY) {
+        EXPECT_TRUE(out.flush());
+        EXPECT_TRUE(out.holds_room());
+        EXPECT_EQ(std::filesystem::file_size(path), total);
+        EXPECT_TRUE(out.hand_over_kept());
+      }
+      results[mode].closed = out.close();
+    }
+    EXPECT_EQ(results[1].writes, results[0].writes);
+    EXPECT_EQ(results[1].closed, results[0].closed);
+    EXPECT_EQ(slurp(room), slurp(plain));
   }
   std::filesystem::remove_all(dir);
 }

@@ -47,9 +47,6 @@ TEST(ReadErrors, StopTheRunAndLeaveNothing) {
       {"a .file input", "/data.bin",
        pass1 + "\nInclude File: inc.asmok!\nPass2 \nmain.asm: Unable to open file >data.bin<!\n",
        {"data.bin", "inc.asm", "main.asm"}},
-      {"the work file", "/~0.tmp",
-       pass1 + "\nInclude File: inc.asmok!\nPass2 \nFile >~0.tmp< open not performed!\n\n",
-       {"data.bin", "inc.asm", "main.asm"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,6 +63,24 @@ TEST(ReadErrors, StopTheRunAndLeaveNothing) {
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(dir.entries(), c.left);
   }
+}
+
+// The passes take the text from memory, where pass 1 has left it, and never
+// read the work file back: reads of it that would fail do not stop the run.
+TEST(ReadErrors, WorkFileIsNotReadBack) {
+  e2e::TempDir dir;
+  dir.write("main.asm", ".include \"inc.asm\"\n.byte 2\n");
+  dir.write("inc.asm", ".byte 1\n");
+  e2e::RunResult run;
+  {
+    ReadFault fault("/~0.tmp");
+    run = e2e::run_quillon(dir, {"main.asm"});
+  }
+  EXPECT_EQ(run.out, e2e::heading("main.asm") +
+                         "\nPass1 \nInclude File: inc.asmok!\nPass2 ok!\nPass3 ok!");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(e2e::hex(dir.read("rom.v64")), "01 02 00 00");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"inc.asm", "main.asm", "rom.v64"}));
 }
 
 }  // namespace

@@ -54,4 +54,65 @@ TEST(WorkText, BodyFileThatIsTheWorkFile) {
   for (const Linked& c : cases) check_linked(c);
 }
 
+// A .file that names the work file, directly or through a link, reads the
+// text the passes work on, expanded or not.
+TEST(WorkText, FileDirectiveReadsTheWorkText) {
+  struct Read {
+    const char* name;
+    std::string source;
+    std::string link;  // a link to the work file, when not empty
+    std::string image;
+  };
+  const std::string expanded = ".byte 1\n.include \"a.inc\"\n.file \"~0.tmp\"\n.align4\n";
+  const std::string linked = ".file \"w\"\n.align4\n";
+  const Read cases[] = {
+      {"after an expansion", expanded, "",
+       std::string("\x01\x02") + ".byte 1\n\xC8.byte 2\n\x01\n.file \"~0.tmp\"\n.align4\n"},
+      {"through a link, nothing expanded", linked, "w", linked + std::string(2, '\0')},
+  };
+  for (const Read& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir dir;
+    dir.write("main.asm", c.source);
+    dir.write("a.inc", ".byte 2\n");
+    if (!c.link.empty()) fs::create_symlink("~0.tmp", dir.at(c.link));
+    auto run = e2e::run_quillon(dir, {"main.asm"}, 30);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(e2e::hex(dir.read("rom.v64")), e2e::hex(c.image));
+  }
+}
+
+// A work file that is another file's name too, through a symbolic or a hard
+// link, is given the bytes of the text: the other name sees them.
+TEST(WorkText, WorkFileUnderAnotherNameHoldsTheText) {
+  struct Linked {
+    const char* name;
+    std::string source;
+    bool hard;
+    std::string left;  // what the other name holds after the run
+  };
+  const std::string expanded = ".byte 1\n.include \"a.inc\"\n";
+  const Linked cases[] = {
+      {"symbolic link, expanded", expanded, false, ".byte 1\n\xC8.byte 2\n\x01\n"},
+      {"hard link, expanded", expanded, true, ".byte 1\n\xC8.byte 2\n\x01\n"},
+      {"symbolic link, nothing expanded", ".byte 1\n", false, ".byte 1\n"},
+      {"hard link, nothing expanded", ".byte 1\n", true, ".byte 1\n"},
+  };
+  for (const Linked& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir dir;
+    dir.write("main.asm", c.source);
+    dir.write("a.inc", ".byte 2\n");
+    dir.write("other", "old");
+    if (c.hard) {
+      fs::create_hard_link(dir.at("other"), dir.at("~0.tmp"));
+    } else {
+      fs::create_symlink("other", dir.at("~0.tmp"));
+    }
+    auto run = e2e::run_quillon(dir, {"main.asm"}, 30);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(e2e::hex(dir.read("other")), e2e::hex(c.left));
+  }
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include <optional>
 #include <random>
 
+#include "common/files.h"
 #include "source/classify.h"
 #include "source/scanner.h"
 
@@ -145,6 +146,14 @@ class IncludesTest : public testing::Test {
     s.wide_blocks = s.wide_blocks && wide_blocks;
     Outcome outcome;
     outcome.failed = expand_includes(s) == ST_FAIL;
+    // A failed sweep leaves its text in the work file; a sweep that ends
+    // holds it, and the work file holds it once filled.
+    if (!outcome.failed) {
+      EXPECT_TRUE(s.work_text_current);
+      EXPECT_TRUE(fill_work_file(s));
+      EXPECT_EQ(testing::PrintToString(std::string(s.work_text.view())),
+                testing::PrintToString(read_file(kWork)));
+    }
     outcome.out = s.console.captured();
     outcome.work = read_file(kWork);
     return outcome;
