@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -126,6 +127,9 @@ const ValueCase kValueCases[] = {
     {"address highest", OP_ADDRESS, "#$7FFFFFFF", 0x7FFFFFFF},
     {"address bit 31", OP_ADDRESS, "$80000000", std::nullopt},
     {"address all ones", OP_ADDRESS, "$FFFFFFFF", std::nullopt},
+    {"value bit 31", OP_VALUE, "$80000400", INT32_MIN + 0x400},
+    {"value all ones", OP_VALUE, "#$FFFFFFFF", -1},
+    {"value lowest", OP_VALUE, "-2147483648", INT32_MIN},
     // Texts that do not evaluate.
     {"undefined name", OP_IMMEDIATE, "nosuch", std::nullopt},
     {"empty text", OP_IMMEDIATE, "", std::nullopt},
@@ -311,6 +315,41 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
 }
 
 }  // namespace
+
+// A settled operand is one whose every name is defined by now: it gives
+// what parse_operand gives, without a message; any other text is not
+// settled, also one that parse_operand would read as digits.
+TEST_F(Operand, SettledOperandsGiveTheirValueSilently) {
+  struct Case {
+    const char* text;
+    OperandKind kind;
+    std::optional<int32_t> value;
+  };
+  const Case cases[] = {
+      {"$80000400", OP_VALUE, INT32_MIN + 0x400},
+      {"#-5", OP_VALUE, -5},
+      {"next+eight", OP_VALUE, 0x110},
+      {"(eight*2)", OP_VALUE, 16},
+      {"c", OP_VALUE, std::nullopt},  // no symbol: read as the digit 12 only when evaluated
+      {"eight+later", OP_VALUE, std::nullopt},
+      {"1/0", OP_VALUE, std::nullopt},
+      {"(1+2", OP_VALUE, std::nullopt},
+      {"70000", OP_IMMEDIATE, std::nullopt},
+      {"65535", OP_IMMEDIATE, 65535},
+      {"4(r2)", OP_BASE_OFFSET, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int32_t value = 0;
+    const bool settled = settled_operand(t.s, c.text, std::strlen(c.text), c.kind, value);
+    EXPECT_EQ(settled, c.value.has_value());
+    if (!settled) continue;
+    EXPECT_EQ(value, *c.value);
+    EXPECT_EQ(parse_operand(t.s, c.text, c.kind), *c.value);
+  }
+  EXPECT_EQ(t.out(), "");
+  EXPECT_FALSE(t.s.div_zero_seen);
+}
 
 namespace {
 

@@ -235,6 +235,19 @@ using e2e::gnu_tools_present;
 using e2e::hex_word;
 using e2e::word_at;
 
+// The text section that the GNU assembler makes of a source, written into
+// the directory as gnu.s; GNU must print nothing.
+void assemble_with_gnu(const e2e::TempDir& dir, const std::string& source, std::string& bytes) {
+  dir.write("gnu.s", source);
+  const std::string command = "cd '" + dir.path() +
+                              "' && mips-linux-gnu-as -march=vr4300 -mabi=o64 -EB -o gnu.o gnu.s "
+                              "2>gnu.err && mips-linux-gnu-objcopy -O binary -j .text gnu.o gnu.bin "
+                              "2>>gnu.err";
+  ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("gnu.err");
+  EXPECT_EQ(dir.read("gnu.err"), "");
+  bytes = dir.read("gnu.bin");
+}
+
 // Assembles the lines between a first and a last label with quillon (the
 // options before the source) and with GNU: every word must be equal.
 void expect_gnu_words(std::vector<Line> lines, const std::vector<std::string>& options) {
@@ -250,22 +263,16 @@ void expect_gnu_words(std::vector<Line> lines, const std::vector<std::string>& o
 
   e2e::TempDir dir;
   dir.write("main.asm", ours_source);
-  dir.write("gnu.s", gnu_source);
   std::vector<std::string> args = options;
   args.push_back("main.asm");
   e2e::RunResult run = e2e::run_quillon(dir, args);
   ASSERT_EQ(run.status, 0) << run.out;
   ASSERT_EQ(run.out, e2e::clean_run());
-
-  const std::string command = "cd '" + dir.path() +
-                              "' && mips-linux-gnu-as -march=vr4300 -mabi=o64 -EB -o gnu.o gnu.s "
-                              "2>gnu.err && mips-linux-gnu-objcopy -O binary -j .text gnu.o gnu.bin "
-                              "2>>gnu.err";
-  ASSERT_EQ(std::system(command.c_str()), 0) << dir.read("gnu.err");
-  EXPECT_EQ(dir.read("gnu.err"), "");
+  std::string gnu;
+  assemble_with_gnu(dir, gnu_source, gnu);
+  if (testing::Test::HasFatalFailure()) return;
 
   const std::string ours = dir.read("rom.v64");
-  const std::string gnu = dir.read("gnu.bin");
   ASSERT_EQ(ours.size(), lines.size() * 4);
   // GNU pads its section to its alignment with zero bytes.
   ASSERT_GE(gnu.size(), ours.size());
@@ -321,6 +328,104 @@ TEST(GnuOracle, ExtendedMnemonicsAndNamesEncodeAsTheGnuAssemblerDoes) {
   std::vector<Line> names = sample_lines(name_families(), mnemonics);
   lines.insert(lines.end(), names.begin(), names.end());
   expect_gnu_words(lines, {"--extended"});
+}
+
+// A pseudo-instruction of quillon's larger language and the instructions it
+// expands to as GNU is given them: GNU's own li and la choose their
+// instructions by other rules, so the expansion is written out. {below}
+// stands for the address of the label `below`, which the test places after
+// the samples.
+struct PseudoSample {
+  const char* ours;
+  std::vector<const char*> gnu;
+};
+
+const std::vector<PseudoSample>& pseudo_samples() {
+  static const std::vector<PseudoSample> table = {
+      {"move r3,r4", {"or $3,$4,$0"}},
+      {"move r31,r0", {"or $31,$0,$0"}},
+      {"neg r7,r8", {"sub $7,$0,$8"}},
+      {"not r9,r10", {"nor $9,$10,$0"}},
+      {"b first", {"beq $0,$0,first"}},
+      {"b below", {"beq $0,$0,below"}},
+      {"beqz r5,first", {"beq $5,$0,first"}},
+      {"beqz r5,below", {"beq $5,$0,below"}},
+      {"bnez r6,first", {"bne $6,$0,first"}},
+      {"bnez r31,below", {"bne $31,$0,below"}},
+      {"li r1,0", {"addiu $1,$0,0"}},
+      {"li r1,-1", {"addiu $1,$0,-1"}},
+      {"li r1,32767", {"addiu $1,$0,32767"}},
+      {"li r1,-32768", {"addiu $1,$0,-32768"}},
+      {"li r2,32768", {"ori $2,$0,0x8000"}},
+      {"li r2,65535", {"ori $2,$0,0xffff"}},
+      {"li r3,65536", {"lui $3,1"}},
+      {"li r3,$12340000", {"lui $3,0x1234"}},
+      {"li r3,$FFFF0000", {"lui $3,0xffff"}},
+      {"li r4,$80000400", {"lui $4,0x8000", "ori $4,$4,0x400"}},
+      {"li r4,-32769", {"lui $4,0xffff", "ori $4,$4,0x7fff"}},
+      {"li r4,$7FFFFFFF", {"lui $4,0x7fff", "ori $4,$4,0xffff"}},
+      {"li r5,K", {"addiu $5,$0,1234"}},
+      {"li r5,K*100", {"lui $5,123400>>16", "ori $5,$5,123400&0xffff"}},
+      {"li r6,below", {"lui $6,0", "ori $6,$6,{below}"}},
+      {"li r6,LATER", {"lui $6,0", "ori $6,$6,4321"}},
+      {"la r7,$80000400", {"lui $7,0x8000", "addiu $7,$7,0x400"}},
+      {"la r7,$1234ABCD", {"lui $7,0x1235", "addiu $7,$7,-21555"}},
+      {"la r7,$7FFF8000", {"lui $7,0x8000", "addiu $7,$7,-32768"}},
+      {"la r7,-1", {"lui $7,0", "addiu $7,$7,-1"}},
+      {"la r8,first", {"lui $8,0", "addiu $8,$8,0"}},
+      {"la r8,below+4", {"lui $8,0", "addiu $8,$8,{below}+4"}},
+  };
+  return table;
+}
+
+// Replaces every {below} in the text by the address.
+std::string place_below(std::string text, size_t address) {
+  const std::string key = "{below}";
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
+    text.replace(at, key.size(), std::to_string(address));
+  }
+  return text;
+}
+
+TEST(GnuOracle, PseudoInstructionsEncodeAsTheirExpansionsWrittenOut) {
+  if (!gnu_tools_present()) {
+    GTEST_SKIP() << "mips-linux-gnu-as and mips-linux-gnu-objcopy are not installed "
+                    "(Debian package binutils-mips-linux-gnu); the GNU comparison was not run";
+  }
+  std::string ours_source = "K equ 1234\nfirst: nop\n";
+  std::vector<std::string> gnu_lines = {"first: nop"};
+  std::vector<std::string> word_lines = {"first: nop"};  // the sample of each word
+  for (const PseudoSample& sample : pseudo_samples()) {
+    ours_source += std::string(sample.ours) + "\n";
+    for (const char* line : sample.gnu) {
+      gnu_lines.push_back(line);
+      word_lines.push_back(sample.ours);
+    }
+  }
+  const size_t below = gnu_lines.size() * 4;
+  ours_source += "below: nop\nLATER equ 4321\n";
+  gnu_lines.push_back("below: nop");
+  word_lines.push_back("below: nop");
+  std::string gnu_source = ".set noreorder\n.set noat\n.set nomacro\n.text\n";
+  for (const std::string& line : gnu_lines) gnu_source += place_below(line, below) + "\n";
+
+  e2e::TempDir dir;
+  dir.write("main.asm", ours_source);
+  e2e::RunResult run = e2e::run_quillon(dir, {"--extended", "main.asm"});
+  ASSERT_EQ(run.status, 0) << run.out;
+  ASSERT_EQ(run.out, e2e::clean_run());
+  std::string gnu;
+  assemble_with_gnu(dir, gnu_source, gnu);
+  if (HasFatalFailure()) return;
+
+  const std::string ours = dir.read("rom.v64");
+  ASSERT_EQ(ours.size(), word_lines.size() * 4);
+  ASSERT_GE(gnu.size(), ours.size());
+  EXPECT_EQ(gnu.substr(ours.size()), std::string(gnu.size() - ours.size(), '\0'));
+  for (size_t i = 0; i < word_lines.size(); ++i) {
+    EXPECT_EQ(hex_word(word_at(ours, i)), hex_word(word_at(gnu, i)))
+        << "word " << i << " of quillon's " << word_lines[i] << "\nGNU: " << gnu_lines[i];
+  }
 }
 
 }  // namespace
