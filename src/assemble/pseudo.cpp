@@ -79,8 +79,9 @@ constexpr bool same_mnemonic(const char* a, const char* b) {
   return true;
 }
 
-// Every mnemonic's forms stand together and end with one that takes any
-// value, so that pass 2 always finds a form.
+// Every mnemonic's forms stand together, take the operands of its first
+// form and end with one that takes any value, so that pass 2 always finds a
+// form.
 static_assert([] {
   auto same = [](int a, int b) {
     return same_mnemonic(PSEUDO_FORMS[a].mnemonic, PSEUDO_FORMS[b].mnemonic);
@@ -88,6 +89,12 @@ static_assert([] {
   for (int i = 0; i < FORM_COUNT; ++i) {
     const bool ends_forms = i + 1 == FORM_COUNT || !same(i, i + 1);
     if (ends_forms && PSEUDO_FORMS[i].fit != ANY) return false;
+    if (i > 0 && same(i - 1, i) &&
+        (PSEUDO_FORMS[i].operand_count != PSEUDO_FORMS[i - 1].operand_count ||
+         PSEUDO_FORMS[i].operand_kind[0] != PSEUDO_FORMS[i - 1].operand_kind[0] ||
+         PSEUDO_FORMS[i].operand_kind[1] != PSEUDO_FORMS[i - 1].operand_kind[1])) {
+      return false;
+    }
     for (int earlier = 0; earlier + 1 < i; ++earlier) {
       if (same(earlier, i) && !same(i - 1, i)) return false;
     }

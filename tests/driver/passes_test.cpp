@@ -56,7 +56,9 @@ TEST(StatementRecords, HoldEveryStatementsOperandsAndSize) {
       "li r2,later\n"
       "la r3,5 ; far\n"
       "b lbl\n"
-      "later: .wantsize 128\n";
+      "later: .wantsize 128\n"
+      ".wantsize $30000\n"
+      + std::string(70000, ' ') + ".hword 7\n";
   const Kept expected[] = {
       {SK_INSTRUCTION, " nop", 4, true},
       {SK_LABEL, "lbl:", 0, false},
@@ -81,6 +83,11 @@ TEST(StatementRecords, HoldEveryStatementsOperandsAndSize) {
       {SK_PSEUDO, "b", 4, false},
       {SK_LABEL, "later:", 0, false},
       {SK_WANTSIZE, " .wantsize", 6, false},
+      // A size beyond 16 bits, and operands that lie further from where the
+      // scanner stood (70000 blanks before the word) than 16 bits reach:
+      // their offset is 0.
+      {SK_WANTSIZE, ".wantsize", 0x30000 - 128, false},
+      {SK_HWORD, "", 2, false},
   };
   TestState t;
   const std::vector<StatementRecord> records = records_of(t, text, true);
