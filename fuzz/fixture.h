@@ -118,7 +118,7 @@ inline void define_names(AsmState& s, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     bool taken = false;
     for (const SymbolTable* table : {&s.labels, &s.constants}) {
-      for (int i = 0; i < table->count; ++i) taken = taken || table->entries[i].name == name;
+      for (int i = 0; i < table->count(); ++i) taken = taken || table->entries[i].name == name;
     }
     if (taken) continue;
     if (n % 2 == 0) {

@@ -277,7 +277,7 @@ struct Outcome {
 // by design, and the counts are not compared.
 bool literal_symbol(const AsmState& s) {
   for (const SymbolTable* table : {&s.labels, &s.constants}) {
-    for (int i = 0; i < table->count; ++i) {
+    for (int i = 0; i < table->count(); ++i) {
       const std::string& name = table->entries[i].name;
       if (model::check(name) == EX_OK &&
           name.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos) {

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s->div_zero_seen = sticky;
     s->operand_error = ST_FAIL;  // must be reset by the evaluation itself
     const size_t mark = s->console.pending_size();
-    const int32_t labels = s->labels.count;
-    const int32_t constants = s->constants.count;
+    const int32_t labels = s->labels.count();
+    const int32_t constants = s->constants.count();
     const int32_t location = s->location;
 
     const int32_t value = evaluate_expression(*s, input.text.c_str());
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::expect(value == (want.ok ? want.value : 0), "value differs from the model");
     fuzz::expect(s->div_zero_seen == want.div_zero_seen, "div_zero_seen differs from the model");
     fuzz::expect(printed == want.printed, "diagnostics differ from the model");
-    fuzz::expect(s->labels.count == labels && s->constants.count == constants,
+    fuzz::expect(s->labels.count() == labels && s->constants.count() == constants,
                  "an evaluation changed a symbol table");
     fuzz::expect(s->location == location, "an evaluation moved the location counter");
     sticky = s->div_zero_seen;

@@ -51,7 +51,7 @@ bool full(const AsmState& s, const Rows& rows) {
 }
 
 void check_rows(const SymbolTable& table, const Rows& rows) {
-  fuzz::expect(table.count == static_cast<int32_t>(rows.size()), "a table's count differs");
+  fuzz::expect(table.count() == static_cast<int32_t>(rows.size()), "a table's count differs");
   for (size_t i = 0; i < rows.size(); ++i) {
     fuzz::expect(table.entries[i].name == rows[i].first && table.entries[i].value == rows[i].second,
                  "a table's row differs");

@@ -37,11 +37,13 @@ struct SymbolEntry {
 // holds.
 struct SymbolTable {
   std::vector<SymbolEntry> entries;
-  int32_t count = 0;
   NameIndex index;
   // Set once a name of the shape of a register number is entered: "r" and
   // one or two more bytes, or a digit and at most one more.
   bool register_like = false;
+
+  // The rows in use.
+  int32_t count() const { return static_cast<int32_t>(entries.size()); }
 };
 
 struct AsmState {

@@ -14,7 +14,7 @@ struct SymbolLine {
 };
 
 void add_rows(const SymbolTable& table, std::vector<SymbolLine>& lines) {
-  for (int i = 0; i < table.count; ++i) {
+  for (int i = 0; i < table.count(); ++i) {
     const SymbolEntry& e = table.entries[static_cast<size_t>(i)];
     lines.push_back({static_cast<uint32_t>(e.value), &e.name});
   }

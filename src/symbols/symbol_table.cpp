@@ -63,14 +63,13 @@ bool has_symbol(const AsmState& s, std::string_view name) {
 void clear_symbols(AsmState& s) {
   for (SymbolTable* table : {&s.labels, &s.constants}) {
     table->entries.clear();
-    table->count = 0;
     table->index.clear();
     table->register_like = false;
   }
 }
 
 bool table_full(const AsmState& s, const SymbolTable& table) {
-  return !s.extended && table.count >= SYMBOL_CAPACITY;
+  return !s.extended && table.count() >= SYMBOL_CAPACITY;
 }
 
 void append_symbol(SymbolTable& table, std::string_view name, int32_t value) {
@@ -82,8 +81,7 @@ void append_symbol(SymbolTable& table, std::string_view name, int32_t value) {
   }
   // A name already indexed keeps its first row, as a walk would find it.
   const uint32_t hash = name_hash(name);
-  if (!find_row(table, name, hash)) table.index.insert(name, hash, table.count);
-  ++table.count;
+  if (!find_row(table, name, hash)) table.index.insert(name, hash, table.count() - 1);
 }
 
 Status add_label(AsmState& s, char* token, int32_t value) {

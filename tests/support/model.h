@@ -40,7 +40,7 @@ struct Context {
 };
 
 inline std::optional<int32_t> find_row(const SymbolTable& table, const std::string& name) {
-  for (int i = 0; i < table.count; ++i) {
+  for (int i = 0; i < table.count(); ++i) {
     if (table.entries[i].name == name) return table.entries[i].value;
   }
   return std::nullopt;

@@ -59,7 +59,7 @@ void expect_range(const RangeCase& c, bool extended) {
   } else {
     EXPECT_EQ(status, ST_FAIL);
     EXPECT_EQ(t.out(), value_error(c.expression));
-    EXPECT_EQ(t.s.constants.count, 0);
+    EXPECT_EQ(t.s.constants.count(), 0);
   }
 }
 
@@ -126,7 +126,7 @@ TEST(Constants, ExtendedTableGrows) {
   EXPECT_EQ(constant_value(t.s, "k9999"), 159984);
   EXPECT_EQ(equ_statement(t, "k5000", " 1\n"), ST_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Symbol >k5000< defined more than once!");
-  EXPECT_EQ(t.s.constants.count, 10000);
+  EXPECT_EQ(t.s.constants.count(), 10000);
 }
 
 TEST(Constants, QuotedExpression) {
@@ -174,7 +174,7 @@ TEST(Constants, NameTaken) {
   // The range is tested before the name.
   EXPECT_EQ(equ_statement(t, "x", " 99999\n"), ST_FAIL);
   EXPECT_EQ(t.out(), value_error("99999"));
-  EXPECT_EQ(t.s.constants.count, 1);
+  EXPECT_EQ(t.s.constants.count(), 1);
 }
 
 TEST(Constants, TableHoldsTwoHundred) {
@@ -190,7 +190,7 @@ TEST(Constants, TableHoldsTwoHundred) {
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Symbol >k3< defined more than once!");
   EXPECT_EQ(equ_statement(t, "k3", " 1/0\n"), ST_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Division by zero in line 1!" + value_error("1/0"));
-  EXPECT_EQ(t.s.constants.count, 200);
+  EXPECT_EQ(t.s.constants.count(), 200);
 }
 
 // The expression is evaluated twice, so what its evaluation prints appears
@@ -209,7 +209,7 @@ TEST(Constants, MissingExpressionFailsSilently) {
     TestState t;
     EXPECT_EQ(equ_statement(t, "x", rest), ST_FAIL) << rest;
     EXPECT_EQ(t.out(), "") << rest;
-    EXPECT_EQ(t.s.constants.count, 0);
+    EXPECT_EQ(t.s.constants.count(), 0);
   }
 }
 
@@ -219,7 +219,7 @@ TEST(Constants, ScannerFailurePrintsOnlyItsOwnDiagnostic) {
   EXPECT_EQ(t.out(), "\ntest.asm: Newline in constant in line 1!");
   EXPECT_EQ(equ_statement(t, "x", std::string(" ") + std::string(300, '1') + "\n"), ST_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Token too long!");
-  EXPECT_EQ(t.s.constants.count, 0);
+  EXPECT_EQ(t.s.constants.count(), 0);
 }
 
 // A name outside the name characters is stored although no expression can
@@ -240,7 +240,7 @@ TEST(Constants, AddConstantCountsTheRowAfterEvaluating) {
   EXPECT_EQ(add_constant(t.s, "self", "1"), ST_DUPLICATE);
   append_symbol(t.s.labels, "lbl", 0);
   EXPECT_EQ(add_constant(t.s, "lbl", "1"), ST_DUPLICATE);
-  EXPECT_EQ(t.s.constants.count, 1);
+  EXPECT_EQ(t.s.constants.count(), 1);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 // The first row holding the name, by walking the table.
 const SymbolEntry* walk(const SymbolTable& table, const std::string& name) {
-  for (int i = 0; i < table.count; ++i) {
+  for (int i = 0; i < table.count(); ++i) {
     if (table.entries[i].name == name) return &table.entries[i];
   }
   return nullptr;

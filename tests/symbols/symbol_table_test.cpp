@@ -41,7 +41,7 @@ TEST(Labels, SecondDefinitionIsReported) {
   ASSERT_EQ(label_statement(t, "loop:", 4), ST_DONE);
   EXPECT_EQ(label_statement(t, "loop:", 8), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(9, "loop"));
-  EXPECT_EQ(t.s.labels.count, 1);
+  EXPECT_EQ(t.s.labels.count(), 1);
   EXPECT_EQ(label_value(t.s, "loop"), 4);
 }
 
@@ -50,7 +50,7 @@ TEST(Labels, NameTakenByAConstant) {
   append_symbol(t.s.constants, "size", 12);
   EXPECT_EQ(label_statement(t, "size:", 0), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(1, "size"));
-  EXPECT_EQ(t.s.labels.count, 0);
+  EXPECT_EQ(t.s.labels.count(), 0);
   EXPECT_EQ(constant_value(t.s, "size"), 12);
 }
 
@@ -92,7 +92,7 @@ TEST(Labels, TableHoldsTwoHundred) {
   for (int i = 0; i < SYMBOL_CAPACITY; ++i) {
     ASSERT_EQ(label_statement(t, numbered("l", i) + ":", i * 4), ST_DONE) << i;
   }
-  EXPECT_EQ(t.s.labels.count, 200);
+  EXPECT_EQ(t.s.labels.count(), 200);
   EXPECT_EQ(label_value(t.s, "l199"), 199 * 4);
   t.s.line_number = 201;
   EXPECT_EQ(label_statement(t, "extra:", 0), ST_FAIL);
@@ -103,7 +103,7 @@ TEST(Labels, TableHoldsTwoHundred) {
   t.s.console.clear_captured();
   EXPECT_EQ(label_statement(t, "l7:", 0), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(201, "l7"));
-  EXPECT_EQ(t.s.labels.count, 200);
+  EXPECT_EQ(t.s.labels.count(), 200);
 }
 
 // With the larger language the label table has no fixed size: well past
@@ -116,7 +116,7 @@ TEST(Labels, ExtendedTableGrows) {
   for (int i = 0; i < COUNT; ++i) {
     ASSERT_EQ(label_statement(t, numbered("l", i) + ":", i * 4), ST_DONE) << i;
   }
-  EXPECT_EQ(t.s.labels.count, COUNT);
+  EXPECT_EQ(t.s.labels.count(), COUNT);
   for (int i : {0, 199, 200, 201, 4095, 4096, COUNT - 1}) {
     EXPECT_EQ(label_value(t.s, numbered("l", i)), i * 4) << i;
   }
@@ -124,7 +124,7 @@ TEST(Labels, ExtendedTableGrows) {
   EXPECT_EQ(label_statement(t, "l4321:", 0), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(1, "l4321"));
   EXPECT_EQ(label_value(t.s, "l4321"), 4321 * 4);
-  EXPECT_EQ(t.s.labels.count, COUNT);
+  EXPECT_EQ(t.s.labels.count(), COUNT);
 }
 
 // A name entered twice into one table (which the definitions never do, but
@@ -142,7 +142,7 @@ TEST(SymbolTables, FirstRowOfANameWinsAcrossGrowth) {
   EXPECT_EQ(label_value(t.s, "n17"), 17);
   EXPECT_EQ(label_value(t.s, "n3000"), 3000);
   EXPECT_EQ(label_value(t.s, "n4999"), 4999);
-  EXPECT_EQ(t.s.labels.count, 5004);
+  EXPECT_EQ(t.s.labels.count(), 5004);
 }
 
 // Emptying a grown table forgets every name, and it then fills again.
@@ -150,7 +150,7 @@ TEST(SymbolTables, ClearAfterGrowth) {
   TestState t;
   for (int i = 0; i < 3000; ++i) append_symbol(t.s.constants, numbered("c", i), i);
   clear_symbols(t.s);
-  EXPECT_EQ(t.s.constants.count, 0);
+  EXPECT_EQ(t.s.constants.count(), 0);
   EXPECT_EQ(is_constant(t.s, "c2999"), ST_FAIL);
   EXPECT_EQ(is_constant(t.s, "c0"), ST_FAIL);
   for (int i = 0; i < 3000; ++i) append_symbol(t.s.constants, numbered("c", i), -i);
@@ -168,8 +168,8 @@ TEST(SymbolTables, ClearForgetsEveryName) {
     append_symbol(t.s.constants, numbered("c", i), -i);
   }
   clear_symbols(t.s);
-  EXPECT_EQ(t.s.labels.count, 0);
-  EXPECT_EQ(t.s.constants.count, 0);
+  EXPECT_EQ(t.s.labels.count(), 0);
+  EXPECT_EQ(t.s.constants.count(), 0);
   EXPECT_EQ(is_label(t.s, "n5"), ST_FAIL);
   EXPECT_EQ(is_constant(t.s, "c5"), ST_FAIL);
 
