@@ -441,15 +441,6 @@ constexpr std::array<int16_t, EXTENDED_INDEX_SIZE> EXTENDED_INDEX = [] {
   return index;
 }();
 
-// Whether two rows' mnemonics are equal.
-constexpr bool same_mnemonic(const char* a, const char* b) {
-  for (int i = 0; i < MNEMONIC_SIZE; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == '\0') return true;
-  }
-  return true;
-}
-
 // For every row, the next row of the larger language with the same
 // mnemonic (a form with another operand count), or NO_ROW.
 constexpr std::array<int16_t, INSN_ROWS> NEXT_FORM = [] {

@@ -15,6 +15,16 @@ inline constexpr int INSN_ROWS = INSN_COUNT + EXTENDED_INSN_COUNT;
 // The longest mnemonic and its terminator.
 inline constexpr int MNEMONIC_SIZE = 10;
 
+// Whether two mnemonics of at most MNEMONIC_SIZE bytes, terminator
+// included, are the same.
+constexpr bool same_mnemonic(const char* a, const char* b) {
+  for (int i = 0; i < MNEMONIC_SIZE; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == '\0') return true;
+  }
+  return true;
+}
+
 struct InsnEntry {
   char mnemonic[MNEMONIC_SIZE];
   uint8_t operand_count;

@@ -39,13 +39,13 @@ inline bool register_number(const AsmState& s, const char* text, size_t length, 
   return !may_be_symbol(s, std::string_view(text + skip, length - skip));
 }
 
-// The number of a register written by a name of the larger language, when
-// no symbol has that name: for a general register (OP_REGISTER) its ABI name
-// (zero, at, v0-v1, a0-a3, t0-t9, s0-s7, k0-k1, gp, sp, fp or s8, ra), unless
-// the name that the register prefix leaves of it is a symbol (the "a" of
-// "ra", which the default language reads so); for a floating-point register
-// (OP_FPU_REGISTER) "f" and one or two digits naming 0..31. False for any
-// other text.
+// The number of a register written by a name of the larger language: for a
+// general register (OP_REGISTER) its ABI name (zero, at, v0-v1, a0-a3,
+// t0-t9, s0-s7, k0-k1, gp, sp, fp or s8) when no symbol has that name; for a
+// floating-point register (OP_FPU_REGISTER) "f" and one or two digits naming
+// 0..31 when no symbol has that name; either of them, and "ra", after a "$"
+// whatever the symbols ("ra" alone keeps the meaning the default language
+// gives it). False for any other text.
 bool register_name_number(const AsmState& s, const char* text, size_t length, OperandKind kind,
                           int32_t& number);
 

@@ -35,12 +35,12 @@ enum Fit : uint8_t {
 // One instruction of an expansion: the mnemonic of its table row and the
 // source of each of its operands.
 struct Step {
-  char mnemonic[8];
+  char mnemonic[MNEMONIC_SIZE];
   Source sources[3];
 };
 
 struct PseudoForm {
-  char mnemonic[8];
+  char mnemonic[MNEMONIC_SIZE];
   uint8_t operand_count;
   uint8_t operand_kind[2];
   Fit fit;
@@ -69,15 +69,6 @@ constexpr PseudoForm PSEUDO_FORMS[] = {
     {"li", 2, {REG, VAL}, ANY, 2, {{"lui", {FIRST, UPPER}}, {"ori", {FIRST, FIRST, LOWER_UNSIGNED}}}},
 };
 constexpr int FORM_COUNT = sizeof PSEUDO_FORMS / sizeof PSEUDO_FORMS[0];
-
-// Whether two mnemonics of the table are the same.
-constexpr bool same_mnemonic(const char* a, const char* b) {
-  for (int i = 0; i < 8; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == '\0') return true;
-  }
-  return true;
-}
 
 // Every mnemonic's forms stand together, take the operands of its first
 // form and end with one that takes any value, so that pass 2 always finds a
