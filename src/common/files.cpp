@@ -198,15 +198,25 @@ bool open_output(AsmState& s, const std::string& path, WriteStream& stream) {
   return true;
 }
 
-Status write_output_text(AsmState& s, const std::string& path, std::string_view text) {
-  WriteStream out;
-  if (!open_output(s, path, out)) return ST_FAIL;
+namespace {
+
+// Writes a text to a stream just opened and closes it: false after
+// "\nWrite Error!" when a write, the flush or the close failed.
+bool write_and_close(AsmState& s, WriteStream& out, std::string_view text) {
   const bool written = out.write(text.data(), text.size());
   if (!out.close() || !written) {
     s.console.write("\nWrite Error!");
-    return ST_FAIL;
+    return false;
   }
-  return ST_OK;
+  return true;
+}
+
+}  // namespace
+
+Status write_output_text(AsmState& s, const std::string& path, std::string_view text) {
+  WriteStream out;
+  if (!open_output(s, path, out)) return ST_FAIL;
+  return write_and_close(s, out, text) ? ST_OK : ST_FAIL;
 }
 
 void discard_outputs(AsmState& s) {
@@ -222,17 +232,16 @@ bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& strea
   return false;
 }
 
+bool write_text_over(AsmState& s, const std::string& path, std::string_view text) {
+  WriteStream out;
+  if (!open_for_rewriting(s, path, out)) return false;
+  return write_and_close(s, out, text);
+}
+
 bool fill_work_file(AsmState& s) {
   if (!s.work_file_unwritten || !s.work_text_current) return true;
   s.work_file_unwritten = false;
-  WriteStream out;
-  if (!open_for_rewriting(s, s.work_path, out)) return false;
-  const bool written = out.write(s.work_text.data(), s.work_text.size());
-  if (!out.close() || !written) {
-    s.console.write("\nWrite Error!");
-    return false;
-  }
-  return true;
+  return write_text_over(s, s.work_path, s.work_text.view());
 }
 
 void delete_file(const std::string& path) { std::remove(path.c_str()); }

@@ -53,6 +53,10 @@ Status write_output_text(AsmState& s, const std::string& path, std::string_view 
 void discard_outputs(AsmState& s);
 // open_for_writing for a file to be written over (WriteStream::open_over).
 bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& stream);
+// Writes a text over a file from its first byte on (open_for_rewriting)
+// and closes it: false after the message of open_for_rewriting or
+// "\nWrite Error!".
+bool write_text_over(AsmState& s, const std::string& path, std::string_view text);
 // Writes the work text into the work file where that holds room only in
 // place of it, so that the file can be read; false after "\nWrite Error!"
 // (or the message of open_for_rewriting) when it cannot be written.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "common/files.h"
 #include "common/input_path.h"
@@ -92,9 +93,8 @@ class Sweep {
       if (status != ST_FAIL || !s.work_file_unwritten) return status;
       // The copy has given the work file room only.
       s.work_file_unwritten = false;
-      if (!open_for_rewriting(s, s.work_path, out_)) return ST_FAIL;
-      const bool written = out_.write(store_.data() + text_, store_.size() - text_);
-      if (!out_.close() || !written) s.console.write("\nWrite Error!");
+      write_text_over(s, s.work_path,
+                      std::string_view(store_.data() + text_, store_.size() - text_));
       return ST_FAIL;
     }
     bool ok = write_out(s, store_.size());
