@@ -59,13 +59,6 @@ std::string missing_tool() {
   return "";
 }
 
-#define SKIP_WITHOUT_LANGUAGE(extended)                                                   \
-  do {                                                                                    \
-    if ((extended) && !e2e::extended_language_built()) {                                  \
-      GTEST_SKIP() << "this quillon does not know the larger language of --extended yet"; \
-    }                                                                                     \
-  } while (0)
-
 #define SKIP_WITHOUT_TOOLS()                                                              \
   do {                                                                                    \
     std::string missing = missing_tool();                                                 \
@@ -192,7 +185,6 @@ TEST(Differential, RandomProgramAssemblesAsGnuDoes) {
 
 TEST(Differential, RandomExtendedProgramAssemblesAsGnuDoes) {
   SKIP_WITHOUT_TOOLS();
-  SKIP_WITHOUT_LANGUAGE(true);
   e2e::TempDir dir;
   generate(dir, kSeed, kCount, true);
   check_generated(dir, true, kSeed, kCount);
@@ -217,7 +209,6 @@ class DifferentialSeeds : public ::testing::TestWithParam<SeedShare> {};
 TEST_P(DifferentialSeeds, AssembleAsGnuDoes) {
   SKIP_WITHOUT_TOOLS();
   const SeedShare share = GetParam();
-  SKIP_WITHOUT_LANGUAGE(share.extended);
   e2e::TempDir all;
   const std::string command =
       std::string("python3 '") + kGenerator + "' batch " + std::to_string(share.first) + " " +

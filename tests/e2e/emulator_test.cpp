@@ -352,9 +352,6 @@ TEST_P(Emulator, PrintsEveryLine) {
   if (!emulator) GTEST_SKIP() << "mupen64plus is not installed (Debian: mupen64plus-ui-console)";
   const Program& program = GetParam().program;
   const Form& form = GetParam().form;
-  if (program.extended && !e2e::extended_language_built()) {
-    GTEST_SKIP() << "this quillon does not know the larger language of --extended yet";
-  }
 
   e2e::TempDir dir;
   for (const auto& file : program.files) dir.write(file, read_example(file));

@@ -289,18 +289,6 @@ RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>
   return run_under_law(dir, args, time_limit_seconds, bytes);
 }
 
-bool extended_language_built() {
-  static const bool built = [] {
-    for (const char* line : {" move r1, r2\n", " add.s f1, f2, f3\n", " addu t0, a0, ra\n"}) {
-      TempDir dir;
-      dir.write("probe.asm", line);
-      if (run_child(dir, {"--extended", "probe.asm"}, 60, -1).status == 0) return true;
-    }
-    return false;
-  }();
-  return built;
-}
-
 std::string banner() { return "\nquillon MIPS r4xxx Assembler v.991 by Tolvan/BRACKWATER"; }
 
 std::string heading(std::string_view source, std::string_view image) {

@@ -55,12 +55,6 @@ RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
 RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
                               long bytes, int time_limit_seconds = 60);
 
-// Whether the built quillon knows the larger language of --extended: it
-// assembles at least one of a pseudo-instruction, an FPU instruction and an
-// ABI register name with it. Tests of that language skip where it is not
-// built yet.
-bool extended_language_built();
-
 // The console text every run begins with: the banner.
 std::string banner();
 // Banner and the two name lines of a run.
