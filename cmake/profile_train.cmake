@@ -18,7 +18,8 @@ function(run_or_stop dir)
   endif()
 endfunction()
 
-# Configures the instrumented tree, quietly: the tests and this build are off.
+# Configures the instrumented tree, with the tests and the profile-guided
+# build off; cmake's output is shown only when it fails.
 function(configure_training_tree)
   set(args -S ${SOURCE_DIR} -B ${TREE} -G ${GENERATOR} -DCMAKE_BUILD_TYPE=Release
       -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_CXX_FLAGS=${CXX_FLAGS}
