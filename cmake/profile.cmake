@@ -34,9 +34,11 @@ option(QUILLON_PROFILE_TRAINING "Build the instrumented quillon of a training ru
 mark_as_advanced(QUILLON_PROFILE_TRAINING)
 
 # The flags that make the training tree's objects write profiles, and those
-# that compile the main tree's quillon with them.
+# that compile the main tree's quillon with them. Every object of the
+# training tree writes its profile, so -Wmissing-profile stays on: an object
+# whose profile is not found is reported rather than quietly left plain.
 set(QUILLON_PROFILE_GENERATE_FLAGS -fprofile-generate -fprofile-update=single)
-set(QUILLON_PROFILE_USE_FLAGS -fprofile-use -fprofile-partial-training -Wno-missing-profile)
+set(QUILLON_PROFILE_USE_FLAGS -fprofile-use -fprofile-partial-training)
 
 # Builds the executable `exe` (with the core's sources among its own) with
 # the profile of a training run, which is made first.
