@@ -38,7 +38,7 @@ mark_as_advanced(QUILLON_PROFILE_TRAINING)
 # training tree writes its profile, so -Wmissing-profile stays on: an object
 # whose profile is not found is reported rather than quietly left plain.
 set(QUILLON_PROFILE_GENERATE_FLAGS -fprofile-generate -fprofile-update=single)
-set(QUILLON_PROFILE_USE_FLAGS -fprofile-use -fprofile-partial-training)
+set(QUILLON_PROFILE_USE_FLAGS -fprofile-use)
 
 # Builds the executable `exe` (with the core's sources among its own) with
 # the profile of a training run, which is made first.
