@@ -322,34 +322,58 @@ constexpr unsigned slot_for(uint64_t key, uint64_t multiplier) {
   return static_cast<unsigned>((key * multiplier) >> (64 - INDEX_BITS));
 }
 
-// An open-addressing index from packed key to row, built with one
-// multiplier. Rows are entered in table order and an equal key is never
-// entered twice, so a lookup answers the lowest row with that key.
-// `displaced` counts the rows that did not get their own first slot.
-struct RowIndex {
-  uint64_t multiplier = 0;
-  std::array<int16_t, INDEX_SIZE> rows{};
+// An open-addressing index of `Size` slots from a key to a row, where row
+// `base + i` has the key keys[i]. Rows are entered in order, and an empty
+// key or one entered already is passed over, so a lookup answers the lowest
+// row with a key. `displaced` counts the rows that did not get their own
+// first slot.
+template <int Size>
+struct KeyIndex {
+  std::array<int16_t, Size> rows{};
   int displaced = 0;
 };
 
-constexpr RowIndex build_index(uint64_t multiplier) {
-  RowIndex index;
-  index.multiplier = multiplier;
+template <int Size, class Key, class SlotOf>
+constexpr KeyIndex<Size> enter_keys(const Key* keys, int count, int base, SlotOf slot_of) {
+  KeyIndex<Size> index;
   for (auto& slot : index.rows) slot = NO_ROW;
-  for (int row = 0; row < INSN_COUNT; ++row) {
-    unsigned slot = slot_for(ROW_KEYS[row], multiplier);
+  for (int i = 0; i < count; ++i) {
+    if (keys[i] == Key{}) continue;
+    unsigned slot = slot_of(keys[i]);
     bool seen = false;
     bool moved = false;
     while (index.rows[slot] != NO_ROW) {
-      if (ROW_KEYS[index.rows[slot]] == ROW_KEYS[row]) seen = true;
+      if (keys[index.rows[slot] - base] == keys[i]) seen = true;
       moved = true;
-      slot = (slot + 1) & (INDEX_SIZE - 1);
+      slot = (slot + 1) & (Size - 1);
     }
     if (seen) continue;
-    index.rows[slot] = static_cast<int16_t>(row);
+    index.rows[slot] = static_cast<int16_t>(base + i);
     if (moved) ++index.displaced;
   }
   return index;
+}
+
+// The lowest row of an index built by enter_keys with the key, which probes
+// `slot` first; -1 for none.
+template <int Size, class Key>
+int find_in(const KeyIndex<Size>& index, const Key* keys, int base, const Key& key,
+            unsigned slot) {
+  for (; index.rows[slot] != NO_ROW; slot = (slot + 1) & (Size - 1)) {
+    if (keys[index.rows[slot] - base] == key) return index.rows[slot];
+  }
+  return -1;
+}
+
+// The index of the default language's rows under one multiplier.
+struct RowIndex {
+  uint64_t multiplier = 0;
+  KeyIndex<INDEX_SIZE> index;
+};
+
+constexpr RowIndex build_index(uint64_t multiplier) {
+  const auto slot_of = [multiplier](uint64_t key) { return slot_for(key, multiplier); };
+  return {multiplier, enter_keys<INDEX_SIZE>(ROW_KEYS.data(), INSN_COUNT, 0, slot_of)};
 }
 
 // The index of the first of some odd multipliers under which every row has
@@ -359,10 +383,10 @@ constexpr RowIndex build_index(uint64_t multiplier) {
 constexpr RowIndex ROW_INDEX = [] {
   RowIndex best = build_index(0x9E3779B97F4A7C15ull);
   uint64_t candidate = 0x9E3779B97F4A7C15ull;
-  for (int tries = 0; tries < 256 && best.displaced > 0; ++tries) {
+  for (int tries = 0; tries < 256 && best.index.displaced > 0; ++tries) {
     candidate = (candidate ^ (candidate >> 31)) * 0xBF58476D1CE4E5B9ull | 1u;
     const RowIndex index = build_index(candidate);
-    if (index.displaced < best.displaced) best = index;
+    if (index.index.displaced < best.index.displaced) best = index;
   }
   return best;
 }();
@@ -423,23 +447,9 @@ constexpr std::array<LongKey, EXTENDED_INSN_COUNT> EXTENDED_KEYS = [] {
   return keys;
 }();
 
-// The index from packed key to row of the larger language's own mnemonics,
-// built as ROW_INDEX is.
-constexpr std::array<int16_t, EXTENDED_INDEX_SIZE> EXTENDED_INDEX = [] {
-  std::array<int16_t, EXTENDED_INDEX_SIZE> index{};
-  for (auto& slot : index) slot = NO_ROW;
-  for (int i = 0; i < EXTENDED_INSN_COUNT; ++i) {
-    if (EXTENDED_KEYS[i] == LongKey{}) continue;
-    unsigned slot = extended_slot(EXTENDED_KEYS[i]);
-    bool seen = false;
-    while (index[slot] != NO_ROW) {
-      if (EXTENDED_KEYS[index[slot] - INSN_COUNT] == EXTENDED_KEYS[i]) seen = true;
-      slot = (slot + 1) & (EXTENDED_INDEX_SIZE - 1);
-    }
-    if (!seen) index[slot] = static_cast<int16_t>(INSN_COUNT + i);
-  }
-  return index;
-}();
+// The index from packed key to row of the larger language's own mnemonics.
+constexpr KeyIndex<EXTENDED_INDEX_SIZE> EXTENDED_INDEX = enter_keys<EXTENDED_INDEX_SIZE>(
+    EXTENDED_KEYS.data(), EXTENDED_INSN_COUNT, INSN_COUNT, extended_slot);
 
 // For every row, the next row of the larger language with the same
 // mnemonic (a form with another operand count), or NO_ROW.
@@ -460,11 +470,7 @@ constexpr std::array<int16_t, INSN_ROWS> NEXT_FORM = [] {
 
 // The lowest row with the key, or -1.
 int find_key(uint64_t key) {
-  for (unsigned slot = slot_for(key, ROW_INDEX.multiplier); ROW_INDEX.rows[slot] != NO_ROW;
-       slot = (slot + 1) & (INDEX_SIZE - 1)) {
-    if (ROW_KEYS[ROW_INDEX.rows[slot]] == key) return ROW_INDEX.rows[slot];
-  }
-  return -1;
+  return find_in(ROW_INDEX.index, ROW_KEYS.data(), 0, key, slot_for(key, ROW_INDEX.multiplier));
 }
 
 }  // namespace
@@ -484,11 +490,7 @@ int find_extended_insn(const char* text) {
   bool fits = false;
   const LongKey key = pack_long_key(text, &fits);
   if (!fits || key == LongKey{}) return -1;
-  for (unsigned slot = extended_slot(key); EXTENDED_INDEX[slot] != NO_ROW;
-       slot = (slot + 1) & (EXTENDED_INDEX_SIZE - 1)) {
-    if (EXTENDED_KEYS[EXTENDED_INDEX[slot] - INSN_COUNT] == key) return EXTENDED_INDEX[slot];
-  }
-  return -1;
+  return find_in(EXTENDED_INDEX, EXTENDED_KEYS.data(), INSN_COUNT, key, extended_slot(key));
 }
 
 int insn_form(int row, int count, bool extended) {
