@@ -76,7 +76,7 @@ Status copy_file_keeping(const std::string& from, const std::string& to, TextBuf
   // as the written bytes for the copy's success; writing them once, in
   // pass 1, saves a second write of the whole text. A file seen under
   // another name too is given the bytes.
-  report->reserved = is_sole_file(to) && out.reserve(size, true);
+  report->reserved = is_sole_file(to) && out.reserve(size);
   bool ok = report->reserved || out.write(bytes, size);
   if (!out.close()) ok = false;
   if (!ok) {

@@ -64,14 +64,12 @@ size_t WriteStream::hand_over(const uint8_t* bytes, size_t n) {
   return std::fwrite(bytes, 1, n, file_);
 }
 
-bool WriteStream::reserve(uint64_t size, bool grow) {
+bool WriteStream::reserve(uint64_t size) {
 #if defined(__linux__)
   if (!file_ || failed_ || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return false;
-  const int mode = grow ? 0 : FALLOC_FL_KEEP_SIZE;
-  return ::fallocate(::fileno(file_), mode, 0, static_cast<off_t>(size)) == 0;
+  return ::fallocate(::fileno(file_), 0, 0, static_cast<off_t>(size)) == 0;
 #else
   (void)size;
-  (void)grow;
   return false;
 #endif
 }

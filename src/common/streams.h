@@ -44,12 +44,11 @@ class WriteStream {
   bool is_open() const { return file_ != nullptr; }
   // Asks the system for room for the file's first `size` bytes without
   // writing them, so that writing them later is quicker and cannot run out
-  // of room. With `grow` the file takes that size at once, its bytes reading
-  // as zeros, and a size beyond the file-size limit is refused; without it
-  // the file keeps its size. False when the room is not had (nothing is
-  // promised then; the file may have grown); a hint that fails changes no
-  // write that follows.
-  bool reserve(uint64_t size, bool grow);
+  // of room: the file takes that size at once, its bytes reading as zeros,
+  // and a size beyond the file-size limit is refused. False when the room is
+  // not had (nothing is promised then; the file may have grown); a hint that
+  // fails changes no write that follows.
+  bool reserve(uint64_t size);
   // Appends one byte; false once any write of this stream has failed.
   bool put(uint8_t byte) {
     if (failed_) return false;
