@@ -92,6 +92,11 @@ TEST(Options, HelpShowsWhatTheParserTakes) {
     }
   }
   EXPECT_GT(shown, 0);
+  // The help of an option starts in column 18, on a line of its own below a
+  // spelling too long to leave two blanks before it.
+  EXPECT_NE(t.out().find("\n  --symbols FILE  write every label"), std::string::npos);
+  EXPECT_NE(t.out().find("\n  --include-dir DIR\n                  look in DIR"), std::string::npos);
+  EXPECT_NE(t.out().find("\n  --help          show this text\n"), std::string::npos);
 }
 
 }  // namespace
