@@ -23,54 +23,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-OUTER_FILES = 8
-INNER_PER_OUTER = 6  # 8 + 8 * 6 = 56 include files, all the markers there are
+sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-# One block of ordinary source lines: labels, instructions, data, comments.
-BLOCK = (
-    "loop{n}:  addiu r8, r8, -1      ; count down\n"
-    "         lw    r9, 4(r29)\n"
-    "         bne   r8, r0, loop{n}\n"
-    "         nop\n"
-    "         .word $1234, 5, 6\n"
-    "         .byte \"text\", 0\n"
-    "; a comment line with .include \"not.inc\" in it\n"
-)
-
-
-def body(tag, size):
-    """Source lines of about size bytes, labels unique by tag."""
-    parts = []
-    total = 0
-    n = 0
-    while total < size:
-        text = BLOCK.format(n=f"{tag}_{n}")
-        parts.append(text)
-        total += len(text)
-        n += 1
-    return "".join(parts)
-
-
-def generate(directory, megabytes):
-    """Writes main.asm and the include files; returns the expected text size."""
-    share = megabytes * 1024 * 1024 // (OUTER_FILES * (INNER_PER_OUTER + 1)) + 1
-    main_lines = []
-    for o in range(OUTER_FILES):
-        outer = []
-        for i in range(INNER_PER_OUTER):
-            name = f"inc{o}_{i}.inc"
-            with open(os.path.join(directory, name), "w") as f:
-                f.write(body(f"i{o}_{i}", share))
-            # Half of the inner files stand mid-text, so the rest after them is large.
-            outer.append(body(f"o{o}_{i}", share // INNER_PER_OUTER))
-            outer.append(f"        .include \"{name}\"\n")
-        with open(os.path.join(directory, f"outer{o}.inc"), "w") as f:
-            f.write("".join(outer))
-        main_lines.append(f"start{o}: .include \"outer{o}.inc\"\n")
-        main_lines.append(body(f"m{o}", 4096))
-    with open(os.path.join(directory, "main.asm"), "w") as f:
-        f.write("".join(main_lines))
-
+from programs.bulk import pass1_program as generate  # noqa: E402
 
 def build_driver():
     build = os.path.join(ROOT, "build-bench-pass1")

@@ -58,7 +58,8 @@ linker flags ${CMAKE_EXE_LINKER_FLAGS}
 generator ${CMAKE_GENERATOR}
 ")
   file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*
-       ${PROJECT_SOURCE_DIR}/examples/*)
+       ${PROJECT_SOURCE_DIR}/examples/* ${PROJECT_SOURCE_DIR}/tools/programs/*.py
+       ${PROJECT_SOURCE_DIR}/tools/programs/*.tsv)
   list(APPEND inputs ${PROJECT_SOURCE_DIR}/CMakeLists.txt ${PROJECT_SOURCE_DIR}/cmake/optimize.cmake
        ${PROJECT_SOURCE_DIR}/cmake/package.cmake ${CMAKE_CURRENT_FUNCTION_LIST_FILE} ${script}
        ${PROJECT_SOURCE_DIR}/bench/gen_workload.py ${settings})

@@ -30,8 +30,9 @@ struct Arg {
 // Stands for a label placed on the sample's own line.
 constexpr const char* HERE = "HERE";
 
-// Mnemonics that share a form. A mnemonic written "ours=gnu" is spelt
-// otherwise by GNU; `why` says what differs in the GNU form.
+// Mnemonics that share a form. GNU's spelling of each mnemonic is the one
+// tools/programs/mnemonics.tsv gives; `why` says what differs in the GNU
+// form.
 struct Family {
   const char* mnemonics;
   const char* ours;  // {m} is the mnemonic, {0}..{2} the operands
@@ -73,10 +74,10 @@ const std::vector<Family>& families() {
       {"lb lbu ld ldl ldr lh lhu ll lld lw lwl lwr lwu sb sc scd sd sdl sdr sh sw swl swr",
        "{m} r{0},{1}(r{2})", "{m} ${0},{1}(${2})",
        {{1, "-32768", 29}, {31, "32767", 0}, {5, "", 31}, {7, {"$7FF0", "0x7ff0"}, 3}}},
-      {"lwc1 ldc1 swc1 scd1=sdc1", "{m} r{0},{1}(r{2})", "{m} $f{0},{1}(${2})",
+      {"lwc1 ldc1 swc1 scd1", "{m} r{0},{1}(r{2})", "{m} $f{0},{1}(${2})",
        {{1, "-32768", 29}, {31, "32767", 0}, {5, "", 31}, {7, {"$7FF0", "0x7ff0"}, 3}},
        "GNU names the coprocessor-1 store doubleword sdc1 and its registers $f"},
-      {"lwc2 ldc2 swc2 scd2=sdc2", "{m} r{0},{1}(r{2})", "{m} ${0},{1}(${2})",
+      {"lwc2 ldc2 swc2 scd2", "{m} r{0},{1}(r{2})", "{m} ${0},{1}(${2})",
        {{1, "-32768", 29}, {31, "32767", 0}, {5, "", 31}, {7, {"$7FF0", "0x7ff0"}, 3}},
        "GNU names the coprocessor-2 store doubleword sdc2"},
       {"cache", "{m} {0},{1}(r{2})", "{m} {0},{1}(${2})",
@@ -86,7 +87,7 @@ const std::vector<Family>& families() {
       {"mfc1 mtc1", "{m} r{0},r{1}", "{m} ${0},$f{1}", {{1, 2}, {31, 0}, {17, 30}},
        "GNU writes a floating-point register as $f"},
       {"jr mfhi mflo mthi mtlo", "{m} r{0}", "{m} ${0}", {{1}, {31}, {0}}},
-      {"jalr31=jalr", "{m} r{0}", "{m} ${0}", {{5}, {1}, {30}},
+      {"jalr31", "{m} r{0}", "{m} ${0}", {{5}, {1}, {30}},
        "GNU's one-register jalr links through register 31"},
       {"jalr", "{m} r{0},r{1}", "{m} ${0},${1}", {{31, 5}, {1, 2}, {30, 0}}},
       {"j jal", "{m} {0}", "{m} {0}",
@@ -94,7 +95,7 @@ const std::vector<Family>& families() {
       {"break", "{m} {0}", "{m} {0}", {{"0"}, {{"1", "0,1"}}, {{"1024", "1,0"}}, {{"1048575", "1023,1023"}}},
        "GNU writes the 20-bit code as its upper and lower ten bits"},
       {"syscall", "{m} {0}", "{m} {0}", {{"0"}, {"1048575"}, {{"#12345", "12345"}}}},
-      {"cop0=c0 cop1=c1 cop2=c2", "{m} {0}", "{m} {0}", {{"0"}, {{"33554431", "0x1ffffff"}}, {"1"}},
+      {"cop0 cop1 cop2", "{m} {0}", "{m} {0}", {{"0"}, {{"33554431", "0x1ffffff"}}, {"1"}},
        "GNU names the coprocessor operation c0, c1 and c2"},
       {"eret sync tlbp tlbr tlbwi tlbwr nop", "{m}", "{m}", {{}}},
   };
@@ -163,7 +164,7 @@ const std::vector<Family>& name_families() {
         {"lw", "{m} {0},{1}({2})", "{m} {0},{1}({2})", base},
         {"mfc1 mtc1 cfc1 ctc1 dmfc1 dmtc1", "{m} {0},f{1}", "{m} {0},$f{1}",
          {{abi("v0"), 0}, {abi("ra"), 31}, {abi("t9"), 17}, {{"2", "$2"}, 1}}},
-        {"lwc1 ldc1 swc1 scd1=sdc1 sdc1", "{m} f{0},{1}({2})", "{m} $f{0},{1}({2})",
+        {"lwc1 ldc1 swc1 scd1 sdc1", "{m} f{0},{1}({2})", "{m} $f{0},{1}({2})",
          {{0, "-32768", abi("sp")}, {31, "32767", abi("zero")}, {5, "", abi("ra")}, {17, "8", {"r3", "$3"}}}},
     };
   }();
@@ -199,15 +200,37 @@ struct Line {
   std::string why;
 };
 
+// The rows of the spelling table; a table that cannot be read fails the test.
+const std::vector<e2e::MnemonicRow>& spelling_rows() {
+  static const std::vector<e2e::MnemonicRow> rows = [] {
+    std::string error;
+    std::vector<e2e::MnemonicRow> read = e2e::mnemonic_rows(error);
+    EXPECT_EQ(error, "");
+    return read;
+  }();
+  return rows;
+}
+
+// GNU's spelling of a mnemonic of quillon's: the table's, the same for every
+// row of that mnemonic; a mnemonic the table lacks fails the test.
+std::string gnu_spelling(const std::string& ours) {
+  std::string gnu;
+  for (const e2e::MnemonicRow& row : spelling_rows()) {
+    if (row.quillon != ours) continue;
+    EXPECT_TRUE(gnu.empty() || gnu == row.gnu) << ours << " has two GNU spellings in the table";
+    gnu = row.gnu;
+  }
+  EXPECT_NE(gnu, "") << ours << " has no row in tools/programs/mnemonics.tsv";
+  return gnu.empty() ? ours : gnu;
+}
+
 // The lines of the program of the families, and the mnemonics they use.
 std::vector<Line> sample_lines(const std::vector<Family>& table, std::vector<std::string>& mnemonics) {
   std::vector<Line> lines;
   int labels = 0;
   for (const Family& family : table) {
-    for (const std::string& spelling : split(family.mnemonics)) {
-      size_t eq = spelling.find('=');
-      std::string ours = spelling.substr(0, eq);
-      std::string gnu = eq == std::string::npos ? ours : spelling.substr(eq + 1);
+    for (const std::string& ours : split(family.mnemonics)) {
+      const std::string gnu = gnu_spelling(ours);
       mnemonics.push_back(ours);
       for (const auto& sample : family.samples) {
         std::string label;
@@ -299,6 +322,12 @@ TEST(GnuOracle, EveryMnemonicEncodesAsTheGnuAssemblerDoes) {
   // name that is no mnemonic would fail quillon's pass 3 below.
   EXPECT_EQ(std::set<std::string>(mnemonics.begin(), mnemonics.end()).size(), mnemonics.size());
   EXPECT_EQ(mnemonics.size(), 154u);
+  // ... and so do the default rows of the spelling table.
+  std::set<std::string> table;
+  for (const e2e::MnemonicRow& row : spelling_rows()) {
+    if (!row.extended) table.insert(row.quillon);
+  }
+  EXPECT_EQ(table, std::set<std::string>(mnemonics.begin(), mnemonics.end()));
   for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--extended"}}) {
     SCOPED_TRACE(options.empty() ? "default" : options[0]);
     expect_gnu_words(lines, options);
@@ -320,11 +349,17 @@ TEST(GnuOracle, ExtendedMnemonicsAndNamesEncodeAsTheGnuAssemblerDoes) {
     const std::string form = family.ours;
     const size_t count = std::count(form.begin(), form.end(), '{') - 1;
     for (const std::string& spelling : split(family.mnemonics)) {
-      EXPECT_TRUE(rows.insert(spelling.substr(0, spelling.find('=')) + "/" + std::to_string(count)).second)
-          << spelling;
+      EXPECT_TRUE(rows.insert(spelling + "/" + std::to_string(count)).second) << spelling;
     }
   }
   EXPECT_EQ(rows.size(), 87u);
+  // The extended rows of the spelling table are the same, but for the
+  // pseudo-instructions, which GNU is given as their expansions.
+  std::set<std::string> table;
+  for (const e2e::MnemonicRow& row : spelling_rows()) {
+    if (row.extended && !row.pseudo) table.insert(row.quillon + "/" + std::to_string(row.operand_count));
+  }
+  EXPECT_EQ(table, rows);
   std::vector<Line> names = sample_lines(name_families(), mnemonics);
   lines.insert(lines.end(), names.begin(), names.end());
   expect_gnu_words(lines, {"--extended"});
