@@ -283,20 +283,7 @@ FieldPlan plan_field(uint32_t mask) {
   plan.mask = mask;
   if (mask == 0) return plan;
   plan.shift = static_cast<uint8_t>(std::countr_zero(mask));
-  const uint32_t run = mask >> plan.shift;
-  plan.side_by_side = (run & (run + 1)) == 0;
   return plan;
-}
-
-uint32_t place_scattered(uint32_t mask, int32_t value) {
-  // Each letter takes the next bit of the value, the rightmost first, the
-  // sign beyond the value's width.
-  uint32_t bits = 0;
-  for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
-    if (value & 1) bits |= rest & (~rest + 1);
-    value >>= 1;
-  }
-  return bits;
 }
 
 PatternLayout layout_pattern(const char* pattern) {

@@ -42,19 +42,16 @@ uint32_t row_word(int row, const int32_t* values);
 
 // Where the bits of one operand field go, worked out once from the mask of
 // its letters: a field whose letters stand side by side takes one shift.
+// Every field of the table is one run of letters side by side.
 struct FieldPlan {
   uint32_t mask = 0;
   uint8_t shift = 0;
-  bool side_by_side = true;
 };
 FieldPlan plan_field(uint32_t mask);
-// Bits of a field whose letters stand apart (see place_field).
-uint32_t place_scattered(uint32_t mask, int32_t value);
 // The bits of value in the positions of a field: the rightmost position
 // takes bit 0, the next bit 1, and so on; bits beyond are dropped.
 inline uint32_t place_field(const FieldPlan& field, int32_t value) {
-  if (field.side_by_side) return (static_cast<uint32_t>(value) << field.shift) & field.mask;
-  return place_scattered(field.mask, value);
+  return (static_cast<uint32_t>(value) << field.shift) & field.mask;
 }
 
 // Where the bits of a 32-character pattern go: the bits fixed to 1 and the

@@ -477,8 +477,6 @@ int find_key(uint64_t key) {
 
 const InsnEntry* insn_rows() { return INSN_TABLE.data(); }
 
-Status build_insn_table() { return ST_OK; }
-
 int find_insn(const char* text) {
   bool fits = false;
   uint64_t key = pack_key(text, &fits);
@@ -519,7 +517,3 @@ int find_insn_word(const char* text, size_t length) {
   return find_key(key);
 }
 
-int insn_operand_count(const char* mnemonic) {
-  int row = find_insn(mnemonic);
-  return row < 0 ? 0 : INSN_TABLE[row].operand_count;
-}

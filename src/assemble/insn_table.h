@@ -34,8 +34,6 @@ struct InsnEntry {
 
 // The rows in table order, INSN_ROWS of them.
 const InsnEntry* insn_rows();
-// Prepares the table for lookups; cannot fail.
-Status build_insn_table();
 // Row number 0..153 of the exact mnemonic of the default language, or -1.
 int find_insn(const char* text);
 // Row number of the exact mnemonic that only the larger language has
@@ -53,5 +51,3 @@ int insn_most_operands(int row, bool extended);
 // The same for the `length` characters at text, which may be followed by
 // anything; the 8 bytes from text on must be readable.
 int find_insn_word(const char* text, size_t length);
-// The operand count of the mnemonic, or 0 when it is not one.
-int insn_operand_count(const char* mnemonic);

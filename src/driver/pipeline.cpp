@@ -161,7 +161,6 @@ int build(AsmState& s, const Options& options) {
   // with an image cut short.
   std::signal(SIGXFSZ, SIG_IGN);
   if (!make_work_file(s)) return EXIT_FAILED;
-  build_insn_table();
   s.header_requested = 0;
   ListingScope listing(s, !options.listing_path.empty());
 

@@ -1,6 +1,7 @@
 // The scanner works in place on the NUL-terminated work text. Every byte has
-// a class, looked up in one table; a word or a string is found first and then
-// copied once into the caller's buffer.
+// a class, looked up in one table. A word is copied into the caller's buffer
+// while it is scanned (a block at a time where the text is padded); a string
+// is found first and then copied once.
 #include "source/scanner.h"
 
 #include <array>

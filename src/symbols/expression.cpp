@@ -474,8 +474,3 @@ ExprStatus check_expression(const char* text, int length) {
   }
   return depth == 0 ? EX_OK : EX_PAREN;
 }
-
-int32_t digit_value(char c) {
-  const uint8_t digit = DIGIT_VALUES[static_cast<uint8_t>(c)];
-  return digit == 255 ? -1 : digit;
-}

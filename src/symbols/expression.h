@@ -45,5 +45,3 @@ int32_t evaluate_compound(AsmState& s, const char* text, size_t length);
 Status substitute_symbols(AsmState& s, const char* text, std::string& out);
 // Tests the substituted text against the character-sequence rules.
 ExprStatus check_expression(const char* text, int length);
-// The value of a hexadecimal digit, -1 for any other character.
-int32_t digit_value(char c);

@@ -398,12 +398,12 @@ TEST(PatternLayout, AgreesWithFillFieldOnEveryRow) {
   }
 }
 
-TEST(PatternLayout, AgreesWithFillFieldOnScatteredLetters) {
+// Fields at the edges of the word, of the widest and the narrowest size.
+TEST(PatternLayout, AgreesWithFillFieldOnEdgeFields) {
   const char* const patterns[] = {
-      "a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1",
-      "abcabcabcabcabcabcabcabcabcabcab",
-      "BbAa0011CcbaBACcaaaa1111bbbb0000",
       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+      "0000000000000000000000000000000a",
+      "bbbbbaaaaaBBBBBAAAAAccccccCCCCCC",
       "c0000000000000000000000000000000",
   };
   for (const char* pattern : patterns) {

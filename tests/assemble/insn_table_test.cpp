@@ -24,8 +24,6 @@ int linear_find(const std::string& text) {
   return -1;
 }
 
-TEST(InsnTable, BuildSucceeds) { EXPECT_EQ(build_insn_table(), ST_OK); }
-
 TEST(InsnTable, MnemonicsAreDistinctShortLowercaseNames) {
   std::set<std::string> seen;
   for (int row = 0; row < INSN_COUNT; ++row) {

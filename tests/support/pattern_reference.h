@@ -27,6 +27,12 @@ inline uint32_t read_pattern_word(const char* text) {
   return word;
 }
 
+// The operand count of the mnemonic, or 0 when it is not one.
+inline int insn_operand_count(const char* mnemonic) {
+  const int row = find_insn(mnemonic);
+  return row < 0 ? 0 : insn_rows()[row].operand_count;
+}
+
 // The kind of operand i (0..2) of the mnemonic, or OP_NONE.
 inline int insn_operand_kind(const char* mnemonic, int i) {
   const int row = find_insn(mnemonic);

@@ -391,12 +391,6 @@ TEST(ExpressionRoutes, CloseBeforeOpen) {
   EXPECT_FALSE(try_evaluate(t.s, "1)+(2", 5, quiet));
 }
 
-TEST(ExpressionHelpers, DigitValue) {
-  const std::pair<char, int32_t> cases[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'f', 15},
-                                            {'F', 15}, {'g', -1}, {'G', -1}, {'(', -1},
-                                            {'\0', -1}, {'/', -1}, {':', -1}, {'@', -1}};
-  for (auto [c, value] : cases) EXPECT_EQ(digit_value(c), value) << c;
-}
 
 // A failed evaluation resets nothing but its own outcome: the next one starts
 // clean.
