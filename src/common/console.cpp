@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 void Console::print(const char* format, ...) {
   va_list args;
@@ -33,6 +35,20 @@ void Console::vprint(const char* format, va_list args) {
 void Console::write(std::string_view text) {
   text_.append(text);
   if (mode_ == Mode::Stdout && text_.size() >= FLUSH_THRESHOLD) flush();
+}
+
+void Console::write_even_if_short(std::string_view text) {
+  held_ = false;
+  try {
+    write(text);
+    return;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  if (mode_ != Mode::Stdout) return;
+  flush();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
 }
 
 void Console::flush() {

@@ -21,6 +21,10 @@ class Console {
   void vprint(const char* format, va_list args);
   // Appends the text unchanged.
   void write(std::string_view text);
+  // Appends the text when memory may have run out, and ends any hold: when
+  // the pending text cannot grow, it is handed out first and the text after
+  // it (in capture mode, where nothing is handed out, the text may be lost).
+  void write_even_if_short(std::string_view text);
   // Hands pending text to standard output (nothing in capture mode).
   void flush();
   // Everything printed so far, in capture mode.

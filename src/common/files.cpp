@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/memory_guard.h"
+
 Status copy_file(const std::string& from, const std::string& to, CopyReport* report) {
   CopyReport local;
   if (!report) report = &local;
@@ -22,8 +24,7 @@ Status copy_file(const std::string& from, const std::string& to, CopyReport* rep
   // Blocks larger than the streams' buffers go between the files without
   // being copied into them.
   constexpr size_t BLOCK_SIZE = 1 << 20;
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[BLOCK_SIZE]);
-  if (!buffer) return ST_FAIL;
+  const std::unique_ptr<char[]> buffer(new char[BLOCK_SIZE]);
   char* const block = buffer.get();
   size_t n;
   if (same_file(from, to)) {
@@ -140,7 +141,7 @@ bool read_text(AsmState& s, const std::string& path, Text& text, size_t room) {
     return false;
   }
   if (static_cast<uint64_t>(size) > SIZE_MAX - room || !size_text(text, room + static_cast<size_t>(size))) {
-    s.console.write("\nMemory allocation not performed!\n");
+    report_no_memory(s.console);
     return false;
   }
   ReadStream in;

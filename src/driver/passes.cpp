@@ -10,6 +10,7 @@
 #include "assemble/operand_memo.h"
 #include "assemble/pseudo.h"
 #include "common/files.h"
+#include "common/memory_guard.h"
 #include "output/directives.h"
 #include "output/header.h"
 #include "output/stream.h"
@@ -533,30 +534,41 @@ bool load_work_text(AsmState& s, PassRecords& records) {
 }  // namespace
 
 Status load_and_run_pass2(AsmState& s, PassRecords& records) {
-  if (!load_work_text(s, records)) return ST_FAIL;
-  Status status = run_pass2(s, records, s.work_text.c_str());
+  const Status status = guard_memory(s.console, [&] {
+                          if (!load_work_text(s, records)) return ST_FAIL;
+                          return run_pass2(s, records, s.work_text.c_str());
+                        }).value_or(ST_FAIL);
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }
 
-Status load_and_run_pass3(AsmState& s, PassRecords& records) {
+namespace {
+
+// Pass 3 up to the closing of the body file, which is opened here.
+Status open_and_run_pass3(AsmState& s, PassRecords& records) {
   if (!s.output.open(s.body_path)) {
     return diagnose(s, "Could not open target file!");
   }
   // Opening the body file has emptied it; when that is the work file too,
   // its text is read as it is now.
   if (s.work_text_current && same_file(s.body_path, s.work_path)) s.work_text_current = false;
-  if (!load_work_text(s, records)) {
-    s.output.close();
-    return ST_FAIL;
-  }
-  Status status = run_pass3(s, records, s.work_text.c_str());
+  if (!load_work_text(s, records)) return ST_FAIL;
+  const Status status = run_pass3(s, records, s.work_text.c_str());
+  if (s.observer && status != ST_FAIL) s.observer->walked(s.work_text.view());
+  return status;
+}
+
+}  // namespace
+
+Status load_and_run_pass3(AsmState& s, PassRecords& records) {
+  // A pass that runs out of memory closes the body file as any failed pass does.
+  Status status =
+      guard_memory(s.console, [&] { return open_and_run_pass3(s, records); }).value_or(ST_FAIL);
   // A write error may surface only when the last bytes are flushed; one that
   // an emit met has been reported there and has failed the pass already.
   if (!s.output.close() && status != ST_FAIL) {
     s.console.write("\nWrite Error!");
     status = ST_FAIL;
   }
-  if (s.observer && status != ST_FAIL) s.observer->walked(s.work_text.view());
   s.work_text.release();
   s.work_text_current = false;
   records.text = nullptr;

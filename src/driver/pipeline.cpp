@@ -1,12 +1,14 @@
 #include "driver/pipeline.h"
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "assemble/insn_table.h"
 #include "driver/directory_lock.h"
 #include "common/files.h"
+#include "common/memory_guard.h"
 #include "driver/options.h"
 #include "driver/passes.h"
 #include "output/checksum.h"
@@ -118,16 +120,19 @@ bool refuse_outputs(AsmState& s, const Options& options) {
 // after a message, with the image and whatever else it wrote removed, so
 // that a failed run leaves none of its files behind.
 bool finish_extras(AsmState& s, const Options& options, const Listing& listing) {
-  bool ok = !options.checksum || fill_image_checksum(s) != ST_FAIL;
-  if (ok && !options.symbols_path.empty()) {
-    ok = write_symbol_file(s, options.symbols_path) != ST_FAIL;
-  }
-  if (ok && !options.listing_path.empty()) {
-    ok = write_listing(s, listing, options.listing_path) != ST_FAIL;
-  }
-  if (ok && !options.depfile_path.empty()) {
-    ok = write_depfile(s, options.depfile_path) != ST_FAIL;
-  }
+  const bool ok = guard_memory(s.console, [&] {
+                    bool written = !options.checksum || fill_image_checksum(s) != ST_FAIL;
+                    if (written && !options.symbols_path.empty()) {
+                      written = write_symbol_file(s, options.symbols_path) != ST_FAIL;
+                    }
+                    if (written && !options.listing_path.empty()) {
+                      written = write_listing(s, listing, options.listing_path) != ST_FAIL;
+                    }
+                    if (written && !options.depfile_path.empty()) {
+                      written = write_depfile(s, options.depfile_path) != ST_FAIL;
+                    }
+                    return written;
+                  }).value_or(false);
   if (ok) return true;
   discard_outputs(s);
   return false;
@@ -160,7 +165,12 @@ int build(AsmState& s, const Options& options) {
   // reported, and takes back the outputs begun, instead of ending the run
   // with an image cut short.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (!make_work_file(s)) return EXIT_FAILED;
+  const std::optional<bool> made = guard_memory(s.console, [&] { return make_work_file(s); });
+  if (!made.value_or(false)) {
+    // A copy cut short for want of memory leaves no file behind.
+    if (!made && !same_file(s.source_path, s.work_path)) delete_file(s.work_path);
+    return EXIT_FAILED;
+  }
   s.header_requested = 0;
   ListingScope listing(s, !options.listing_path.empty());
 
@@ -184,12 +194,14 @@ int build(AsmState& s, const Options& options) {
   }
   s.console.write("ok!");
   delete_file(s.work_path);
-  if (refuse_outputs(s, options) || (options.checksum && refuse_checksum(s))) {
+  if (guard_memory(s.console, [&] {
+        return refuse_outputs(s, options) || (options.checksum && refuse_checksum(s));
+      }).value_or(true)) {
     s.console.write("\nBuild Aborted!\n");
     delete_file(s.body_path);
     return EXIT_FAILED;
   }
-  if (finish_image(s) == ST_FAIL) {
+  if (guard_memory(s.console, [&] { return finish_image(s); }).value_or(ST_FAIL) == ST_FAIL) {
     s.console.write("\nBuild Aborted!\n");
     delete_file(s.work_path);
     delete_file(s.body_path);
@@ -204,9 +216,7 @@ int build(AsmState& s, const Options& options) {
   return 0;
 }
 
-}  // namespace
-
-int run_quillon(AsmState& s, int argc, const char* const* argv) {
+int run(AsmState& s, int argc, const char* const* argv) {
   s.console.write("\nquillon MIPS r4xxx Assembler v.991 by Tolvan/BRACKWATER");
   Options options;
   std::string error;
@@ -228,4 +238,12 @@ int run_quillon(AsmState& s, int argc, const char* const* argv) {
     return EXIT_FAILED;
   }
   return build(s, options);
+}
+
+}  // namespace
+
+int run_quillon(AsmState& s, int argc, const char* const* argv) {
+  // Each step of the build has its own guard, which ends it as that step
+  // fails; this one takes the rest, such as the options.
+  return guard_memory(s.console, [&] { return run(s, argc, argv); }).value_or(EXIT_FAILED);
 }

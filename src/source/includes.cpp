@@ -17,6 +17,7 @@
 
 #include "common/files.h"
 #include "common/input_path.h"
+#include "common/memory_guard.h"
 #include "source/byte_classes.h"
 #include "source/classify.h"
 #include "source/scanner.h"
@@ -69,7 +70,7 @@ class Sweep {
     size_t need = included.size() + 2;
     if (rest - made_ < need) {
       if (!make_room(rest, need)) {
-        s.console.write("\nMemory allocation not performed!\n");
+        report_no_memory(s.console);
         return ST_FAIL;
       }
     }
@@ -333,6 +334,8 @@ Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& 
 
 namespace {
 
+// Expands every include directive of the text; the sweep is left to be
+// finished with the result.
 Status sweep_text(AsmState& s, Sweep& sweep) {
   set_cursor_padded(s, sweep.text());
   s.line_number = 1;
@@ -344,10 +347,10 @@ Status sweep_text(AsmState& s, Sweep& sweep) {
     if (skipped_to == nullptr || s.cursor > skipped_to) skipped_to = skip_unchanged_lines(s);
     const char* p0 = get_cursor(s);
     Status token = next_token(s, s.token);
-    if (token == ST_FAIL) return sweep.finish(s, ST_FAIL);
-    if (token == TK_EOF) return sweep.finish(s, ST_OK);
+    if (token == ST_FAIL) return ST_FAIL;
+    if (token == TK_EOF) return ST_OK;
     if (token != TK_WORD || classify_statement(s, s.token) != SK_INCLUDE) continue;
-    if (expand_directive(s, sweep, p0, included) == ST_FAIL) return sweep.finish(s, ST_FAIL);
+    if (expand_directive(s, sweep, p0, included) == ST_FAIL) return ST_FAIL;
     skipped_to = nullptr;
   }
 }
@@ -360,8 +363,12 @@ Status expand_includes(AsmState& s) {
   s.at_eof = 0;
   s.work_text_current = false;
   Sweep sweep;
-  if (!sweep.load(s)) return ST_FAIL;
-  const Status status = sweep_text(s, sweep);
+  if (!guard_memory(s.console, [&] { return sweep.load(s); }).value_or(false)) return ST_FAIL;
+  // A sweep that runs out of memory stops between two expansions, and the
+  // work file is finished with the expansions done, as after any failure.
+  const Status swept = guard_memory(s.console, [&] { return sweep_text(s, sweep); }).value_or(ST_FAIL);
+  const Status status =
+      guard_memory(s.console, [&] { return sweep.finish(s, swept); }).value_or(ST_FAIL);
   // The text is the work file's, or the one that the room in the work file
   // stands for, and the next pass need not read it again.
   s.work_text_current = status != ST_FAIL;

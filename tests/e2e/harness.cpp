@@ -82,10 +82,16 @@ std::string slurp(const fs::path& path) {
 
 namespace {
 
-// Runs quillon in dir, its files limited to file_size_limit bytes when that
-// is not negative.
+// What a run of quillon may use: bytes per file it writes and bytes of
+// address space, each unlimited when negative.
+struct Limits {
+  long file_size = -1;
+  long address_space = -1;
+};
+
+// Runs quillon in dir within the limits.
 RunResult run_child(const TempDir& dir, const std::vector<std::string>& args,
-                    int time_limit_seconds, long file_size_limit) {
+                    int time_limit_seconds, Limits limits) {
   // The captured streams live outside the directory, so they never count
   // as files the run left behind.
   TempDir capture;
@@ -100,13 +106,18 @@ RunResult run_child(const TempDir& dir, const std::vector<std::string>& args,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    if (file_size_limit >= 0) {
+    if (limits.file_size >= 0) {
       // quillon itself must take a write beyond the limit for a failed one,
       // so the signal keeps its default action, which would end the run.
       ::signal(SIGXFSZ, SIG_DFL);
-      const rlimit limit = {static_cast<rlim_t>(file_size_limit),
-                            static_cast<rlim_t>(file_size_limit)};
+      const rlimit limit = {static_cast<rlim_t>(limits.file_size),
+                            static_cast<rlim_t>(limits.file_size)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+    }
+    if (limits.address_space >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(limits.address_space),
+                            static_cast<rlim_t>(limits.address_space)};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
     }
     std::vector<char*> argv;
     std::string program = QUILLON_BINARY;
@@ -240,7 +251,7 @@ bool extended_law_mode() {
 // are identical to the first run's. The first run's files are put back.
 void check_extended_gives_the_same(const TempDir& dir, const TempDir& before,
                                    const std::vector<std::string>& args, int time_limit_seconds,
-                                   long file_size_limit, const RunResult& first) {
+                                   Limits limits, const RunResult& first) {
   const std::string aside = dir.path() + ".first";
   if (::rename(dir.path().c_str(), aside.c_str()) != 0 ||
       ::rename(before.path().c_str(), dir.path().c_str()) != 0) {
@@ -249,7 +260,7 @@ void check_extended_gives_the_same(const TempDir& dir, const TempDir& before,
   }
   std::vector<std::string> extended_args = {"--extended"};
   extended_args.insert(extended_args.end(), args.begin(), args.end());
-  const RunResult second = run_child(dir, extended_args, time_limit_seconds, file_size_limit);
+  const RunResult second = run_child(dir, extended_args, time_limit_seconds, limits);
   const std::string files = tree_differences(aside, dir.path(), ".");
   ::rename(dir.path().c_str(), before.path().c_str());
   ::rename(aside.c_str(), dir.path().c_str());
@@ -264,15 +275,15 @@ void check_extended_gives_the_same(const TempDir& dir, const TempDir& before,
 // Runs quillon, and in the law mode repeats a successful run with
 // --extended and checks that nothing differs.
 RunResult run_under_law(const TempDir& dir, const std::vector<std::string>& args,
-                        int time_limit_seconds, long file_size_limit) {
+                        int time_limit_seconds, Limits limits) {
   const bool repeat = extended_law_mode() &&
                       std::find(args.begin(), args.end(), "--extended") == args.end();
-  if (!repeat) return run_child(dir, args, time_limit_seconds, file_size_limit);
+  if (!repeat) return run_child(dir, args, time_limit_seconds, limits);
   TempDir before;
   copy_tree(dir.path(), before.path());
-  RunResult first = run_child(dir, args, time_limit_seconds, file_size_limit);
+  RunResult first = run_child(dir, args, time_limit_seconds, limits);
   if (first.status == 0) {
-    check_extended_gives_the_same(dir, before, args, time_limit_seconds, file_size_limit, first);
+    check_extended_gives_the_same(dir, before, args, time_limit_seconds, limits, first);
   }
   return first;
 }
@@ -281,12 +292,17 @@ RunResult run_under_law(const TempDir& dir, const std::vector<std::string>& args
 
 RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
                       int time_limit_seconds) {
-  return run_under_law(dir, args, time_limit_seconds, -1);
+  return run_under_law(dir, args, time_limit_seconds, {});
 }
 
 RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
                               long bytes, int time_limit_seconds) {
-  return run_under_law(dir, args, time_limit_seconds, bytes);
+  return run_under_law(dir, args, time_limit_seconds, {.file_size = bytes});
+}
+
+RunResult run_quillon_in_memory(const TempDir& dir, const std::vector<std::string>& args,
+                                long bytes, int time_limit_seconds) {
+  return run_under_law(dir, args, time_limit_seconds, {.address_space = bytes});
 }
 
 std::string banner() { return "\nquillon MIPS r4xxx Assembler v.991 by Tolvan/BRACKWATER"; }

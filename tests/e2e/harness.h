@@ -55,6 +55,12 @@ RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
 RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
                               long bytes, int time_limit_seconds = 60);
 
+// run_quillon with the run's address space held to `bytes` at most, so that
+// allocations beyond fail as on a machine out of memory. A sanitizer build
+// of quillon reserves far more address space than any such limit leaves.
+RunResult run_quillon_in_memory(const TempDir& dir, const std::vector<std::string>& args,
+                                long bytes, int time_limit_seconds = 60);
+
 // The console text every run begins with: the banner.
 std::string banner();
 // Banner and the two name lines of a run.

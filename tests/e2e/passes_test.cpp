@@ -2,6 +2,10 @@
 // addresses agree between the passes, and the image holds what pass 3 wrote.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "e2e/harness.h"
 
 using e2e::Case;
@@ -10,7 +14,28 @@ namespace {
 
 const std::string kRunStart = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
 
+// `count` lines of `line`, and the message of each, line `first` on.
+std::string lines_of(std::string_view line, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line;
+  return text;
+}
+std::string messages_of(const char* format, int first, int count) {
+  std::string text;
+  char message[128];
+  for (int i = first; i < first + count; ++i) {
+    std::snprintf(message, sizeof message, format, i);
+    text += message;
+  }
+  return text;
+}
+
+// More messages than the console keeps before handing them out.
+constexpr int kManyLines = 2000;
+
 std::vector<Case> pass_cases() {
+  const std::string header_ignored = "\nmain.asm: Multiple header statement ignored in line %d!";
+  const std::string newline_in_constant = "\nmain.asm: Newline in constant in line %d!";
   return {
       {.name = "label and instruction share a line",
        .files = {{"main.asm", "loop: addiu r1, r0, 1\n beq r0, r0, loop\n nop\n"}},
@@ -53,6 +78,23 @@ std::vector<Case> pass_cases() {
        .out = kRunStart + "\nmain.asm: Multiple header statement ignored in line 3!" +
               "ok!\nPass3 ok!\nBuilding Header......ok!",
        .image = e2e::header_hex() + " 00 00 00 00 00 00 00 00 00 00 00 08"},
+      {.name = "a walk again with header takes back the first walk's messages, more than are kept "
+               "unprinted",
+       .files = {{"main.asm",
+                  ".wantsize 72\n" + lines_of(".v64header\n", kManyLines + 1) + "here: .word here\n"}},
+       .out = kRunStart + messages_of(header_ignored.c_str(), 3, kManyLines) +
+              "ok!\nPass3 ok!\nBuilding Header......ok!",
+       .image = e2e::header_hex() + " 00 00 00 00 00 00 00 00 00 00 00 08"},
+      {.name = "a first walk that fails is walked again with header, its many messages taken back",
+       .files = {{"main.asm", "nop\n.wantsize 66\n" + lines_of("foo \"abc\n", kManyLines) +
+                                  ".word 1\n.v64header\n"}},
+       .out = e2e::heading("main.asm") + "\nPass1 " +
+              messages_of(newline_in_constant.c_str(), 3, kManyLines) + "ok!\nPass2 " +
+              messages_of(newline_in_constant.c_str(), 3, kManyLines) + "ok!\nPass3 " +
+              messages_of(newline_in_constant.c_str(), 3, 1) + "\nmain.asm: Syntax Error in line 3: foo!\n",
+       .status = 255,
+       .image = {},
+       .body_left = true},
       {.name = "a header statement below a wantsize that a walk without header fails on",
        .files = {{"main.asm", "nop\n.wantsize 66\n.word 1\n.v64header\n"}},
        .out = kRunStart + "ok!\nPass3 ok!\nBuilding Header......ok!",
