@@ -1,6 +1,7 @@
-# The profile-guided Release build. Where it applies (a single-config
-# Release build with GCC, no sanitizers, no fuzz targets, python3 at hand),
-# quillon is first built instrumented in the sub-tree profile/ of the build
+# The profile-guided Release build, asked for with
+# -DQUILLON_PROFILE_GUIDED=ON (the plain build is the default). Where it
+# applies (a single-config Release build with GCC, no sanitizers, no fuzz
+# targets, python3 at hand), quillon is first built instrumented in the sub-tree profile/ of the build
 # directory, run on a generated program and the examples, and then built
 # again with the branch and call counts of those runs.
 #
@@ -10,8 +11,7 @@
 # to its file, so the two trees compile quillon's objects under one name:
 # both build the core's sources into quillon itself, in
 # CMakeFiles/quillon.dir/src/..., and the profiles are copied to the same
-# places in the main tree. -DQUILLON_PROFILE_GUIDED=OFF gives the plain build.
-include(CMakeDependentOption)
+# places in the main tree.
 
 # Sets QUILLON_PROFILE_APPLIES when a profile-guided build can be made here.
 macro(quillon_profile_applies)
@@ -26,10 +26,16 @@ macro(quillon_profile_applies)
   endif()
 endmacro()
 
-quillon_profile_applies()
-cmake_dependent_option(QUILLON_PROFILE_GUIDED
-  "Train the Release build on a generated program and build it with the profile (GCC)"
-  ON QUILLON_PROFILE_APPLIES OFF)
+option(QUILLON_PROFILE_GUIDED
+  "Train the Release build on a generated program and build it with the profile (GCC)" OFF)
+if(QUILLON_PROFILE_GUIDED)
+  quillon_profile_applies()
+  if(NOT QUILLON_PROFILE_APPLIES)
+    message(FATAL_ERROR "QUILLON_PROFILE_GUIDED=ON needs a single-config Release build with GCC, "
+            "without QUILLON_SANITIZE or QUILLON_FUZZ, and python3; this one is "
+            "CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} with ${CMAKE_CXX_COMPILER_ID}.")
+  endif()
+endif()
 option(QUILLON_PROFILE_TRAINING "Build the instrumented quillon of a training run" OFF)
 mark_as_advanced(QUILLON_PROFILE_TRAINING)
 
@@ -84,14 +90,14 @@ generator ${CMAKE_GENERATOR}
     COMMENT "Training quillon on a generated program for the profile-guided build"
     USES_TERMINAL VERBATIM)
   add_custom_target(quillon_profile DEPENDS ${stamp})
-  # Every object is compiled again after a training run, with its profile.
-  # The stamp is a property of the source files, so the plain library's
-  # objects, compiled from the same files, wait for it too.
+  # Every object of quillon is compiled again after a training run, with
+  # its profile. The stamp is a property of the source files in this
+  # directory only: the core library, defined in src/ from the same files,
+  # neither waits for it nor is compiled again.
   get_target_property(sources ${exe} SOURCES)
   set_property(SOURCE ${sources} APPEND PROPERTY OBJECT_DEPENDS ${stamp})
   add_dependencies(${exe} quillon_profile)
-  add_dependencies(quillon_core quillon_profile)
   target_compile_options(${exe} PRIVATE ${QUILLON_PROFILE_USE_FLAGS})
   target_link_options(${exe} PRIVATE ${QUILLON_PROFILE_USE_FLAGS})
-  message(STATUS "Profile-guided build: on (-DQUILLON_PROFILE_GUIDED=OFF turns it off)")
+  message(STATUS "Profile-guided build: on, trained in ${tree}")
 endfunction()

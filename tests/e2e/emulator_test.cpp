@@ -116,6 +116,8 @@ const std::vector<Program> kPrograms = {
      }(),
      kSelfcheckLines},
     {"fpu", "fpu.asm", {"fpu.asm", "isviewer.inc"}, kFpuLines, true},
+    // The extended-language example of the README.
+    {"sum", "sum.asm", {"sum.asm", "isviewer.inc"}, {"sum of 1.0 2.0 3.0 4.0 = 10"}, true},
 };
 
 // How an image is made: the byte order and whether the checksum is filled.

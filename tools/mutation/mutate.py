@@ -352,7 +352,7 @@ def main():
     tree = os.path.abspath(args.tree)
     report_dir = args.report or os.path.join(args.scratch, "report")
     build_options = (["-DCMAKE_BUILD_TYPE=Debug", "-DQUILLON_SANITIZE=ON"] if args.sanitize
-                     else ["-DCMAKE_BUILD_TYPE=Release", "-DQUILLON_PROFILE_GUIDED=OFF"])
+                     else ["-DCMAKE_BUILD_TYPE=Release"])
 
     chosen, by_file = pick(tree, args.count, args.seed)
     if args.only:
