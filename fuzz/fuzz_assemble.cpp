@@ -9,8 +9,11 @@
 // listing, the symbol file and the dependency file get fixed names); "as:~0", "as:~1" or "as:rom" there names the
 // main source "~0.tmp", "~1.tmp" or "rom.v64" instead of "main.asm", and
 // "to:main", "to:~0", "to:~1", "to:a" or "to:d" names the image "main.asm",
-// "~0.tmp", "~1.tmp", "a.inc" or "d.bin" instead of "rom.v64", so that the
-// run's own files may stand for one another.
+// "~0.tmp", "~1.tmp", "a.inc" or "d.bin" instead of "rom.v64"; "inc:~0" or
+// "inc:~1" lays the first include file out as "~0.tmp" or "~1.tmp" instead
+// of "a.inc", and "bin:~0" or "bin:~1" the raw data file instead of
+// "d.bin" (unless the source has that name), so that the run's own files
+// may stand for one another and for its inputs.
 //
 // The files are laid into a private directory made once per process, which
 // is the current directory while a run lasts. Outside the runs the current
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -217,11 +221,14 @@ std::optional<std::string> reshape(std::string_view text) {
   return out;
 }
 
-// How a run is started: its options and the names of source and image.
+// How a run is started: its options, the names of source and image and
+// those the other files are laid out under.
 struct Command {
   std::vector<std::string> options;
   std::string source = "main.asm";
   std::string image = "rom.v64";
+  std::string include = PIECE_NAMES[1];
+  std::string data = PIECE_NAMES[3];
   bool symbols = false;
   bool listing = false;
   bool depfile = false;
@@ -254,7 +261,25 @@ Command requested_command(std::string_view main) {
   for (const auto& [word, name] : images) {
     if (has(word)) c.image = name;
   }
+  const std::pair<const char*, const char*> includes[] = {{"inc:~0", "~0.tmp"}, {"inc:~1", "~1.tmp"}};
+  for (const auto& [word, name] : includes) {
+    if (has(word) && c.source != name) c.include = name;
+  }
+  const std::pair<const char*, const char*> data[] = {{"bin:~0", "~0.tmp"}, {"bin:~1", "~1.tmp"}};
+  for (const auto& [word, name] : data) {
+    if (has(word) && c.source != name && c.include != name) c.data = name;
+  }
   return c;
+}
+
+// The name the file of piece i is laid out under.
+std::string laid_name(const Command& command, size_t i) {
+  return i == 0 ? command.source : i == 1 ? command.include : i == 3 ? command.data : PIECE_NAMES[i];
+}
+
+// A path as the file it names in the run directory: "./a.inc" is "a.inc".
+std::string plain(const std::string& path) {
+  return std::filesystem::path(path).lexically_normal().string();
 }
 
 struct Outcome {
@@ -307,16 +332,15 @@ template <typename Text>
 void lay_out(const std::vector<Text>& files, const Command& command) {
   clear_directory();
   for (size_t i = 0; i < files.size(); ++i) {
-    write_file(i == 0 ? command.source.c_str() : PIECE_NAMES[i], files[i]);
+    write_file(laid_name(command, i).c_str(), files[i]);
   }
 }
 
 // True when a file of that name was laid out as an input.
 template <typename Text>
 bool is_input(const std::vector<Text>& files, const Command& command, const std::string& name) {
-  if (name == command.source) return true;
-  for (size_t i = 1; i < files.size(); ++i) {
-    if (name == PIECE_NAMES[i]) return true;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (plain(name) == laid_name(command, i)) return true;
   }
   return false;
 }
@@ -327,8 +351,7 @@ template <typename Text>
 bool kept_as_laid_out(const std::vector<Text>& files, const Command& command,
                       const std::string& name) {
   for (size_t i = 0; i < files.size(); ++i) {
-    const std::string laid = i == 0 ? command.source : PIECE_NAMES[i];
-    if (laid != name) continue;
+    if (laid_name(command, i) != plain(name)) continue;
     const std::optional<std::string> now = read_file(name.c_str());
     return now && *now == std::string_view(files[i]);
   }
@@ -350,12 +373,27 @@ Outcome run_once(const std::vector<Text>& files, const Command& command) {
   const char* image = command.image.c_str();
 
   fuzz::expect(status == 0 || status == 255, "exit status is neither 0 nor 255");
-  // Whatever happened, no file the run read was written over (the
-  // temporary files excepted, whose names are the run's own).
+  // Whatever happened, no file the run read was written over, nor the
+  // source, read or not. Only a file laid out as the work file "~0.tmp" that
+  // is not the source is the run's to make: an include or .file that names
+  // it reads the run's own text.
+  bool body_read = false;
   for (const InputFile& input : s->files.inputs) {
-    if (input.path == "~0.tmp" || input.path == "~1.tmp") continue;
+    const std::string name = plain(input.path);
+    body_read |= name == "~1.tmp";
+    if (name == "~0.tmp" && command.source != "~0.tmp") continue;
     fuzz::expect(kept_as_laid_out(files, command, input.path), "the run wrote over an input");
   }
+  fuzz::expect(kept_as_laid_out(files, command, command.source), "the run wrote over its source");
+  // A source that is a work file is refused before the passes, and a run
+  // that read the body file before pass 3.
+  if (command.source == "~0.tmp" || command.source == "~1.tmp") {
+    fuzz::expect(status == 255 && out.find("\nPass1 ") == std::string::npos &&
+                     ends_with(out, "\nOutput file >" + command.source +
+                                        "< is also an input of this run!\nBuild Aborted!\n"),
+                 "a source that is a work file was not refused");
+  }
+  fuzz::expect(!body_read || status == 255, "a run that read the body file succeeded");
   if (status == 0) {
     fuzz::expect(exists(image), "a successful run left no image");
     fuzz::expect((command.image == "~0.tmp" || !exists("~0.tmp")) && !exists("~1.tmp"),

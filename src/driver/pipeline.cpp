@@ -9,6 +9,7 @@
 #include "driver/directory_lock.h"
 #include "common/files.h"
 #include "common/memory_guard.h"
+#include "common/streams.h"
 #include "driver/options.h"
 #include "driver/passes.h"
 #include "output/checksum.h"
@@ -61,6 +62,26 @@ bool make_work_file(AsmState& s) {
 void progress(AsmState& s, const char* text) {
   s.console.write(text);
   s.console.flush();
+}
+
+// The work files are the run's own, made, emptied and deleted as it goes:
+// a source that is one of them (by any name or link) would be lost, and so
+// would any other input that is the body file once pass 3 begins. Refuses
+// such a run before that file is written; true after the refusal.
+bool refuse_work_file_input(AsmState& s, bool source_only) {
+  const std::string* clash = nullptr;
+  if (source_only) {
+    for (const std::string* work : {&s.work_path, &s.body_path}) {
+      if (!clash && same_file(s.source_path, *work)) clash = work;
+    }
+  } else {
+    const std::vector<std::string> body = {s.body_path};
+    if (output_naming_input(s.files, body)) clash = &s.body_path;
+  }
+  if (clash == nullptr) return false;
+  s.console.print("\nOutput file >%s< is also an input of this run!", clash->c_str());
+  s.console.write("\nBuild Aborted!\n");
+  return true;
 }
 
 // Sets the state's listing for the life of a build and clears it after.
@@ -165,6 +186,7 @@ int build(AsmState& s, const Options& options) {
   // reported, and takes back the outputs begun, instead of ending the run
   // with an image cut short.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (refuse_work_file_input(s, true)) return EXIT_FAILED;
   const std::optional<bool> made = guard_memory(s.console, [&] { return make_work_file(s); });
   if (!made.value_or(false)) {
     // A copy cut short for want of memory leaves no file behind.
@@ -186,7 +208,12 @@ int build(AsmState& s, const Options& options) {
     delete_file(s.work_path);
     return EXIT_FAILED;
   }
-  progress(s, "ok!\nPass3 ");
+  progress(s, "ok!");
+  if (refuse_work_file_input(s, false)) {
+    delete_file(s.work_path);
+    return EXIT_FAILED;
+  }
+  progress(s, "\nPass3 ");
   if (load_and_run_pass3(s, records) == ST_FAIL) {
     s.console.write("\n");
     delete_file(s.work_path);

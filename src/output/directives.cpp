@@ -197,9 +197,9 @@ Status dir_file(AsmState& s, bool emit) {
   // The work file is read with its text in it.
   if (s.work_file_unwritten && same_file(path, s.work_path) && !fill_work_file(s)) return ST_FAIL;
   ReadStream file;
-  // The body file is being written while it would be read: pass 2 would
-  // count an earlier run's body and pass 3 would read its own output back.
-  bool read_failed = same_file(path, s.body_path) || !file.open(path);
+  // In pass 3 the body file is being written and would be read back; a run
+  // whose pass 2 read it is refused before pass 3 begins.
+  bool read_failed = (emit && same_file(path, s.body_path)) || !file.open(path);
   if (!read_failed) note_input(s.files, path);
   if (!read_failed && emit_file(s, file, emit, read_failed) == ST_FAIL) return ST_FAIL;
   if (read_failed) {

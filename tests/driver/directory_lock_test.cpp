@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,87 @@ TEST_F(DirectoryLockTest, HoldsNothingWhereNoDirectoryCanBeOpened) {
     EXPECT_FALSE(lock.held()) << path;
   }
   EXPECT_EQ(try_lock(), 0);
+}
+
+TEST_F(DirectoryLockTest, ReadableDirectoryGetsNoLockFile) {
+  {
+    DirectoryLock lock(dir_.c_str());
+    EXPECT_TRUE(lock.held());
+    EXPECT_FALSE(fs::exists(fs::path(dir_) / DirectoryLock::LOCK_FILE_NAME));
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// A directory that may be entered and written but not read (mode 0333) is
+// locked through a file in it, which stays. Permissions do not bind root,
+// so the lock is taken in a child process that runs as another user where
+// the tests run as root.
+TEST_F(DirectoryLockTest, UnreadableDirectoryIsLockedThroughALockFileThatStays) {
+  const fs::path lock_file = fs::path(dir_) / DirectoryLock::LOCK_FILE_NAME;
+  int to_child[2];
+  int from_child[2];
+  ASSERT_EQ(::pipe(to_child), 0);
+  ASSERT_EQ(::pipe(from_child), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0333), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(to_child[1]);
+    ::close(from_child[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    char answer = 'n';
+    {
+      DirectoryLock lock(dir_.c_str());
+      if (lock.held()) answer = 'y';
+      // Says whether it holds the lock, then keeps it until told to end.
+      if (::write(from_child[1], &answer, 1) != 1) ::_exit(3);
+      char go;
+      if (::read(to_child[0], &go, 1) != 1) ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  char answer = 0;
+  const bool answered = ::read(from_child[0], &answer, 1) == 1;
+  // While the child holds it, the lock file cannot be locked by others.
+  int locked_by_child = -1;
+  if (answered && answer == 'y') {
+    const int fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      locked_by_child = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+      ::close(fd);
+    }
+  }
+  const char go = 'g';
+  EXPECT_EQ(::write(to_child[1], &go, 1), 1);
+  ::close(to_child[1]);
+  ::close(from_child[0]);
+  int wstatus = 0;
+  ::waitpid(child, &wstatus, 0);
+  ::chmod(dir_.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  if (WEXITSTATUS(wstatus) == 2) GTEST_SKIP() << "no other user to run as";
+  ASSERT_EQ(WEXITSTATUS(wstatus), 0);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answer, 'y') << "no lock held";
+  EXPECT_EQ(locked_by_child, EWOULDBLOCK);
+  // The lock file is left, readable by every user, and is free again.
+  struct stat info;
+  ASSERT_EQ(::stat(lock_file.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0444, 0444u);
+  EXPECT_EQ(info.st_size, 0);
+  const int fd = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
+  // A lock file that is there already serves again.
+  {
+    DirectoryLock lock(dir_.c_str());
+    EXPECT_TRUE(lock.held());
+  }
+  EXPECT_TRUE(fs::exists(lock_file));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Files that stand for one another. A source that is the body file is read
-// in full before pass 3 empties that file, so the run assembles it. An
+// Files that stand for one another. An
 // output that names a file the run has read (by any name, through any link)
 // is refused before anything is written: the run fails and every input
 // stays as it was. So are two outputs that would write one file.
@@ -14,32 +13,9 @@
 
 #include "e2e/harness.h"
 
-using e2e::Case;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<Case> aliased_cases() {
-  return {
-      // ".include" in the text makes pass 1 keep it in memory apart from
-      // the work file; it must not rest on the source's own bytes when
-      // pass 3 empties that file.
-      {.name = "source that is the body file, naming include in a comment",
-       .files = {{"~1.tmp", "; no .include here\nnop\n.word 1\n"}},
-       .out = e2e::clean_run("~1.tmp"),
-       .status = 0,
-       .image = "00 00 00 00 00 00 00 01",
-       .args = {"~1.tmp"}},
-  };
-}
-
-class Aliased : public testing::TestWithParam<Case> {};
-
-TEST_P(Aliased, Runs) { e2e::check_case(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Cases, Aliased, testing::ValuesIn(aliased_cases()),
-                         [](const auto& info) { return e2e::case_name(info.param); });
 
 // The inputs of every run below: a source that includes a file and reads a
 // raw one, with a header, so that the image is larger than any input.

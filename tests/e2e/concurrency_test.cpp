@@ -304,27 +304,197 @@ TEST(SharedDirectory, UsageHelpAndVersionDoNotWaitForTheDirectory) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
-TEST(SharedDirectory, RunGoesOnWhereTheDirectoryCannotBeLocked) {
+// Who may use a directory of mode 0333 (entered and written, not read) that
+// the tests made: the caller, whom the mode binds too, or, as permissions do
+// not bind root, an unprivileged user.
+Identity user_of_unreadable_directory() {
+  if (::geteuid() == 0) return {true, 65534, 65534};
+  return {};
+}
+
+// Makes the directory and the files in it usable by that user.
+void open_to_others(const e2e::TempDir& dir, const std::vector<std::string>& files) {
+  for (const std::string& name : files) ASSERT_EQ(::chmod(dir.at(name).c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0333), 0);
+}
+
+// The entries of a directory of mode 0333, read by making it readable.
+std::vector<std::string> entries_of_unreadable(const e2e::TempDir& dir) {
+  ::chmod(dir.path().c_str(), 0700);
+  std::vector<std::string> names = dir.entries();
+  ::chmod(dir.path().c_str(), 0333);
+  return names;
+}
+
+// Where the directory cannot be opened for reading, a run takes its turn
+// through the file "~lock.tmp" in it: it waits while another holds that
+// file's lock, makes the file where it is absent and leaves it.
+TEST(SharedDirectory, RunTakesTurnsThroughALockFileWhereTheDirectoryCannotBeRead) {
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to watch the lock";
   e2e::TempDir dir;
   e2e::TempDir capture;
   dir.write("main.asm", ".word 1\n");
-  // Without read permission the directory cannot be opened to be locked,
-  // yet files can be made in it. Permissions do not bind root, so root runs
-  // quillon as an unprivileged user.
-  Identity who;
-  if (::geteuid() == 0) who = {true, 65534, 65534};
-  ASSERT_EQ(::chmod(dir.at("main.asm").c_str(), 0644), 0);
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0333), 0);
+  const Identity who = user_of_unreadable_directory();
+  open_to_others(dir, {"main.asm"});
+  // A first run makes the lock file.
+  Child first{.args = {"main.asm"}, .out_path = capture.at("first")};
+  start(first, dir.path(), who);
+  const bool first_in_time = wait_all({&first});
+  const std::vector<std::string> after_first = entries_of_unreadable(dir);
+  if (first_in_time && (exit_status(first) == 126 || exit_status(first) == 127)) {
+    ::chmod(dir.path().c_str(), 0700);
+    GTEST_SKIP() << "no other user can run quillon here";
+  }
+  ASSERT_TRUE(first_in_time);
+  EXPECT_EQ(exit_status(first), 0);
+  EXPECT_EQ(slurp(first.out_path), e2e::clean_run());
+  EXPECT_EQ(after_first, (std::vector<std::string>{"main.asm", "rom.v64", "~lock.tmp"}));
+  EXPECT_EQ(dir.read("~lock.tmp"), "");
+
+  // A second run waits while the lock file is locked.
+  ::unlink(dir.at("rom.v64").c_str());
+  const int held = ::open(dir.at("~lock.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   Child run{.args = {"main.asm"}, .out_path = capture.at("out")};
   start(run, dir.path(), who);
-  const bool in_time = wait_all({&run});
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+  bool waiting = false;
+  bool ended = false;
+  while (!waiting && !ended && std::chrono::steady_clock::now() < deadline) {
+    waiting = !waiting_lock(run.pid).empty();
+    ended = ::waitpid(run.pid, &run.wstatus, WNOHANG) == run.pid;
+    if (!waiting && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(waiting) << "the run did not wait for the lock file";
+  EXPECT_FALSE(ended) << "the run ended while the lock file was locked";
+  EXPECT_EQ(entries_of_unreadable(dir), (std::vector<std::string>{"main.asm", "~lock.tmp"}))
+      << "files made while waiting";
+  ::close(held);
+  const bool in_time = ended || wait_all({&run});
+  const std::vector<std::string> after = entries_of_unreadable(dir);
   ::chmod(dir.path().c_str(), 0700);
   ASSERT_TRUE(in_time);
-  if (exit_status(run) == 126) GTEST_SKIP() << "quillon is out of reach of an unprivileged user";
   EXPECT_EQ(exit_status(run), 0);
   EXPECT_EQ(slurp(run.out_path), e2e::clean_run());
   EXPECT_EQ(e2e::hex(dir.read("rom.v64")), "00 00 00 01");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"main.asm", "rom.v64"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"main.asm", "rom.v64", "~lock.tmp"}));
+}
+
+// A run's console text with its image named otherwise.
+std::string with_image(const std::string& out, const std::string& from, const std::string& to) {
+  const std::string line = "\nImage File:      ";
+  std::string text = out;
+  const size_t at = text.find(line + from);
+  if (at != std::string::npos) text.replace(at + line.size(), from.size(), to);
+  return text;
+}
+
+// Many runs at once, as another user, in a directory that user may write in
+// but not read: every run gives what it gives alone.
+TEST(SharedDirectory, ParallelRunsInADirectoryThatCannotBeReadMatchRunsMadeAlone) {
+  constexpr int RUNS = 500;
+  constexpr size_t AT_ONCE = 16;
+  e2e::TempDir dir;
+  e2e::TempDir capture;
+  std::vector<Job> jobs = shared_directory_jobs();
+  lay_inputs(dir, jobs);
+  std::vector<std::string> inputs = {"blob.bin", "common.inc"};
+  for (const Job& job : jobs) inputs.push_back(job.source);
+  const Identity who = user_of_unreadable_directory();
+  open_to_others(dir, inputs);
+  for (Job& job : jobs) {
+    Child alone{.args = {job.source, job.image}, .out_path = capture.at("alone")};
+    start(alone, dir.path(), who);
+    ASSERT_TRUE(wait_all({&alone}));
+    job.alone_status = exit_status(alone);
+    if (job.alone_status == 126 || job.alone_status == 127) {
+      ::chmod(dir.path().c_str(), 0700);
+      GTEST_SKIP() << "no other user can run quillon here";
+    }
+    job.alone_out = slurp(alone.out_path);
+    if (job.alone_status == 0) job.alone_image = dir.read(job.image);
+    remove_entry(dir, job.image);
+  }
+  int succeeding = 0;
+  for (const Job& job : jobs) succeeding += job.alone_status == 0 && !job.alone_image.empty();
+  ASSERT_EQ(succeeding, 6) << "every good source assembles alone";
+
+  // Every run writes an image of its own, checked and removed when it ends.
+  struct Slot {
+    Child child;
+    int number = -1;
+  };
+  std::vector<Slot> slots(AT_ONCE);
+  int started = 0;
+  int ended = 0;
+  int bad = 0;
+  int bad_images = 0;
+  std::string first_bad;
+  auto image_of = [&jobs](int number) {
+    return jobs[number % jobs.size()].source + "." + std::to_string(number) + ".z64";
+  };
+  auto finish = [&](Slot& slot) {
+    const Job& job = jobs[slot.number % jobs.size()];
+    const std::string image = image_of(slot.number);
+    const bool status_ok = exit_status(slot.child) == job.alone_status;
+    const bool out_ok = slurp(slot.child.out_path) == with_image(job.alone_out, job.image, image);
+    const bool image_ok = job.alone_image.empty() ? !dir.exists(image)
+                                                  : dir.exists(image) && dir.read(image) == job.alone_image;
+    if (!status_ok || !out_ok || !image_ok) {
+      ++bad;
+      bad_images += !image_ok && exit_status(slot.child) == 0;
+      if (first_bad.empty()) {
+        first_bad = "run " + std::to_string(slot.number) + " of " + job.source + ": status " +
+                    std::to_string(exit_status(slot.child)) + (out_ok ? "" : ", console text") +
+                    (image_ok ? "" : ", image");
+      }
+    }
+    remove_entry(dir, image);
+    slot.number = -1;
+    ++ended;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  bool in_time = true;
+  while (ended < RUNS) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      Slot& slot = slots[i];
+      if (slot.number >= 0 &&
+          ::waitpid(slot.child.pid, &slot.child.wstatus, WNOHANG) == slot.child.pid) {
+        finish(slot);
+      }
+      if (slot.number < 0 && started < RUNS) {
+        slot.number = started++;
+        const Job& job = jobs[slot.number % jobs.size()];
+        slot.child = Child{.args = {job.source, image_of(slot.number)},
+                           .out_path = capture.at("slot" + std::to_string(i))};
+        start(slot.child, dir.path(), who);
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      for (Slot& slot : slots) {
+        if (slot.number < 0) continue;
+        ::kill(slot.child.pid, SIGKILL);
+        ::waitpid(slot.child.pid, &slot.child.wstatus, 0);
+      }
+      in_time = false;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::vector<std::string> left = entries_of_unreadable(dir);
+  ::chmod(dir.path().c_str(), 0700);
+  ASSERT_TRUE(in_time) << "runs did not end in time";
+  EXPECT_EQ(bad, 0) << "of " << RUNS << " runs, " << bad << " differ from the run made alone, "
+                    << bad_images << " of them exited 0 with another image; first: " << first_bad;
+  // Failed runs may leave their temporary files; the lock file stays.
+  EXPECT_TRUE(std::count(left.begin(), left.end(), "~lock.tmp"));
+  for (const std::string& name : left) {
+    const bool input = std::count(inputs.begin(), inputs.end(), name) > 0;
+    EXPECT_TRUE(input || name == "~0.tmp" || name == "~1.tmp" || name == "~lock.tmp")
+        << "left " << name;
+  }
 }
 
 // A child that, until it is killed, writes each file over and over: cut to

@@ -68,7 +68,7 @@ check_manual_page() {
       "EXIT STATUS" FILES EXAMPLES \
       .org .align2 .align4 .align8 .block .wantsize .byte .hword .word .file \
       .include .changebytes .nochangebytes .v64header .romname .romid \
-      .manufacturer .romcountry equ rom.v64 '~0.tmp' '~1.tmp' \
+      .manufacturer .romcountry equ rom.v64 '~0.tmp' '~1.tmp' '~lock.tmp' \
       'is also an input of this run!'; do
     [[ $text == *"$word"* ]] || fail "the rendered page lacks >$word<"
   done

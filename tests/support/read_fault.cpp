@@ -1,8 +1,14 @@
 // Loaded with LD_PRELOAD into a run of quillon: every read of the file whose
 // path ends with $QUILLON_READ_FAULT fails with EIO, as a failing disk's
-// read would, after the file has opened.
+// read would, after the file has opened. And every open for writing of a
+// file whose path is $QUILLON_WRITE_OPEN_FAULT, or ends with "/" and it,
+// fails with EACCES, after the first $QUILLON_WRITE_OPEN_FAULT_AFTER of them
+// (0 when unset) have succeeded: a file that the run could make and then no
+// longer open for writing.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -46,4 +52,81 @@ extern "C" size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
     return 0;
   }
   return real(buffer, size, count, stream);
+}
+
+namespace {
+
+// True when this open for writing of path is one that must fail; counts
+// the opens of that file.
+bool refuses_write_open(const char* path) {
+  const char* want = getenv("QUILLON_WRITE_OPEN_FAULT");
+  if (want == nullptr || *want == '\0' || path == nullptr) return false;
+  const size_t length = strlen(want);
+  const size_t size = strlen(path);
+  const bool named = size == length ? strcmp(path, want) == 0
+                                    : size > length && path[size - length - 1] == '/' &&
+                                          strcmp(path + size - length, want) == 0;
+  if (!named) return false;
+  static long opened = 0;
+  const char* after = getenv("QUILLON_WRITE_OPEN_FAULT_AFTER");
+  return ++opened > (after != nullptr ? atol(after) : 0);
+}
+
+bool writes(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
+
+bool writes(const char* mode) { return mode != nullptr && strpbrk(mode, "wa+") != nullptr; }
+
+// The mode argument of an open that may make a file.
+mode_t mode_of(int flags, va_list& rest) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  using Open = int (*)(const char*, int, ...);
+  static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+  va_list rest;
+  va_start(rest, flags);
+  const mode_t mode = mode_of(flags, rest);
+  va_end(rest);
+  if (writes(flags) && refuses_write_open(path)) {
+    errno = EACCES;
+    return -1;
+  }
+  return real(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  using Open = int (*)(const char*, int, ...);
+  static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
+  va_list rest;
+  va_start(rest, flags);
+  const mode_t mode = mode_of(flags, rest);
+  va_end(rest);
+  if (writes(flags) && refuses_write_open(path)) {
+    errno = EACCES;
+    return -1;
+  }
+  return real(path, flags, mode);
+}
+
+extern "C" FILE* fopen(const char* path, const char* mode) {
+  using Fopen = FILE* (*)(const char*, const char*);
+  static const Fopen real = reinterpret_cast<Fopen>(dlsym(RTLD_NEXT, "fopen"));
+  if (writes(mode) && refuses_write_open(path)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  return real(path, mode);
+}
+
+extern "C" FILE* fopen64(const char* path, const char* mode) {
+  using Fopen = FILE* (*)(const char*, const char*);
+  static const Fopen real = reinterpret_cast<Fopen>(dlsym(RTLD_NEXT, "fopen64"));
+  if (writes(mode) && refuses_write_open(path)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  return real(path, mode);
 }

@@ -105,14 +105,28 @@ def requested_arguments(main):
     return source, image, options
 
 
+def laid_names(main, source):
+    """The names the pieces are laid out under: inc:~0/inc:~1 and
+    bin:~0/bin:~1 on the first line name the first include file and the
+    data file ~0.tmp or ~1.tmp, unless an earlier piece has that name."""
+    names = {"main.asm": source, "a.inc": "a.inc", "b.inc": "b.inc", "d.bin": "d.bin"}
+    line = main.split(b"\n", 1)[0] if main.startswith(b";") else b""
+    for piece_name, prefix in (("a.inc", b"inc:"), ("d.bin", b"bin:")):
+        for word, name in ((prefix + b"~0", "~0.tmp"), (prefix + b"~1", "~1.tmp")):
+            if word in line and name not in (source, names["a.inc"]):
+                names[piece_name] = name
+    return names
+
+
 def whole_run_case(name, data, extra_options=()):
     """A case from a whole-run corpus input: the main source, then up to
     three further files (a.inc, b.inc, d.bin), each after a '%%%%' line."""
     pieces = data.split(PIECE_DELIMITER, len(PIECE_NAMES) - 1)
     source, image, options = requested_arguments(pieces[0])
+    names = laid_names(pieces[0], source)
     files = {}
     for piece_name, piece in zip(PIECE_NAMES, pieces):
-        files[source if piece_name == "main.asm" else piece_name] = piece
+        files[names[piece_name]] = piece
     return Case(name, list(options) + list(extra_options) + [source, image], files)
 
 

@@ -1,0 +1,6 @@
+; inc:~0
+.include "~0.tmp"
+nop
+
+%%%%
+.byte 2
