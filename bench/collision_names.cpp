@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const long count = std::strtol(argv[1], nullptr, 10);
-  const uint32_t target = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 0x5EEDC0DEu;
+  const uint32_t target =
+      argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 0x5EEDC0DEu;
   constexpr uint64_t K1 = 0xBF58476D1CE4E5B9ull;
   constexpr uint64_t K2 = 0x94D049BB133111EBull;
   const uint32_t k = static_cast<uint32_t>(K2);

@@ -50,7 +50,8 @@ struct SymbolTable {
 
 struct AsmState {
   // `name_key` keys the hashes of both symbol tables; each run draws its own.
-  explicit AsmState(Console::Mode mode = Console::Mode::Stdout, NameKey name_key = random_name_key())
+  explicit AsmState(Console::Mode mode = Console::Mode::Stdout,
+                    NameKey name_key = random_name_key())
       : console(mode), labels(name_key), constants(name_key) {}
 
   Console console;

@@ -108,8 +108,7 @@ TEST(NameIndex, StaysExactWhenEveryNameSharesAHash) {
 // Twelve-byte names that all shared one value of the hash before it had a
 // key (bytes 8..11 solved from bytes 0..7), made as a text would make them.
 std::vector<std::string> names_sharing_the_old_hash(int count) {
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
   constexpr uint64_t K1 = 0xBF58476D1CE4E5B9ull;
   constexpr uint64_t K2 = 0x94D049BB133111EBull;
   const uint32_t k = static_cast<uint32_t>(K2);
