@@ -29,8 +29,13 @@ inline void expect(bool condition, const char* what) {
 // source at the location of a branch, with labels and constants to refer to:
 // a high address, neighbours of the branch, names that look like numbers or
 // registers, and a long name.
+// The fuzzers' states hash names under one fixed key, so that an input
+// replays exactly as it ran.
+inline constexpr NameKey FUZZ_NAME_KEY{0x243F6A8885A308D3ull, 0x13198A2E03707344ull,
+                                       0xA4093822299F31D0ull};
+
 inline std::unique_ptr<AsmState> make_state() {
-  auto s = std::make_unique<AsmState>(Console::Mode::Capture);
+  auto s = std::make_unique<AsmState>(Console::Mode::Capture, FUZZ_NAME_KEY);
   s->source_path = "fuzz.asm";
   s->line_number = 7;
   s->location = 0x100;

@@ -363,7 +363,7 @@ bool kept_as_laid_out(const std::vector<Text>& files, const Command& command,
 template <typename Text>
 Outcome run_once(const std::vector<Text>& files, const Command& command) {
   lay_out(files, command);
-  auto s = std::make_unique<AsmState>(Console::Mode::Capture);
+  auto s = std::make_unique<AsmState>(Console::Mode::Capture, fuzz::FUZZ_NAME_KEY);
   std::vector<const char*> argv = {"quillon"};
   for (const std::string& option : command.options) argv.push_back(option.c_str());
   argv.push_back(command.source.c_str());
@@ -445,7 +445,7 @@ struct Counters {
 // Passes 1 and 2 alone, as the pipeline runs them: what pass 2 counted.
 Counters count_only(const std::vector<std::string_view>& pieces, const Command& command) {
   lay_out(pieces, command);
-  auto s = std::make_unique<AsmState>(Console::Mode::Capture);
+  auto s = std::make_unique<AsmState>(Console::Mode::Capture, fuzz::FUZZ_NAME_KEY);
   s->source_path = command.source;
   s->image_path = command.image;
   s->extended = command.extended;

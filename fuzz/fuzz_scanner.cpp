@@ -125,7 +125,7 @@ struct ModelScanner {
 
 // A scanner state of the assembler over one copy of the text.
 struct Reader {
-  AsmState s{Console::Mode::Capture};
+  AsmState s{Console::Mode::Capture, fuzz::FUZZ_NAME_KEY};
   const char* base;
   size_t printed = 0;  // console text already compared
 

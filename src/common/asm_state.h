@@ -36,6 +36,8 @@ struct SymbolEntry {
 // language allows SYMBOL_CAPACITY rows; the larger one as many as memory
 // holds.
 struct SymbolTable {
+  explicit SymbolTable(NameKey key) : index(key) {}
+
   std::vector<SymbolEntry> entries;
   NameIndex index;
   // Set once a name of the shape of a register number is entered: "r" and
@@ -47,7 +49,10 @@ struct SymbolTable {
 };
 
 struct AsmState {
-  explicit AsmState(Console::Mode mode = Console::Mode::Stdout) : console(mode) {}
+  // `name_key` keys the hashes of both symbol tables; each run draws its own.
+  explicit AsmState(Console::Mode mode = Console::Mode::Stdout,
+                    NameKey name_key = random_name_key())
+      : console(mode), labels(name_key), constants(name_key) {}
 
   Console console;
 
@@ -95,7 +100,8 @@ struct AsmState {
   // Include expansion.
   int16_t next_include_marker = MARK_INCLUDE_BASE;
 
-  // Symbols.
+  // Symbols. Both tables' indexes have the run's key, so that one hash of a
+  // name serves for both.
   SymbolTable labels;
   SymbolTable constants;
 

@@ -1,8 +1,9 @@
 // An open-addressing index from a symbol name to its row in a table. The
 // index holds each name once, at the row where it was first entered, so a
 // lookup answers what a walk from the first row would answer. Its slots
-// double as names are entered, so it holds any number of them and a run
-// stays linear in their number.
+// double as names are entered, so it holds any number of them, and its hash
+// is keyed afresh for each run, so a run stays linear in their number
+// whatever the names.
 #pragma once
 
 #include <algorithm>
@@ -34,23 +35,57 @@ inline uint64_t name_tail(const char* p, size_t n) {
          static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
 }
 
-// The hash of a name: every byte counts, so names that differ anywhere
-// differ here too, almost always.
-inline uint32_t name_hash(std::string_view name) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+// The key of a run's name hashes. Each run draws its own from the system's
+// random source, so that no text can be written whose names share a hash
+// and crowd one run of slots; what a run writes never depends on it, since
+// rows keep the order of definition whatever the key.
+struct NameKey {
+  uint64_t block = 0;  // XORed into the first word of every 16-byte block
+  uint64_t seed = 0;   // the chain's start
+  uint64_t fold = 0;   // XORed into the last step
+};
+
+// A key from the system's random source (a clock and addresses if that
+// fails: no run fails for want of randomness).
+NameKey random_name_key();
+
+// The 128-bit product of two words, its halves XORed: a change of any bit
+// of either word changes about half of the bits.
+inline uint64_t fold_multiply(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// The hash of a name under a key: every byte counts, so names that differ
+// anywhere differ here too, almost always, and which names share a hash
+// depends on the key. A name of at most sixteen bytes is two words (its
+// first eight and last eight, which may overlap, or for a short one
+// name_tail) and takes two products; a longer one a product more for each
+// sixteen bytes before its last sixteen.
+inline uint32_t name_hash(std::string_view name, const NameKey& key) {
   const char* p = name.data();
-  size_t left = name.size();
-  while (left > 8) {
-    h = (h ^ load8(p)) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-    p += 8;
-    left -= 8;
+  const size_t n = name.size();
+  uint64_t seed = key.seed;
+  uint64_t first;
+  uint64_t last;
+  if (n > 16) {
+    const char* const end = p + n;
+    for (; end - p > 16; p += 16) seed = fold_multiply(load8(p) ^ key.block, load8(p + 8) ^ seed);
+    first = load8(end - 16);
+    last = load8(end - 8);
+  } else if (n >= 8) {
+    first = load8(p);
+    last = load8(p + n - 8);
+  } else {
+    first = name_tail(p, n);
+    last = 0;
   }
-  // The rest, and for a name of more than eight bytes its last eight.
-  const uint64_t tail = name.size() > 8 ? load8(p + left - 8) : name_tail(p, left);
-  h = (h ^ tail) * 0x94D049BB133111EBull;
-  h ^= h >> 32;
-  return static_cast<uint32_t>(h);
+  const unsigned __int128 product =
+      static_cast<unsigned __int128>(first ^ key.block) * (last ^ seed);
+  // The length goes into the last step alone: names of different lengths
+  // whose words agree ("aaaaaaaa" and "aaaaaaaaa") part here.
+  const uint64_t low = static_cast<uint64_t>(product) ^ key.fold ^ n;
+  return static_cast<uint32_t>(fold_multiply(low, static_cast<uint64_t>(product >> 64) ^ key.seed));
 }
 
 // Whether two names are the same, byte for byte.
@@ -74,7 +109,11 @@ class NameIndex {
   static constexpr int32_t INITIAL_SLOTS = 2048;
   static constexpr int32_t EMPTY = -1;
 
-  NameIndex() : slots_(INITIAL_SLOTS) { clear(); }
+  explicit NameIndex(NameKey key) : key_(key), slots_(INITIAL_SLOTS) { clear(); }
+
+  // The hash of a name under this index's key, for find and insert.
+  uint32_t hash(std::string_view name) const { return name_hash(name, key_); }
+  const NameKey& key() const { return key_; }
 
   // Forgets every name; the slots keep their number.
   void clear() {
@@ -91,7 +130,7 @@ class NameIndex {
     return (lengths_[static_cast<uint8_t>(name[0])] >> length_bit(name)) & 1;
   }
 
-  // The row of the name with this hash, or EMPTY. name_of(row) gives the
+  // The row of the name whose hash(name) this is, or EMPTY. name_of(row) gives the
   // name stored at a row.
   template <typename NameOf>
   int32_t find(std::string_view name, uint32_t hash, NameOf name_of) const {
@@ -104,7 +143,7 @@ class NameIndex {
     }
   }
 
-  // Enters a name that the index does not hold. At most half the slots are
+  // Enters a name, with its hash(name), that the index does not hold. At most half the slots are
   // ever in use: the slots double before a name would pass that.
   void insert(std::string_view name, uint32_t hash, int32_t row) {
     if (used_ >= static_cast<int32_t>(slots_.size() / 2)) grow();
@@ -146,6 +185,7 @@ class NameIndex {
     }
   }
 
+  NameKey key_;
   std::array<uint64_t, 256> lengths_;
   std::vector<Slot> slots_;
   uint32_t mask_ = INITIAL_SLOTS - 1;

@@ -26,7 +26,7 @@ const SymbolEntry* find_row(const SymbolTable& table, std::string_view name, uin
 
 const SymbolEntry* find_row(const SymbolTable& table, std::string_view name) {
   if (!table.index.may_hold(name)) return nullptr;
-  return find_row(table, name, name_hash(name));
+  return find_row(table, name, table.index.hash(name));
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ int32_t label_value(const AsmState& s, std::string_view name) {
 
 bool find_symbol_indexed(const AsmState& s, std::string_view name, bool constant, bool label,
                          int32_t& value) {
-  const uint32_t hash = name_hash(name);
+  const uint32_t hash = s.labels.index.hash(name);  // the constants' too: one key
   const SymbolEntry* row = constant ? find_indexed(s.constants, name, hash) : nullptr;
   if (!row && label) row = find_indexed(s.labels, name, hash);
   if (!row) return false;
@@ -56,7 +56,7 @@ bool find_symbol_indexed(const AsmState& s, std::string_view name, bool constant
 
 bool has_symbol(const AsmState& s, std::string_view name) {
   if (!s.constants.index.may_hold(name) && !s.labels.index.may_hold(name)) return false;
-  const uint32_t hash = name_hash(name);
+  const uint32_t hash = s.labels.index.hash(name);  // the constants' too: one key
   return find_row(s.labels, name, hash) || find_row(s.constants, name, hash);
 }
 
@@ -80,7 +80,7 @@ void append_symbol(SymbolTable& table, std::string_view name, int32_t value) {
     table.register_like = true;
   }
   // A name already indexed keeps its first row, as a walk would find it.
-  const uint32_t hash = name_hash(name);
+  const uint32_t hash = table.index.hash(name);
   if (!find_row(table, name, hash)) table.index.insert(name, hash, table.count() - 1);
 }
 
