@@ -276,12 +276,12 @@ constexpr StatementActions STATEMENT_ACTIONS[] = {
      [](AsmState& s, PassContext&) { return dir_word(s); }},
     {SK_ORG, [](AsmState& s, PassContext&) { return dir_org(s); },
      [](AsmState& s, PassContext&) { return dir_org(s); }},
-    {SK_ALIGN2, [](AsmState& s, PassContext&) { return align_fill(s, 2, false); },
-     [](AsmState& s, PassContext&) { return align_fill(s, 2, true); }},
-    {SK_ALIGN4, [](AsmState& s, PassContext&) { return align_fill(s, 4, false); },
-     [](AsmState& s, PassContext&) { return align_fill(s, 4, true); }},
-    {SK_ALIGN8, [](AsmState& s, PassContext&) { return align_fill(s, 8, false); },
-     [](AsmState& s, PassContext&) { return align_fill(s, 8, true); }},
+    {SK_ALIGN2, [](AsmState& s, PassContext&) { return align_fill(s, 2, false, s.line_number); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 2, true, s.line_number); }},
+    {SK_ALIGN4, [](AsmState& s, PassContext&) { return align_fill(s, 4, false, s.line_number); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 4, true, s.line_number); }},
+    {SK_ALIGN8, [](AsmState& s, PassContext&) { return align_fill(s, 8, false, s.line_number); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 8, true, s.line_number); }},
     {SK_WANTSIZE,
      [](AsmState& s, PassContext& p) {
        if (!p.watch->header_met) p.watch->wantsize_unheaded = true;
@@ -511,8 +511,7 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
   if (s.have_pending_byte) {
     s.console.write("\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\n");
   }
-  if (align_fill(s, 4, true) == ST_FAIL) return ST_FAIL;
-  return ST_OK;
+  return close_image(s);
 }
 
 namespace {
