@@ -34,7 +34,8 @@ Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char
                              const uint8_t* start, const uint8_t* length, uint32_t& word);
 
 // Prints the message for operand i (0 for the first) whose `length`
-// characters at text do not fit their kind; ST_FAIL.
+// characters at text do not fit their kind, unless its procedure has printed
+// one (s.operand_reported, which is cleared); ST_FAIL.
 Status report_operand(AsmState& s, int i, const char* text, size_t length);
 // The word of an instruction of `row` whose operands have the values given,
 // one per operand, none of them a memory operand: each placed in its field.

@@ -28,7 +28,9 @@ inline bool location_fits(const AsmState& s, uint64_t count) {
 // after the diagnostic naming `line` with nothing moved. Every emit comes
 // here before it writes.
 inline Status advance_location(AsmState& s, uint64_t count, int32_t line) {
-  if (!location_fits(s, count)) [[unlikely]] return location_passes_top(s, line);
+  if (!location_fits(s, count)) [[unlikely]] {
+    return location_passes_top(s, line);
+  }
   const auto n = static_cast<uint32_t>(count);
   s.location = static_cast<int32_t>(static_cast<uint32_t>(s.location) + n);
   s.bytes_written = static_cast<int32_t>(static_cast<uint32_t>(s.bytes_written) + n);

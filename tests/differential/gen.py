@@ -51,6 +51,8 @@ same meaning, is generated:
     branches bgezal, bgezall, bltzal and bltzall.
   - quillon drops the two low bits of a jump target or branch displacement;
     GNU refuses a misaligned target. Only multiples of four are generated.
+  - A jump target lies in the 256 MB region of the jump's delay slot: the
+    larger language refuses any other, the default language drops its bits.
   - quillon's branch reaches -32768..32767 bytes; GNU's reaches four times
     as far.
   - .org in quillon renames the addresses of what follows and writes
@@ -859,17 +861,21 @@ class Gen:
                 st["gwords"] = words(st["reg"], qloc)
             elif what[0] == "jump":
                 pos = what[1]
+                # The target lies in the 256 MB region of the delay slot.
+                region = (st["qloc"] + 4) & 0xF0000000
+                inside = lambda address: (address & 0xF0000000) == region
                 got = None
                 if self.r.random() < 0.7:
-                    got = self.label_at(self.r.choice(self.boundaries))
+                    cands = [b for b in self.boundaries if inside(b[1])]
+                    got = self.label_at(self.r.choice(cands)) if cands else None
                 if got is None:
-                    v = 4 * self.r.randint(0, 2**30 - 1)
+                    v = region | 4 * self.r.randint(0, 2**26 - 1)
                     q, g = self.literal(v)
                 else:
-                    name, _, delta = got
+                    name, qloc, delta = got
                     q, g = name, name + "%+d" % delta
-                    if self.r.random() < 0.2:
-                        extra = 4 * self.r.randint(-16, 16)
+                    extra = 4 * self.r.randint(-16, 16)
+                    if self.r.random() < 0.2 and inside(qloc + extra):
                         q += "%+d" % extra
                         g += "%+d" % extra
                 st["qops"][pos] = q

@@ -3,7 +3,6 @@
 // $FFFFFFFF is kept, and the closing fill may complete the last word up to
 // the top.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
