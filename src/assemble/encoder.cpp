@@ -232,6 +232,10 @@ Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32
   return finish_size(s, got, first_line, last, line);
 }
 
+bool statement_transfers_control(const AsmState& s) {
+  return insn_has_delay_slot(statement_row(s));
+}
+
 int instruction_row(const LineStatement& statement) {
   static_assert(INSN_COUNT <= UINT8_MAX + 1, "a statement's record keeps a default row in 8 bits");
   const int row = find_insn_word(statement.word(0), statement.length[0]);

@@ -20,6 +20,9 @@ Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32
 // The row of a statement alone on its line whose first word is a mnemonic
 // with as many operands as the statement has further words, or -1.
 int instruction_row(const LineStatement& statement);
+// Whether the mnemonic in s.token is a branch or a jump (see
+// insn_has_delay_slot).
+bool statement_transfers_control(const AsmState& s);
 // Pass 3: the word of the mnemonic in s.token, its operands read as tokens
 // up to, not including, the end of the line. ST_DONE, or ST_FAIL after the
 // message.

@@ -112,6 +112,10 @@ struct AsmState {
   // Output stream.
   int32_t location = 0;
   int32_t bytes_written = 0;
+  // With --extended: a branch or jump has been emitted, and the image's byte
+  // count stood at delay_slot_at after it, where its delay slot begins.
+  bool delay_slot_open = false;
+  int32_t delay_slot_at = 0;
   int16_t keep_byte_order = 1;
   uint8_t pending_byte = 0;
   int16_t have_pending_byte = 0;

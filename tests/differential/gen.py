@@ -53,6 +53,8 @@ same meaning, is generated:
     GNU refuses a misaligned target. Only multiples of four are generated.
   - A jump target lies in the 256 MB region of the jump's delay slot: the
     larger language refuses any other, the default language drops its bits.
+  - No la or li stands in the delay slot of a branch or jump: the larger
+    language refuses one of two words there.
   - quillon's branch reaches -32768..32767 bytes; GNU's reaches four times
     as far.
   - .org in quillon renames the addresses of what follows and writes
@@ -548,11 +550,13 @@ class Gen:
             gs = ["$31"] + gs
         if q_name in DIVIDES:
             gs = ["$0"] + gs
+        # A branch or jump: the word after it stands in its delay slot.
+        transfers = "b" in kinds or "t" in kinds or q_name in ("jr", "jalr", "jalr31", "jalr1")
         if q_name == "jalr1":
             q_name = "jalr"
         st = self.add("insn", None, None, 4, qname=q_name, gname=g_name,
                       qops=qs, gops=gs, region=self.region, qloc=self.qloc,
-                      template=template)
+                      template=template, transfers=transfers)
         if pending:
             st["pending"] = pending
             self.refs.append(st)
@@ -710,6 +714,10 @@ class Gen:
     def load(self, name):
         """la or li of a register and a value."""
         self.align_to(4)
+        # quillon refuses two words in a delay slot: a nop fills the slot.
+        last = next((st for st in reversed(self.stmts) if st["size"]), None)
+        if last is not None and last.get("transfers"):
+            self.instruction(("nop", "nop", ""))
         reg = self.reg_number()
         qr, _ = self.register(reg)
         q, v, known = self.load_operand(forward_ok=self.count > 20)

@@ -162,4 +162,97 @@ TEST(JumpRegion, AgreesWithTheGnuLinker) {
   }
 }
 
+std::string in_slot(int line, const std::string& mnemonic) {
+  return "Error in line " + std::to_string(line) + " : >" + mnemonic +
+         "< takes two words and cannot stand in a delay slot!";
+}
+
+// A pseudo-instruction of two words in a delay slot: pass 2, which sizes
+// it, stops there.
+Case slot_refused(const std::string& name, const std::string& text, int line,
+                  const std::string& mnemonic) {
+  return {.name = name,
+          .files = {{"main.asm", text}},
+          .out = pass2_failure(in_slot(line, mnemonic)),
+          .status = 255,
+          .image = {},
+          .args = kExtended};
+}
+
+Case slot_kept(const std::string& name, const std::string& text, const std::string& image) {
+  return {.name = name,
+          .files = {{"main.asm", text}},
+          .out = e2e::clean_run(),
+          .status = 0,
+          .image = image,
+          .args = kExtended};
+}
+
+std::vector<Case> slot_cases() {
+  return {
+      // A value defined further down takes two words: without the rule
+      // only the lui would stand in the slot.
+      slot_refused("li of a label further down after jal",
+                   "jal print\nli a1, L_HELLO\nnop\nprint: jr r31\nnop\nL_HELLO: .word 0\n", 2,
+                   "li"),
+      slot_refused("li of a 32-bit value after beq", "beq r1, r2, 0\nli a1, $12345678\n", 2, "li"),
+      slot_refused("la after j", "j 0\nla a0, $80000400\n", 2, "la"),
+      slot_refused("la after the pseudo branch b", "b 0\nla a0, 0\n", 2, "la"),
+      slot_refused("la after beqz", "beqz a0, 0\nla a0, 0\n", 2, "la"),
+      slot_refused("la after bnez", "bnez a0, 0\nla a0, 0\n", 2, "la"),
+      slot_refused("la after jr", "jr $ra\nla a0, 0\n", 2, "la"),
+      slot_refused("la after jalr of one register", "jalr t9\nla a0, 0\n", 2, "la"),
+      slot_refused("la after jalr of two registers", "jalr ra, t9\nla a0, 0\n", 2, "la"),
+      slot_refused("la after jal through the slow path", "top: jal 0\nla a0, 0\n", 2, "la"),
+      slot_refused("la after a likely branch", "bnel r1, r2, 0\nla a0, 0\n", 2, "la"),
+      slot_refused("la after a coprocessor branch", "bc1t 0\nla a0, 0\n", 2, "la"),
+      slot_refused("la after a branch of the larger language's rows", "bc1f $7FFC\nla a0, 0\n",
+                   2, "la"),
+      slot_refused("a label between", "jal 0\nhere:\nla a0, 0\n", 3, "la"),
+      slot_refused("a label on the line of the pseudo-instruction", "jal 0\nhere: la a0, 0\n", 2,
+                   "la"),
+      // .org renames addresses but writes nothing: in the image the next word
+      // still follows the jump.
+      slot_refused("an org between", "jal 0\n.org $100\nla a0, 0\n", 3, "la"),
+      slot_refused("a block of no bytes between", "jal 0\n.block 0, 0\nla a0, 0\n", 3, "la"),
+      slot_refused("the mnemonic as written", "jal 0\nla   a0,0\n", 2, "la"),
+      // One word fits the slot; a word of data or an instruction fills it.
+      slot_kept("li of one word in the slot", "SMALL equ 5\njal 0\nli a1, SMALL\nli a2, -1\n",
+                "0C 00 00 00 24 05 00 05 24 06 FF FF"),
+      slot_kept("move in the slot", "jr r31\nmove a0, a1\n", "03 E0 00 08 00 A0 20 25"),
+      slot_kept("a nop in the slot", "jal 0\nnop\nla a0, $10008000\n",
+                "0C 00 00 00 00 00 00 00 3C 04 10 01 24 84 80 00"),
+      slot_kept("a word of data in the slot", "j 0\n.word 0\nla a0, 0\n",
+                "08 00 00 00 00 00 00 00 3C 04 00 00 24 84 00 00"),
+      slot_kept("la before a branch", "la a0, 0\nbeq r0, r0, 0\nnop\n",
+                "3C 04 00 00 24 84 00 00 10 00 00 00 00 00 00 00"),
+      slot_kept("la after instructions without a slot", "syscall\nla a0, 0\neret\nla a1, 0\n",
+                "00 00 00 0C 3C 04 00 00 24 84 00 00 42 00 00 18 3C 05 00 00 24 A5 00 00"),
+      // Pass 2 reads c as the digit 12 before it is defined, so only pass 3
+      // finds the la in the slot.
+      {.name = "a slot that only pass 3 sees",
+       .files = {{"main.asm", "jal 0\n.block c, 0\nla a0, $12345678\nc equ 0\n"}},
+       .out = pass3_failure(in_slot(3, "la")),
+       .status = 255,
+       .image = {},
+       .args = kExtended,
+       .body_left = true},
+      // Without --extended there are no pseudo-instructions: li is refused as
+      // it always was.
+      {.name = "li after jal without extended",
+       .files = {{"main.asm", "jal print\nli a1, L_HELLO\nprint: nop\nL_HELLO: nop\n"}},
+       .out = pass3_failure("Syntax Error in line 2: li!"),
+       .status = 255,
+       .image = {},
+       .body_left = true},
+  };
+}
+
+class DelaySlot : public testing::TestWithParam<Case> {};
+TEST_P(DelaySlot, Assemble) { e2e::check_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, DelaySlot, testing::ValuesIn(slot_cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return e2e::case_name(info.param);
+                         });
+
 }  // namespace
