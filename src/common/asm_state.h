@@ -63,7 +63,9 @@ struct AsmState {
   RunFiles files;
 
   // Whether the larger language of --extended is accepted besides the
-  // default one. Whatever assembles without it gives the same output with it.
+  // default one. Whatever assembles without it gives the same output with it,
+  // but for a jump whose target lies outside its 256 MB region: the default
+  // language drops the target's upper bits, the larger one refuses it.
   bool extended = false;
 
   // Scanner position and the statement token.
