@@ -119,6 +119,9 @@ int form_on_line(AsmState& s, int row) {
     if (kind == OP_RELATIVE) {
       s.operand_error = ST_OK;
       if (!branch_target(s, text, length, e.value, e.label)) return false;
+    } else if (kind == OP_TARGET) {
+      s.operand_error = ST_OK;
+      if (!jump_target(s, text, length, e.value)) return false;
     } else {
       e.value = parse_operand(s, text, length, kind);
       if (s.operand_error == ST_FAIL) return false;
@@ -135,6 +138,8 @@ int form_on_line(AsmState& s, int row) {
   switch (kind) {
     case OP_RELATIVE:
       return branch_distance(s, e.value, e.label, value);
+    case OP_TARGET:
+      return jump_field(s, e.value, text, length, value);
     case OP_BASE_OFFSET:
       s.mem_offset = e.value;
       s.mem_base = e.base;
@@ -227,6 +232,10 @@ Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32
   return finish_size(s, got, first_line, last, line);
 }
 
+bool statement_transfers_control(const AsmState& s) {
+  return insn_has_delay_slot(statement_row(s));
+}
+
 int instruction_row(const LineStatement& statement) {
   static_assert(INSN_COUNT <= UINT8_MAX + 1, "a statement's record keeps a default row in 8 bits");
   const int row = find_insn_word(statement.word(0), statement.length[0]);
@@ -267,6 +276,10 @@ Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char
 
 Status report_operand(AsmState& s, int i, const char* text, size_t length) {
   s.operand_error = ST_FAIL;
+  if (s.operand_reported) {
+    s.operand_reported = false;
+    return ST_FAIL;
+  }
   return diagnose(s, "Error in line %ld : Par%d >%.*s< not of required size/type",
                   static_cast<long>(s.line_number), i + 1, static_cast<int>(length), text);
 }

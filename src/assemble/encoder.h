@@ -20,6 +20,9 @@ Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32
 // The row of a statement alone on its line whose first word is a mnemonic
 // with as many operands as the statement has further words, or -1.
 int instruction_row(const LineStatement& statement);
+// Whether the mnemonic in s.token is a branch or a jump (see
+// insn_has_delay_slot).
+bool statement_transfers_control(const AsmState& s);
 // Pass 3: the word of the mnemonic in s.token, its operands read as tokens
 // up to, not including, the end of the line. ST_DONE, or ST_FAIL after the
 // message.
@@ -34,7 +37,8 @@ Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char
                              const uint8_t* start, const uint8_t* length, uint32_t& word);
 
 // Prints the message for operand i (0 for the first) whose `length`
-// characters at text do not fit their kind; ST_FAIL.
+// characters at text do not fit their kind, unless its procedure has printed
+// one (s.operand_reported, which is cleared); ST_FAIL.
 Status report_operand(AsmState& s, int i, const char* text, size_t length);
 // The word of an instruction of `row` whose operands have the values given,
 // one per operand, none of them a memory operand: each placed in its field.

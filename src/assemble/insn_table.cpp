@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "common/kinds.h"
 
@@ -476,6 +477,30 @@ int find_key(uint64_t key) {
 }  // namespace
 
 const InsnEntry* insn_rows() { return INSN_TABLE.data(); }
+
+namespace {
+
+// Whether the word of a row is a branch or a jump, whose next word stands
+// in its delay slot: a row with a branch displacement or a jump target for
+// an operand, or a jump through a register (jr, jalr: SPECIAL, the function
+// 001000 or 001001).
+constexpr bool transfers_control(const InsnEntry& row) {
+  for (int i = 0; i < row.operand_count; ++i) {
+    if (row.operand_kind[i] == OP_RELATIVE || row.operand_kind[i] == OP_TARGET) return true;
+  }
+  const std::string_view pattern(row.pattern, 32);
+  return pattern.substr(0, 6) == "000000" && pattern.substr(26, 5) == "00100";
+}
+
+constexpr std::array<bool, INSN_ROWS> DELAY_SLOT = [] {
+  std::array<bool, INSN_ROWS> slot{};
+  for (int row = 0; row < INSN_ROWS; ++row) slot[row] = transfers_control(INSN_TABLE[row]);
+  return slot;
+}();
+
+}  // namespace
+
+bool insn_has_delay_slot(int row) { return row >= 0 && row < INSN_ROWS && DELAY_SLOT[row]; }
 
 int find_insn(const char* text) {
   bool fits = false;

@@ -51,3 +51,6 @@ int insn_most_operands(int row, bool extended);
 // The same for the `length` characters at text, which may be followed by
 // anything; the 8 bytes from text on must be readable.
 int find_insn_word(const char* text, size_t length);
+// Whether the instruction of `row` is a branch or a jump, so that the word
+// after it stands in its delay slot.
+bool insn_has_delay_slot(int row);

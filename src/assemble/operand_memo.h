@@ -1,7 +1,7 @@
 // The operands that pass 3 has parsed, kept by their text. The symbols no
 // longer change in pass 3, so the same text of the same kind parses the same
-// way every time: only a branch's distance depends on where the branch
-// stands, and it is kept as the target the distance is measured to.
+// way every time: only a branch's distance and a jump's region depend on
+// where the instruction stands, and each is kept as the target address.
 #pragma once
 
 #include <bit>
@@ -20,7 +20,7 @@ struct MemoEntry {
   bool valid = false;  // the entry holds a parsed operand of this text and kind
   bool label = false;  // a branch operand that names a label
   int16_t base = 0;    // a memory operand's base register
-  int32_t value = 0;   // the value, a memory operand's offset or a branch's target
+  int32_t value = 0;   // the value, a memory operand's offset or a branch's or jump's target
 };
 
 class OperandMemo {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "source/scanner.h"
 #include "symbols/expression.h"
 #include "symbols/symbol_table.h"
 
@@ -143,9 +144,34 @@ bool settled_operand(const AsmState& s, const char* text, size_t length, Operand
 }
 
 int32_t jump_operand(AsmState& s, const char* text, size_t length) {
-  const int32_t value = operand_value(s, text, length);
-  if (s.operand_error == ST_FAIL) return 0;
-  return static_cast<int32_t>((static_cast<uint32_t>(value) & 0x0FFFFFFFu) >> 2);
+  int32_t target = 0;
+  int32_t field = 0;
+  if (!jump_target(s, text, length, target)) return 0;
+  if (!jump_field(s, target, text, length, field)) return 0;
+  return field;
+}
+
+bool jump_target(AsmState& s, const char* text, size_t length, int32_t& target) {
+  target = operand_value(s, text, length);
+  return s.operand_error != ST_FAIL;
+}
+
+// The jump keeps bits 31..28 of the address of the instruction in its delay
+// slot and takes the rest from its field: with the larger language a target
+// outside that 256 MB region fails; the default language drops those bits.
+bool jump_field(AsmState& s, int32_t target, const char* text, size_t length, int32_t& field) {
+  const auto address = static_cast<uint32_t>(target);
+  const uint32_t slot = static_cast<uint32_t>(s.location) + 4u;
+  if (s.extended && ((address ^ slot) & 0xF0000000u) != 0) {
+    diagnose(s,
+             "Error in line %ld : Jump target >%.*s< lies outside the 256 MB region of the jump!",
+             static_cast<long>(s.line_number), static_cast<int>(length), text);
+    s.operand_reported = true;
+    fail(s);
+    return false;
+  }
+  field = static_cast<int32_t>((address & 0x0FFFFFFFu) >> 2);
+  return true;
 }
 
 int32_t branch_operand(AsmState& s, const char* text, size_t length) {

@@ -82,7 +82,10 @@ bool settled_operand(const AsmState& s, const char* text, size_t length, Operand
 // byte displacement, divided by four; it must lie in -32768..32767 or, with
 // --extended, be a multiple of four in -131072..131068.
 int32_t branch_operand(AsmState& s, const char* text, size_t length);
-// A jump target: bits 27..0 of the address, in words.
+// A jump target: bits 27..0 of the address, in words. With --extended the
+// address must lie in the 256 MB region of the instruction in the delay slot
+// of the jump at s.location (the same bits 31..28 as s.location + 4); one
+// outside fails after its own message, and s.operand_reported is set.
 int32_t jump_operand(AsmState& s, const char* text, size_t length);
 // A memory operand offset(base): the result is 0 and the parts are left in
 // s.mem_offset and s.mem_base.
@@ -112,4 +115,11 @@ int32_t parse_operand(AsmState& s, const char* text, OperandKind kind);
 // when the evaluation fails); then the displacement of that target from the
 // branch at s.location, in words (false when it is out of reach).
 bool branch_target(AsmState& s, const char* text, size_t length, int32_t& target, bool& label);
+// A jump operand in the same two steps: the address that the text gives
+// (false when the evaluation fails); then the field of the jump at
+// s.location, from that address (false, after the message and with
+// s.operand_reported set, when it lies outside the jump's region); the text
+// is the operand as written, for the message.
+bool jump_target(AsmState& s, const char* text, size_t length, int32_t& target);
+bool jump_field(AsmState& s, int32_t target, const char* text, size_t length, int32_t& field);
 bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& value);

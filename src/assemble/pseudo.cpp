@@ -175,6 +175,11 @@ void expand_form(const PseudoForm& form, const int32_t* operands, Expansion& exp
 
 bool is_pseudo(const char* mnemonic) { return find_form(mnemonic) >= 0; }
 
+bool pseudo_transfers_control(const char* mnemonic) {
+  const int first = find_form(mnemonic);
+  return first >= 0 && insn_has_delay_slot(find_insn(PSEUDO_FORMS[first].steps[0].mnemonic));
+}
+
 Status size_pseudo(AsmState& s, int& words, int32_t& line) {
   const int first = find_form(s.token);
   if (first < 0) return ST_FAIL;

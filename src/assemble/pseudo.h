@@ -15,6 +15,9 @@ struct Expansion {
 
 // Whether the word is the mnemonic of a pseudo-instruction.
 bool is_pseudo(const char* mnemonic);
+// Whether the pseudo-instruction is a branch (b, beqz, bnez): whether its
+// first instruction is one (see insn_has_delay_slot).
+bool pseudo_transfers_control(const char* mnemonic);
 // Pass 2: reads the operand tokens of the pseudo-instruction in s.token and
 // the end of its line: ST_DONE with the number of its words and the line
 // that their diagnostics name, or ST_FAIL after the message. A value that

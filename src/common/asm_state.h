@@ -68,7 +68,9 @@ struct AsmState {
   RunFiles files;
 
   // Whether the larger language of --extended is accepted besides the
-  // default one. Whatever assembles without it gives the same output with it.
+  // default one. Whatever assembles without it gives the same output with it,
+  // but for a jump whose target lies outside its 256 MB region: the default
+  // language drops the target's upper bits, the larger one refuses it.
   bool extended = false;
 
   // Scanner position and the statement token.
@@ -108,6 +110,9 @@ struct AsmState {
   // Expressions and operands.
   bool div_zero_seen = false;
   Status operand_error = 0;
+  // Set with a failure whose operand procedure has printed the message
+  // naming the operand already; the caller then prints none of its own.
+  bool operand_reported = false;
   int32_t mem_offset = 0;
   int16_t mem_base = 0;
   std::string substituted;  // scratch text of one evaluation, reused
@@ -115,6 +120,10 @@ struct AsmState {
   // Output stream.
   int32_t location = 0;
   int32_t bytes_written = 0;
+  // With --extended: a branch or jump has been emitted, and the image's byte
+  // count stood at delay_slot_at after it, where its delay slot begins.
+  bool delay_slot_open = false;
+  int32_t delay_slot_at = 0;
   int16_t keep_byte_order = 1;
   uint8_t pending_byte = 0;
   int16_t have_pending_byte = 0;

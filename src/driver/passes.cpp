@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "assemble/encoder.h"
+#include "assemble/insn_table.h"
 #include "assemble/operand_memo.h"
 #include "assemble/pseudo.h"
 #include "common/files.h"
@@ -36,6 +38,7 @@ void start_pass(AsmState& s, const char* text) {
     set_cursor(s, text);
   }
   s.location = 0;
+  s.delay_slot_open = false;
   s.line_number = 1;
   s.at_eof = 0;
   s.include_index = 0;
@@ -51,20 +54,43 @@ void header_rule(AsmState& s, HeaderWatch& watch) {
   diagnose(s, "Multiple header statement ignored in line %ld!", static_cast<long>(s.line_number));
 }
 
+// With --extended the word after a branch or jump stands in its delay slot,
+// where a pseudo-instruction of two words would put its first half only.
+// Both passes note where the image's byte count stands after each branch or
+// jump (it only grows within a pass, whatever .org does, so a label or an
+// .org between them leaves the next word in the slot) and refuse such a
+// pseudo-instruction there.
+void note_transfer(AsmState& s, bool transfers) {
+  if (!transfers) return;
+  s.delay_slot_open = true;
+  s.delay_slot_at = s.bytes_written;
+}
+
+Status check_delay_slot(AsmState& s, int words, int32_t line, const std::string& mnemonic) {
+  if (words < 2 || !s.delay_slot_open || s.bytes_written != s.delay_slot_at) return ST_OK;
+  return diagnose(s, "Error in line %ld : >%s< takes two words and cannot stand in a delay slot!",
+                  static_cast<long>(line), mnemonic.c_str());
+}
+
 // Pass 2: an instruction's operands are counted and its word reserved.
 Status reserve_instruction(AsmState& s) {
+  const bool transfers = s.extended && statement_transfers_control(s);
   int32_t line = 0;
   if (size_instruction(s, line) == ST_FAIL) return ST_FAIL;
-  return emit_word(s, 0, false, line) == ST_FAIL ? ST_FAIL : ST_DONE;
+  if (emit_word(s, 0, false, line) == ST_FAIL) return ST_FAIL;
+  note_transfer(s, transfers);
+  return ST_DONE;
 }
 
 // Pass 3: an instruction's operands are read and its word emitted; the end
 // of the line is still unread, so the counter names the statement.
 Status emit_instruction(AsmState& s, OperandMemo* memo) {
+  const bool transfers = s.extended && statement_transfers_control(s);
   uint32_t word = 0;
   if (encode_instruction(s, memo, word) == ST_FAIL) return ST_FAIL;
-  return emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL ? ST_FAIL
-                                                                                  : ST_DONE;
+  if (emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) return ST_FAIL;
+  note_transfer(s, transfers);
+  return ST_DONE;
 }
 
 // The record of an instruction alone on its line of the given row; `next`
@@ -99,6 +125,7 @@ bool reserve_instruction_line(AsmState& s, PassRecords& records, Status& status)
     records.statements.push_back(record);
   }
   status = emit_word(s, 0, false, statement_line(s, last)) == ST_FAIL ? ST_FAIL : ST_DONE;
+  if (s.extended) note_transfer(s, insn_has_delay_slot(row));
   return true;
 }
 
@@ -173,6 +200,7 @@ bool emit_instruction_line(AsmState& s, const StatementRecord* record, OperandMe
       emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
     return true;
   }
+  if (s.extended) note_transfer(s, insn_has_delay_slot(record->row));
   if (record->next != 0) {
     s.cursor = at + record->next;
     ++s.line_number;
@@ -224,24 +252,31 @@ struct StatementActions {
 
 // Pass 2: a pseudo-instruction's operands are read and its words reserved.
 Status reserve_pseudo(AsmState& s) {
+  const std::string mnemonic = s.token;
   int words = 0;
   int32_t line = 0;
   if (size_pseudo(s, words, line) == ST_FAIL) return ST_FAIL;
+  if (check_delay_slot(s, words, line, mnemonic) == ST_FAIL) return ST_FAIL;
   for (int i = 0; i < words; ++i) {
     if (emit_word(s, 0, false, line) == ST_FAIL) return ST_FAIL;
   }
+  note_transfer(s, pseudo_transfers_control(mnemonic.c_str()));
   return ST_DONE;
 }
 
 // Pass 3: a pseudo-instruction's operands are read and as many words emitted
 // as pass 2 reserved.
 Status emit_pseudo(AsmState& s, int reserved) {
+  const std::string mnemonic = s.token;
+  const int32_t line = s.line_number;
   Expansion expansion;
   if (expand_pseudo(s, reserved, expansion) == ST_FAIL) return ST_FAIL;
+  if (check_delay_slot(s, expansion.count, line, mnemonic) == ST_FAIL) return ST_FAIL;
   for (int i = 0; i < expansion.count; ++i) {
     const auto word = static_cast<int32_t>(expansion.words[i]);
     if (emit_word(s, word, true, s.line_number) == ST_FAIL) return ST_FAIL;
   }
+  note_transfer(s, pseudo_transfers_control(mnemonic.c_str()));
   return ST_DONE;
 }
 
@@ -277,12 +312,12 @@ constexpr StatementActions STATEMENT_ACTIONS[] = {
      [](AsmState& s, PassContext&) { return dir_word(s); }},
     {SK_ORG, [](AsmState& s, PassContext&) { return dir_org(s); },
      [](AsmState& s, PassContext&) { return dir_org(s); }},
-    {SK_ALIGN2, [](AsmState& s, PassContext&) { return align_fill(s, 2, false); },
-     [](AsmState& s, PassContext&) { return align_fill(s, 2, true); }},
-    {SK_ALIGN4, [](AsmState& s, PassContext&) { return align_fill(s, 4, false); },
-     [](AsmState& s, PassContext&) { return align_fill(s, 4, true); }},
-    {SK_ALIGN8, [](AsmState& s, PassContext&) { return align_fill(s, 8, false); },
-     [](AsmState& s, PassContext&) { return align_fill(s, 8, true); }},
+    {SK_ALIGN2, [](AsmState& s, PassContext&) { return align_fill(s, 2, false, s.line_number); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 2, true, s.line_number); }},
+    {SK_ALIGN4, [](AsmState& s, PassContext&) { return align_fill(s, 4, false, s.line_number); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 4, true, s.line_number); }},
+    {SK_ALIGN8, [](AsmState& s, PassContext&) { return align_fill(s, 8, false, s.line_number); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 8, true, s.line_number); }},
     {SK_WANTSIZE,
      [](AsmState& s, PassContext& p) {
        if (!p.watch->header_met) p.watch->wantsize_unheaded = true;
@@ -512,8 +547,7 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
   if (s.have_pending_byte) {
     s.console.write("\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\n");
   }
-  if (align_fill(s, 4, true) == ST_FAIL) return ST_FAIL;
-  return ST_OK;
+  return close_image(s);
 }
 
 namespace {

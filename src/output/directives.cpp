@@ -89,7 +89,7 @@ Status emit_units(AsmState& s, int width) {
 }
 
 // Emits every byte of an opened file; false when it could not be read.
-Status emit_file(AsmState& s, ReadStream& file, bool emit, bool& read_failed) {
+Status emit_file(AsmState& s, ReadStream& file, bool emit, int32_t line, bool& read_failed) {
   uint8_t block[1 << 14];
   for (;;) {
     size_t n = file.read(block, sizeof block);
@@ -97,7 +97,7 @@ Status emit_file(AsmState& s, ReadStream& file, bool emit, bool& read_failed) {
       read_failed = file.failed();
       return ST_OK;
     }
-    if (emit_bytes(s, block, n, emit) == ST_FAIL) return ST_FAIL;
+    if (emit_bytes(s, block, n, emit, line) == ST_FAIL) return ST_FAIL;
   }
 }
 
@@ -110,7 +110,8 @@ Status dir_byte(AsmState& s, bool emit) {
     if (is_end(token)) return ST_OK;
     if (token == TK_STRING) {
       const size_t length = std::strlen(s.token);
-      if (emit_bytes(s, reinterpret_cast<const uint8_t*>(s.token), length, emit) == ST_FAIL) {
+      if (emit_bytes(s, reinterpret_cast<const uint8_t*>(s.token), length, emit, s.line_number) ==
+          ST_FAIL) {
         return ST_FAIL;
       }
       continue;
@@ -122,7 +123,7 @@ Status dir_byte(AsmState& s, bool emit) {
     }
     if (v < -128 || v > 255)
       return diagnose(s, "Error! Overflow at line %d!", static_cast<int>(s.line_number));
-    if (emit_byte(s, v & 0xFF, emit) == ST_FAIL) return ST_FAIL;
+    if (emit_byte(s, v & 0xFF, emit, s.line_number) == ST_FAIL) return ST_FAIL;
   }
 }
 
@@ -166,7 +167,8 @@ Status dir_block(AsmState& s, bool emit) {
   if (s.operand_error == ST_FAIL || fill < 0 || fill > 255) {
     return diagnose(s, "Error in line %d : Invalid Parameter2!", static_cast<int>(s.line_number));
   }
-  return emit_fill(s, static_cast<uint8_t>(fill), static_cast<uint32_t>(count) & 0xFFFF, emit);
+  return emit_fill(s, static_cast<uint8_t>(fill), static_cast<uint32_t>(count) & 0xFFFF, emit,
+                   s.line_number);
 }
 
 Status dir_wantsize(AsmState& s, bool emit) {
@@ -182,7 +184,7 @@ Status dir_wantsize(AsmState& s, bool emit) {
   if (s.header_requested == HEADER_REQUESTED) target -= 64;
   if (s.bytes_written >= target) return ST_OK;
   const uint32_t missing = static_cast<uint32_t>(target) - static_cast<uint32_t>(s.bytes_written);
-  return emit_fill(s, 0, missing, emit);
+  return emit_fill(s, 0, missing, emit, s.line_number);
 }
 
 Status dir_file(AsmState& s, bool emit) {
@@ -191,6 +193,8 @@ Status dir_file(AsmState& s, bool emit) {
     return ST_FAIL;
   }
   const std::string name = s.token;
+  // The end of the line is read before the file's bytes are counted.
+  const int32_t line = s.line_number;
   if (line_end(s) == ST_FAIL) return ST_FAIL;
 
   const std::string path = find_input(s, name);
@@ -201,7 +205,7 @@ Status dir_file(AsmState& s, bool emit) {
   // whose pass 2 read it is refused before pass 3 begins.
   bool read_failed = (emit && same_file(path, s.body_path)) || !file.open(path);
   if (!read_failed) note_input(s.files, path);
-  if (!read_failed && emit_file(s, file, emit, read_failed) == ST_FAIL) return ST_FAIL;
+  if (!read_failed && emit_file(s, file, emit, line, read_failed) == ST_FAIL) return ST_FAIL;
   if (read_failed) {
     return diagnose(s, "Unable to open file >%s<!", name.c_str());
   }

@@ -46,36 +46,34 @@ Status put_unit(AsmState& s, const uint8_t* bytes, int size) {
   return ST_OK;
 }
 
-// One byte of pass 3 through the pair building, counted but not listed: the
-// callers have listed it already.
-Status put_byte(AsmState& s, uint8_t byte) {
-  if (put_ordered(s, byte, s.output) == ST_FAIL) return ST_FAIL;
-  advance_location(s, 1);
-  return ST_OK;
-}
-
 }  // namespace
 
-Status emit_byte(AsmState& s, int32_t value, bool emit) {
+Status location_passes_top(AsmState& s, int32_t line) {
+  return diagnose(s, "Error in line %ld : Location counter passes $FFFFFFFF!",
+                  static_cast<long>(line));
+}
+
+Status emit_byte(AsmState& s, int32_t value, bool emit, int32_t line) {
+  if (advance_location(s, 1, line) == ST_FAIL) return ST_FAIL;
   if (emit && s.observer) s.observer->fill(static_cast<uint8_t>(value), 1);
   if (emit && put_ordered(s, static_cast<uint8_t>(value), s.output) == ST_FAIL) return ST_FAIL;
-  advance_location(s, 1);
   return ST_OK;
 }
 
 Status emit_hword(AsmState& s, int32_t value, bool emit, int32_t line) {
   if (check_align(s, 2, false, line) == ST_FAIL) return ST_FAIL;
+  if (advance_location(s, 2, line) == ST_FAIL) return ST_FAIL;
   if (emit) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
     if (s.observer) s.observer->bytes(bytes, 2);
     if (put_unit(s, bytes, 2) == ST_FAIL) return ST_FAIL;
   }
-  advance_location(s, 2);
   return ST_OK;
 }
 
 Status emit_word_in_full(AsmState& s, int32_t value, bool emit, int32_t line) {
   if (check_align(s, 4, false, line) == ST_FAIL) return ST_FAIL;
+  if (advance_location(s, 4, line) == ST_FAIL) return ST_FAIL;
   if (emit) {
     const uint32_t v = static_cast<uint32_t>(value);
     const uint8_t bytes[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
@@ -83,7 +81,6 @@ Status emit_word_in_full(AsmState& s, int32_t value, bool emit, int32_t line) {
     if (s.observer) s.observer->bytes(bytes, 4);
     if (put_unit(s, bytes, 4) == ST_FAIL) return ST_FAIL;
   }
-  advance_location(s, 4);
   return ST_OK;
 }
 
@@ -103,25 +100,31 @@ Status check_align(AsmState& s, int n, bool silent, int32_t line) {
   return ST_FAIL;
 }
 
-Status align_fill(AsmState& s, int n, bool emit) {
-  while (check_align(s, n, true, 0) == ST_FAIL) {
-    if (emit_byte(s, 0, emit) == ST_FAIL) return ST_FAIL;
+Status align_fill(AsmState& s, int n, bool emit, int32_t line) {
+  const uint32_t missing = (0u - static_cast<uint32_t>(s.location)) & static_cast<uint32_t>(n - 1);
+  return emit_fill(s, 0, missing, emit, line);
+}
+
+Status close_image(AsmState& s) {
+  const uint32_t missing = (0u - static_cast<uint32_t>(s.location)) & 3u;
+  for (uint32_t i = 0; i < missing; ++i) {
+    if (s.observer) s.observer->fill(0, 1);
+    if (put_ordered(s, 0, s.output) == ST_FAIL) return ST_FAIL;
   }
+  s.bytes_written = static_cast<int32_t>(static_cast<uint32_t>(s.bytes_written) + missing);
   return ST_OK;
 }
 
-Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit) {
+Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit, int32_t line) {
   if (count == 0) return ST_OK;
-  if (!emit) {
-    advance_location(s, count);
-    return ST_OK;
-  }
+  if (advance_location(s, count, line) == ST_FAIL) return ST_FAIL;
+  if (!emit) return ST_OK;
   if (s.observer) s.observer->fill(value, count);
   uint32_t left = count;
   // In exchanged order the first byte completes a held pair and an odd
   // last byte stays held; the pairs between are the same either way round.
   if (!s.keep_byte_order && s.have_pending_byte) {
-    if (put_byte(s, value) == ST_FAIL) return ST_FAIL;
+    if (put_ordered(s, value, s.output) == ST_FAIL) return ST_FAIL;
     --left;
   }
   const bool hold_last = !s.keep_byte_order && (left & 1) != 0;
@@ -131,22 +134,22 @@ Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit) {
   while (left > 0) {
     const uint32_t n = std::min<uint32_t>(left, chunk.size());
     if (!s.output.write(chunk.data(), n)) return write_error(s);
-    advance_location(s, n);
     left -= n;
   }
-  if (hold_last) return put_byte(s, value);
+  if (hold_last) return put_ordered(s, value, s.output);
   return ST_OK;
 }
 
-Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit) {
-  if (emit && s.observer) s.observer->bytes(data, size);
-  if (!emit || s.keep_byte_order) {
-    if (emit && size > 0 && !s.output.write(data, size)) return write_error(s);
-    advance_location(s, static_cast<uint32_t>(size));
+Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit, int32_t line) {
+  if (advance_location(s, size, line) == ST_FAIL) return ST_FAIL;
+  if (!emit) return ST_OK;
+  if (s.observer) s.observer->bytes(data, size);
+  if (s.keep_byte_order) {
+    if (size > 0 && !s.output.write(data, size)) return write_error(s);
     return ST_OK;
   }
   for (size_t i = 0; i < size; ++i) {
-    if (put_byte(s, data[i]) == ST_FAIL) return ST_FAIL;
+    if (put_ordered(s, data[i], s.output) == ST_FAIL) return ST_FAIL;
   }
   return ST_OK;
 }

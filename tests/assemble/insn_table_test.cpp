@@ -236,3 +236,20 @@ TEST(InsnTable, FormsByOperandCount) {
 }
 
 }  // namespace
+
+// The branches and jumps, found from the rows' operands and words, are the
+// rows whose names say so: every b... but break, and j, jal, jr, jalr.
+TEST(InsnTable, DelaySlotsAreThoseOfTheBranchesAndJumps) {
+  const InsnEntry* rows = insn_rows();
+  int branches = 0;
+  for (int row = 0; row < INSN_ROWS; ++row) {
+    const std::string name = rows[row].mnemonic;
+    const bool named = (name[0] == 'b' && name != "break") || name == "j" || name == "jal" ||
+                       name == "jr" || name.rfind("jalr", 0) == 0;
+    EXPECT_EQ(insn_has_delay_slot(row), named) << name << " (row " << row << ")";
+    branches += named;
+  }
+  EXPECT_GT(branches, 30);
+  EXPECT_FALSE(insn_has_delay_slot(-1));
+  EXPECT_FALSE(insn_has_delay_slot(INSN_ROWS));
+}

@@ -291,10 +291,10 @@ std::vector<Fixture> fixtures() {
        " .word 0xffffffff,-2147483648,4294967295,12345678\n .fill 3,1,0xaa\n .fill 0,1,7\n"
        " .balign 4\n nop\n"},
       {"operands outside GNU's rules give the words of their bits",
-       " cache 33,0(r1)\n cache $FFFF,(r2)\n j $80000403\n beq r1,r2,5\n bne r1,r2,-1\n"
+       " cache 33,0(r1)\n cache $FFFF,(r2)\n j $00000403\n beq r1,r2,5\n bne r1,r2,-1\n"
        " addiu r1,r2,$FFFFFFFF\n ori r1,r2,-32768\n lui r3,-1\n jalr r5,r5\n"
        " bltzal r31,0\n break 1025\n",
-       " cache 1,0($1)\n cache 31,0($2)\n j 0x80000400\n beq $1,$2,.+4+4\n"
+       " cache 1,0($1)\n cache 31,0($2)\n j 0x400\n beq $1,$2,.+4+4\n"
        " bne $1,$2,.+4-4\n addiu $1,$2,-1\n ori $1,$2,0x8000\n lui $3,0xffff\n"
        " .word 0x00A02809\n .word 0x07F00000\n break 1,1\n"},
   };

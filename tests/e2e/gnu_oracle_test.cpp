@@ -91,7 +91,7 @@ const std::vector<Family>& families() {
        "GNU's one-register jalr links through register 31"},
       {"jalr", "{m} r{0},r{1}", "{m} ${0},${1}", {{31, 5}, {1, 2}, {30, 0}}},
       {"j jal", "{m} {0}", "{m} {0}",
-       {{{"$400", "0x400"}}, {{"$0FFFFFFC", "0x0ffffffc"}}, {{"$80000400", "0x80000400"}}}},
+       {{{"$400", "0x400"}}, {{"$0FFFFFFC", "0x0ffffffc"}}, {{"$0ABCDEF0", "0x0abcdef0"}}}},
       {"break", "{m} {0}", "{m} {0}", {{"0"}, {{"1", "0,1"}}, {{"1024", "1,0"}}, {{"1048575", "1023,1023"}}},
        "GNU writes the 20-bit code as its upper and lower ten bits"},
       {"syscall", "{m} {0}", "{m} {0}", {{"0"}, {"1048575"}, {{"#12345", "12345"}}}},

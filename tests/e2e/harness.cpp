@@ -295,6 +295,11 @@ RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
   return run_under_law(dir, args, time_limit_seconds, {});
 }
 
+RunResult run_quillon_default_only(const TempDir& dir, const std::vector<std::string>& args,
+                                   int time_limit_seconds) {
+  return run_child(dir, args, time_limit_seconds, -1);
+}
+
 RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
                               long bytes, int time_limit_seconds) {
   return run_under_law(dir, args, time_limit_seconds, {.file_size = bytes});

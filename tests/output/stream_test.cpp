@@ -64,7 +64,7 @@ TEST_F(Stream, ByteOrderOfEachEmit) {
       t.s.have_pending_byte = 0;
       t.s.keep_byte_order = static_cast<int16_t>(keep);
       for (int32_t v : c.values) {
-        Status st = c.width == 1   ? emit_byte(t.s, v, true)
+        Status st = c.width == 1   ? emit_byte(t.s, v, true, 1)
                     : c.width == 2 ? emit_hword(t.s, v, true, 1)
                                    : emit_word(t.s, v, true, 1);
         ASSERT_EQ(st, ST_OK);
@@ -80,20 +80,20 @@ TEST_F(Stream, ByteOrderOfEachEmit) {
 
 TEST_F(Stream, HeldByteStaysHeldAcrossKeptOrder) {
   t.s.keep_byte_order = 0;
-  ASSERT_EQ(emit_byte(t.s, 0x11, true), ST_OK);  // held
+  ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);  // held
   t.s.keep_byte_order = 1;
-  ASSERT_EQ(emit_byte(t.s, 0x22, true), ST_OK);  // written at once
-  ASSERT_EQ(emit_byte(t.s, 0x33, true), ST_OK);
+  ASSERT_EQ(emit_byte(t.s, 0x22, true, 1), ST_OK);  // written at once
+  ASSERT_EQ(emit_byte(t.s, 0x33, true, 1), ST_OK);
   EXPECT_EQ(t.s.have_pending_byte, 1);
   t.s.keep_byte_order = 0;
-  ASSERT_EQ(emit_byte(t.s, 0x44, true), ST_OK);  // pairs with the held byte
+  ASSERT_EQ(emit_byte(t.s, 0x44, true, 1), ST_OK);  // pairs with the held byte
   EXPECT_EQ(t.s.have_pending_byte, 0);
   EXPECT_EQ(body(), (Bytes{0x22, 0x33, 0x44, 0x11}));
 }
 
 TEST_F(Stream, HwordAndWordBypassTheHeldByte) {
   t.s.keep_byte_order = 0;
-  ASSERT_EQ(emit_byte(t.s, 0x11, true), ST_OK);
+  ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
   t.s.location = 4;  // as an .org would
   ASSERT_EQ(emit_hword(t.s, 0xABCD, true, 1), ST_OK);
   ASSERT_EQ(emit_hword(t.s, 0x1234, true, 1), ST_OK);
@@ -109,12 +109,12 @@ TEST_F(Stream, CountingWritesNothingAndLeavesTheHeldByte) {
   t.s.pending_byte = 0x5A;
   for (int keep : {1, 0}) {
     t.s.keep_byte_order = static_cast<int16_t>(keep);
-    ASSERT_EQ(emit_byte(t.s, 7, false), ST_OK);
-    ASSERT_EQ(emit_byte(t.s, 7, false), ST_OK);
+    ASSERT_EQ(emit_byte(t.s, 7, false, 1), ST_OK);
+    ASSERT_EQ(emit_byte(t.s, 7, false, 1), ST_OK);
     ASSERT_EQ(emit_hword(t.s, 7, false, 1), ST_OK);
     ASSERT_EQ(emit_word(t.s, 7, false, 1), ST_OK);
-    ASSERT_EQ(emit_fill(t.s, 7, 3, false), ST_OK);
-    ASSERT_EQ(align_fill(t.s, 4, false), ST_OK);
+    ASSERT_EQ(emit_fill(t.s, 7, 3, false, 1), ST_OK);
+    ASSERT_EQ(align_fill(t.s, 4, false, 1), ST_OK);
   }
   EXPECT_EQ(t.s.location, 24);
   EXPECT_EQ(t.s.bytes_written, 24);
@@ -177,11 +177,11 @@ TEST_F(Stream, AlignFillPadsToTheBoundary) {
     int32_t location;
     int32_t added;
   };
-  const Case cases[] = {{4, 5, 3}, {4, 8, 0}, {2, 3, 1}, {8, 9, 7}, {8, -3, 3}};
+  const Case cases[] = {{4, 5, 3}, {4, 8, 0}, {2, 3, 1}, {8, 9, 7}, {8, -13, 5}};
   int32_t total = 0;
   for (const auto& c : cases) {
     t.s.location = c.location;
-    ASSERT_EQ(align_fill(t.s, c.n, true), ST_OK);
+    ASSERT_EQ(align_fill(t.s, c.n, true, 1), ST_OK);
     EXPECT_EQ(t.s.location, c.location + c.added) << c.n << " at " << c.location;
     total += c.added;
   }
@@ -191,26 +191,26 @@ TEST_F(Stream, AlignFillPadsToTheBoundary) {
 
 TEST_F(Stream, FillPairsWithTheHeldByteInExchangedOrder) {
   t.s.keep_byte_order = 0;
-  ASSERT_EQ(emit_byte(t.s, 0x11, true), ST_OK);
-  ASSERT_EQ(align_fill(t.s, 4, true), ST_OK);  // three zeros: the first pairs with 11
+  ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
+  ASSERT_EQ(align_fill(t.s, 4, true, 1), ST_OK);  // three zeros: the first pairs with 11
   EXPECT_EQ(t.s.have_pending_byte, 0);
-  ASSERT_EQ(emit_byte(t.s, 0x22, true), ST_OK);
-  ASSERT_EQ(emit_fill(t.s, 0xAA, 4, true), ST_OK);  // AA 22, AA AA, AA held
+  ASSERT_EQ(emit_byte(t.s, 0x22, true, 1), ST_OK);
+  ASSERT_EQ(emit_fill(t.s, 0xAA, 4, true, 1), ST_OK);  // AA 22, AA AA, AA held
   EXPECT_EQ(t.s.have_pending_byte, 1);
-  ASSERT_EQ(emit_fill(t.s, 0xBB, 1, true), ST_OK);  // BB AA
-  ASSERT_EQ(emit_fill(t.s, 0xCC, 0, true), ST_OK);
+  ASSERT_EQ(emit_fill(t.s, 0xBB, 1, true, 1), ST_OK);  // BB AA
+  ASSERT_EQ(emit_fill(t.s, 0xCC, 0, true, 1), ST_OK);
   const uint8_t data[] = {1, 2, 3};
-  ASSERT_EQ(emit_bytes(t.s, data, 3, true), ST_OK);  // 02 01, 03 held
+  ASSERT_EQ(emit_bytes(t.s, data, 3, true, 1), ST_OK);  // 02 01, 03 held
   EXPECT_EQ(t.s.bytes_written, 13);
   EXPECT_EQ(t.s.location, 13);
   EXPECT_EQ(body(), (Bytes{0, 0x11, 0, 0, 0xAA, 0x22, 0xAA, 0xAA, 0xBB, 0xAA, 2, 1}));
 }
 
 TEST_F(Stream, LargeFillInKeptOrder) {
-  ASSERT_EQ(emit_byte(t.s, 0x01, true), ST_OK);
-  ASSERT_EQ(emit_fill(t.s, 0xEE, 100000, true), ST_OK);
+  ASSERT_EQ(emit_byte(t.s, 0x01, true, 1), ST_OK);
+  ASSERT_EQ(emit_fill(t.s, 0xEE, 100000, true, 1), ST_OK);
   const uint8_t data[] = {7, 8};
-  ASSERT_EQ(emit_bytes(t.s, data, 2, true), ST_OK);
+  ASSERT_EQ(emit_bytes(t.s, data, 2, true, 1), ST_OK);
   Bytes expected(100003, 0xEE);
   expected.front() = 0x01;
   expected[100001] = 7;
@@ -239,6 +239,85 @@ TEST_F(Stream, HeaderBytesShareThePairState) {
   std::remove(path.c_str());
 }
 
+// The counter never wraps: every emit of bytes that would leave it past
+// $FFFFFFFF (at $100000000 or beyond) fails with its diagnostic before it
+// writes or counts anything; one that leaves it at $FFFFFFFF is kept.
+TEST_F(Stream, NoEmitMovesTheCounterPastFFFFFFFF) {
+  static constexpr uint8_t data[3] = {1, 2, 3};
+  const struct {
+    const char* name;
+    uint32_t location;
+    bool fits;
+    Status (*emit)(AsmState&);
+  } cases[] = {
+      {"byte ending at FFFFFFFF", 0xFFFFFFFEu, true,
+       [](AsmState& s) { return emit_byte(s, 1, true, 7); }},
+      {"byte at FFFFFFFF", 0xFFFFFFFFu, false,
+       [](AsmState& s) { return emit_byte(s, 1, true, 7); }},
+      {"hword at FFFFFFFC", 0xFFFFFFFCu, true,
+       [](AsmState& s) { return emit_hword(s, 1, true, 7); }},
+      {"hword at FFFFFFFE", 0xFFFFFFFEu, false,
+       [](AsmState& s) { return emit_hword(s, 1, true, 7); }},
+      {"word at FFFFFFF8", 0xFFFFFFF8u, true, [](AsmState& s) { return emit_word(s, 1, true, 7); }},
+      {"word at FFFFFFFC", 0xFFFFFFFCu, false,
+       [](AsmState& s) { return emit_word(s, 1, true, 7); }},
+      {"word counted at FFFFFFFC", 0xFFFFFFFCu, false,
+       [](AsmState& s) { return emit_word(s, 1, false, 7); }},
+      {"fill to FFFFFFFF", 0xFFFF0000u, true,
+       [](AsmState& s) { return emit_fill(s, 9, 0xFFFF, true, 7); }},
+      {"fill one further", 0xFFFF0000u, false,
+       [](AsmState& s) { return emit_fill(s, 9, 0x10000, true, 7); }},
+      {"fill counted far past", 0xFFFF0001u, false,
+       [](AsmState& s) { return emit_fill(s, 9, 0xFFFFFFFFu, false, 7); }},
+      {"no fill at FFFFFFFF", 0xFFFFFFFFu, true,
+       [](AsmState& s) { return emit_fill(s, 9, 0, true, 7); }},
+      {"bytes at FFFFFFFD", 0xFFFFFFFDu, false,
+       [](AsmState& s) { return emit_bytes(s, data, 3, true, 7); }},
+      {"bytes at FFFFFFFC", 0xFFFFFFFCu, true,
+       [](AsmState& s) { return emit_bytes(s, data, 3, true, 7); }},
+      {"align8 at FFFFFFF1", 0xFFFFFFF1u, true,
+       [](AsmState& s) { return align_fill(s, 8, true, 7); }},
+      {"align8 at FFFFFFF9", 0xFFFFFFF9u, false,
+       [](AsmState& s) { return align_fill(s, 8, true, 7); }},
+      {"align4 at FFFFFFFF", 0xFFFFFFFFu, false,
+       [](AsmState& s) { return align_fill(s, 4, true, 7); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.s.console.clear_captured();
+    t.s.location = static_cast<int32_t>(c.location);
+    t.s.bytes_written = 0;
+    const Status status = c.emit(t.s);
+    if (c.fits) {
+      EXPECT_NE(status, ST_FAIL);
+      EXPECT_EQ(t.out(), "");
+      EXPECT_EQ(static_cast<uint32_t>(t.s.location), c.location + t.s.bytes_written);
+      EXPECT_GE(static_cast<uint32_t>(t.s.location), c.location);
+    } else {
+      EXPECT_EQ(status, ST_FAIL);
+      EXPECT_NE(t.out().find("Error in line 7 : Location counter passes $FFFFFFFF!"),
+                std::string::npos)
+          << t.out();
+      EXPECT_EQ(static_cast<uint32_t>(t.s.location), c.location);
+      EXPECT_EQ(t.s.bytes_written, 0);
+    }
+  }
+  // Only the bytes of the statements that fit reached the body.
+  EXPECT_EQ(body().size(), 1u + 2u + 4u + 0xFFFFu + 3u + 7u);
+}
+
+// The closing fill completes the last word up to $FFFFFFFF: it belongs to no
+// statement, and the counter stays where the last statement left it.
+TEST_F(Stream, ClosingFillMayTakeTheLastBytes) {
+  t.s.location = static_cast<int32_t>(0xFFFFFFFEu);
+  ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
+  ASSERT_EQ(close_image(t.s), ST_OK);
+  EXPECT_EQ(static_cast<uint32_t>(t.s.location), 0xFFFFFFFFu);
+  EXPECT_EQ(t.s.bytes_written, 2);
+  EXPECT_EQ(t.out(), "");
+  EXPECT_EQ(body(), (Bytes{0x11, 0}));
+}
+
 // A stream on the full device takes a whole buffer and refuses the next byte.
 class FullStream : public testing::Test {
  protected:
@@ -246,7 +325,7 @@ class FullStream : public testing::Test {
   // the next byte handed to it is the one that fails.
   void brim() {
     ASSERT_TRUE(t.s.output.open("/dev/full"));
-    ASSERT_EQ(emit_fill(t.s, 0, 1 << 16, true), ST_OK);
+    ASSERT_EQ(emit_fill(t.s, 0, 1 << 16, true, 1), ST_OK);
     t.s.location = t.s.bytes_written = 0;
     t.s.console.clear_captured();
   }
@@ -259,22 +338,22 @@ TEST_F(FullStream, EveryEmitReportsAFailedWriteOnce) {
     int16_t keep;
     Status (*emit)(AsmState&);
   } cases[] = {
-      {"byte kept", 1, [](AsmState& s) { return emit_byte(s, 1, true); }},
+      {"byte kept", 1, [](AsmState& s) { return emit_byte(s, 1, true, 1); }},
       {"byte pair", 0,
        [](AsmState& s) {
-         emit_byte(s, 1, true);
-         return emit_byte(s, 2, true);
+         emit_byte(s, 1, true, 1);
+         return emit_byte(s, 2, true, 1);
        }},
       {"hword", 1, [](AsmState& s) { return emit_hword(s, 1, true, 1); }},
       {"hword exchanged", 0, [](AsmState& s) { return emit_hword(s, 1, true, 1); }},
       {"word", 1, [](AsmState& s) { return emit_word(s, 1, true, 1); }},
       {"word exchanged", 0, [](AsmState& s) { return emit_word(s, 1, true, 1); }},
-      {"fill", 1, [](AsmState& s) { return emit_fill(s, 0, 5000, true); }},
-      {"fill exchanged", 0, [](AsmState& s) { return emit_fill(s, 0, 5000, true); }},
+      {"fill", 1, [](AsmState& s) { return emit_fill(s, 0, 5000, true, 1); }},
+      {"fill exchanged", 0, [](AsmState& s) { return emit_fill(s, 0, 5000, true, 1); }},
       {"align", 1,
        [](AsmState& s) {
          s.location = 1;
-         return align_fill(s, 8, true);
+         return align_fill(s, 8, true, 1);
        }},
   };
   for (const auto& c : cases) {
@@ -296,7 +375,7 @@ TEST_F(FullStream, BlockOfBytesReportsAFailedWrite) {
     brim();
     t.s.keep_byte_order = keep;
     t.s.have_pending_byte = 0;
-    EXPECT_EQ(emit_bytes(t.s, data, 3, true), ST_FAIL) << keep;
+    EXPECT_EQ(emit_bytes(t.s, data, 3, true, 1), ST_FAIL) << keep;
     EXPECT_EQ(t.out(), "\nWrite Error!");
     t.s.output.close();
   }

@@ -50,6 +50,10 @@ same meaning, is generated:
     branches bgezal, bgezall, bltzal and bltzall.
   - quillon drops the two low bits of a jump target or branch displacement;
     GNU refuses a misaligned target. Only multiples of four are generated.
+  - A jump target lies in the 256 MB region of the jump's delay slot: the
+    extended language refuses any other, the default language drops its bits.
+  - No la or li stands in the delay slot of a branch or jump: the extended
+    language refuses one of two words there.
   - quillon's branch reaches -32768..32767 bytes; GNU's reaches four times
     as far.
   - .org in quillon renames the addresses of what follows and writes
@@ -453,9 +457,11 @@ class Gen:
             gs = ["$31"] + gs
         if q_name in DIVIDES:
             gs = ["$0"] + gs
+        # A branch or jump: the word after it stands in its delay slot.
+        transfers = "b" in kinds or "t" in kinds or q_name in ("jr", "jalr", "jalr31")
         st = self.add("insn", None, None, 4, qname=q_name, gname=g_name,
                       qops=qs, gops=gs, region=self.region, qloc=self.qloc,
-                      template=template)
+                      template=template, transfers=transfers)
         if pending:
             st["pending"] = pending
             self.refs.append(st)
@@ -613,6 +619,10 @@ class Gen:
     def load(self, name):
         """la or li of a register and a value."""
         self.align_to(4)
+        # quillon refuses two words in a delay slot: a nop fills the slot.
+        last = next((st for st in reversed(self.stmts) if st["size"]), None)
+        if last is not None and last.get("transfers"):
+            self.instruction(NOP)
         reg = self.reg_number()
         qr, _ = self.register(reg)
         q, v, known = self.load_operand(forward_ok=self.count > 20)
@@ -764,17 +774,21 @@ class Gen:
                 st["gwords"] = words(st["reg"], qloc)
             elif what[0] == "jump":
                 pos = what[1]
+                # The target lies in the 256 MB region of the delay slot.
+                region = (st["qloc"] + 4) & 0xF0000000
+                inside = lambda address: (address & 0xF0000000) == region
                 got = None
                 if self.r.random() < 0.7:
-                    got = self.label_at(self.r.choice(self.boundaries))
+                    cands = [b for b in self.boundaries if inside(b[1])]
+                    got = self.label_at(self.r.choice(cands)) if cands else None
                 if got is None:
-                    v = 4 * self.r.randint(0, 2**30 - 1)
+                    v = region | 4 * self.r.randint(0, 2**26 - 1)
                     q, g = self.literal(v)
                 else:
-                    name, _, delta = got
+                    name, qloc, delta = got
                     q, g = name, name + "%+d" % delta
-                    if self.r.random() < 0.2:
-                        extra = 4 * self.r.randint(-16, 16)
+                    extra = 4 * self.r.randint(-16, 16)
+                    if self.r.random() < 0.2 and inside(qloc + extra):
                         q += "%+d" % extra
                         g += "%+d" % extra
                 st["qops"][pos] = q
