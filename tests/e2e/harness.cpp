@@ -297,7 +297,7 @@ RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
 
 RunResult run_quillon_default_only(const TempDir& dir, const std::vector<std::string>& args,
                                    int time_limit_seconds) {
-  return run_child(dir, args, time_limit_seconds, -1);
+  return run_child(dir, args, time_limit_seconds, {});
 }
 
 RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
