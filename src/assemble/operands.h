@@ -106,10 +106,3 @@ inline int32_t parse_operand(AsmState& s, const char* text, size_t length, Opera
 }
 // The same for a NUL-terminated text.
 int32_t parse_operand(AsmState& s, const char* text, OperandKind kind);
-
-// A branch operand in its two steps, which pass 3 takes apart to keep the
-// first: the address that the text gives and whether it names a label (false
-// when the evaluation fails); then the displacement of that target from the
-// branch at s.location, in words (false when it is out of reach).
-bool branch_target(AsmState& s, const char* text, size_t length, int32_t& target, bool& label);
-bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& value);
