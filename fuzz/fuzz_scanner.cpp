@@ -153,11 +153,9 @@ void expect_same_position(const Reader& r, const ModelScanner& m, const char* wh
 }
 
 // Takes a statement that fills its line through the look-ahead, from the
-// reader's position, with blocks of either width, and compares it with the
-// model reading on.
-void check_plain_statement(const Reader& r, ModelScanner m, bool wide) {
+// reader's position, and compares it with the model reading on.
+void check_plain_statement(const Reader& r, ModelScanner m) {
   Reader copy(r.base, true);
-  copy.s.wide_blocks = copy.s.wide_blocks && wide;
   copy.s.cursor = r.s.cursor;
   copy.s.at_eof = r.s.at_eof;
   copy.s.line_number = r.s.line_number;
@@ -205,8 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       skip_line(bytes.s);
       model.skip_line();
     } else {
-      check_plain_statement(blocks, model, true);
-      check_plain_statement(blocks, model, false);
+      check_plain_statement(blocks, model);
       const Status got_blocks = next_token(blocks.s, buf_blocks);
       const Status got_bytes = next_token(bytes.s, buf_bytes);
       const Status expected = model.next(want);

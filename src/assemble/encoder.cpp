@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "assemble/insn_table.h"
-#include "assemble/operand_memo.h"
 #include "assemble/operands.h"
 #include "source/scanner.h"
 
@@ -107,69 +106,14 @@ int form_on_line(AsmState& s, int row) {
   return form;
 }
 
-// The value of operand i through the memo of pass 3, which keeps what a
-// parse of the same text and kind gave: true with `value` (a memory
-// operand's parts in s.mem_offset and s.mem_base) when the operand fits its
-// kind, false when it does not.
-[[gnu::always_inline]] inline bool memo_value(AsmState& s, OperandMemo& memo, OperandKind kind,
-                                              const char* text, size_t length, int32_t& value) {
-  bool found = false;
-  MemoEntry& e = memo.entry(text, length, kind, found);
-  if (!found) {
-    if (kind == OP_RELATIVE) {
-      s.operand_error = ST_OK;
-      if (!branch_target(s, text, length, e.value, e.label)) return false;
-    } else if (kind == OP_TARGET) {
-      s.operand_error = ST_OK;
-      if (!jump_target(s, text, length, e.value)) return false;
-    } else {
-      e.value = parse_operand(s, text, length, kind);
-      if (s.operand_error == ST_FAIL) return false;
-      if (kind == OP_BASE_OFFSET) {
-        e.value = s.mem_offset;
-        e.base = s.mem_base;
-      }
-    }
-    // A parse that has met a division by zero is not kept: after that,
-    // every evaluation may print.
-    e.valid = !s.div_zero_seen;
-  }
-  s.operand_error = ST_OK;
-  switch (kind) {
-    case OP_RELATIVE:
-      return branch_distance(s, e.value, e.label, value);
-    case OP_TARGET:
-      return jump_field(s, e.value, text, length, value);
-    case OP_BASE_OFFSET:
-      s.mem_offset = e.value;
-      s.mem_base = e.base;
-      value = 0;
-      return true;
-    default:
-      value = e.value;
-      return true;
-  }
-}
-
 // Parses operand i, `length` characters at text, and places its bits into
-// the word; ST_FAIL after the message when it does not fit its kind. The
-// memo serves texts it can key while no division by zero has been seen;
-// registers are quicker parsed than looked up.
-[[gnu::always_inline]] inline Status encode_operand(AsmState& s, OperandMemo* memo,
-                                                    const RowPlan& plan, int i, const char* text,
-                                                    size_t length, uint32_t& word) {
+// the word; ST_FAIL after the message when it does not fit its kind.
+[[gnu::always_inline]] inline Status encode_operand(AsmState& s, const RowPlan& plan, int i,
+                                                    const char* text, size_t length,
+                                                    uint32_t& word) {
   const auto kind = static_cast<OperandKind>(plan.kind[i]);
-  int32_t value = 0;
-  bool fits = false;
-  if (memo != nullptr && kind != OP_REGISTER && kind != OP_FPU_REGISTER &&
-      length <= OperandMemo::LONGEST &&
-      !s.div_zero_seen) {
-    fits = memo_value(s, *memo, kind, text, length, value);
-  } else {
-    value = parse_operand(s, text, length, kind);
-    fits = s.operand_error != ST_FAIL;
-  }
-  if (!fits) return report_operand(s, i, text, length);
+  const int32_t value = parse_operand(s, text, length, kind);
+  if (s.operand_error == ST_FAIL) return report_operand(s, i, text, length);
   word |= operand_bits(s, plan, i, value);
   return ST_OK;
 }
@@ -177,14 +121,14 @@ int form_on_line(AsmState& s, int row) {
 // The word of an instruction of `row`: each operand, as `read` gives its
 // text, parsed and placed in turn.
 template <class Read>
-Status encode_row(AsmState& s, OperandMemo* memo, int row, Read&& read, uint32_t& word) {
+Status encode_row(AsmState& s, int row, Read&& read, uint32_t& word) {
   const RowPlan& plan = ROW_PLANS[row];
   word = plan.fixed;
   for (int i = 0; i < plan.operand_count; ++i) {
     const char* text = nullptr;
     size_t length = 0;
     if (read(i, text, length) == ST_FAIL) return ST_FAIL;
-    if (encode_operand(s, memo, plan, i, text, length, word) == ST_FAIL) return ST_FAIL;
+    if (encode_operand(s, plan, i, text, length, word) == ST_FAIL) return ST_FAIL;
   }
   return ST_DONE;
 }
@@ -255,23 +199,22 @@ Status next_operand(AsmState& s, const char*& text, size_t& length) {
   return ST_OK;
 }
 
-Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word) {
+Status encode_instruction(AsmState& s, uint32_t& word) {
   const int row = statement_row(s);
   if (row < 0) return ST_FAIL;
   auto read_token = [&s](int, const char*& text, size_t& length) {
     return next_operand(s, text, length);
   };
-  return encode_row(s, memo, form_on_line(s, row), read_token, word);
+  return encode_row(s, form_on_line(s, row), read_token, word);
 }
 
-Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char* at,
-                             const uint8_t* start, const uint8_t* length, uint32_t& word) {
+Status encode_instruction_at(AsmState& s, int row, const char* at, const uint8_t* start, const uint8_t* length, uint32_t& word) {
   auto read_in_place = [=](int i, const char*& text, size_t& size) -> Status {
     text = at + start[i];
     size = length[i];
     return ST_OK;
   };
-  return encode_row(s, memo, row, read_in_place, word);
+  return encode_row(s, row, read_in_place, word);
 }
 
 Status report_operand(AsmState& s, int i, const char* text, size_t length) {

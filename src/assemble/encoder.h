@@ -7,7 +7,6 @@
 
 #include "common/asm_state.h"
 
-class OperandMemo;
 struct LineStatement;
 
 // Pass 2: reads the operand tokens of the mnemonic in s.token and the end of
@@ -26,15 +25,15 @@ bool statement_transfers_control(const AsmState& s);
 // Pass 3: the word of the mnemonic in s.token, its operands read as tokens
 // up to, not including, the end of the line. ST_DONE, or ST_FAIL after the
 // message.
-Status encode_instruction(AsmState& s, OperandMemo* memo, uint32_t& word);
+Status encode_instruction(AsmState& s, uint32_t& word);
 // Pass 3: reads the next operand token into s.token: ST_OK with its text,
 // or ST_FAIL (after "Too few parameters!" at the end of the line).
 Status next_operand(AsmState& s, const char*& text, size_t& length);
 // The same for an instruction of `row` whose operand texts stand where they
 // are, operand i at at + start[i] with length[i] characters, in a text that
 // stays readable 64 bytes past each of them.
-Status encode_instruction_at(AsmState& s, OperandMemo* memo, int row, const char* at,
-                             const uint8_t* start, const uint8_t* length, uint32_t& word);
+Status encode_instruction_at(AsmState& s, int row, const char* at, const uint8_t* start,
+                             const uint8_t* length, uint32_t& word);
 
 // Prints the message for operand i (0 for the first) whose `length`
 // characters at text do not fit their kind, unless its procedure has printed

@@ -174,13 +174,30 @@ bool jump_field(AsmState& s, int32_t target, const char* text, size_t length, in
   return true;
 }
 
+namespace {
+
+// Whether a branch reaches a byte distance from the instruction after it:
+// -32768..32767 in the default language, whose two low bits are dropped;
+// the larger language also reaches every multiple of four that the 16-bit
+// word field holds, -131072..131068.
+bool branch_reaches(const AsmState& s, int32_t distance) {
+  if (in_range(distance, -32768, 32767)) return true;
+  return s.extended && in_range(distance, -131072, 131068) && (distance & 3) == 0;
+}
+
+}  // namespace
+
+// A label becomes its distance from the instruction after the branch; the
+// byte distance is checked, then divided by four.
 int32_t branch_operand(AsmState& s, const char* text, size_t length) {
-  int32_t target = 0;
-  bool label = false;
-  int32_t distance = 0;
-  if (!branch_target(s, text, length, target, label)) return 0;
-  if (!branch_distance(s, target, label, distance)) return fail(s);
-  return distance;
+  int32_t distance = operand_value(s, text, length);
+  if (s.operand_error == ST_FAIL) return 0;
+  if (is_label(s, std::string_view(text, length)) == ST_DONE) {
+    const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
+    distance = static_cast<int32_t>(static_cast<uint32_t>(distance) - next);
+  }
+  if (!branch_reaches(s, distance)) return fail(s);
+  return distance >> 2;
 }
 
 // Anything after the ")" is passed over; the offset is evaluated and kept
@@ -202,39 +219,6 @@ int32_t memory_operand(AsmState& s, const char* text, size_t length) {
   if (s.operand_error == ST_FAIL) return 0;
   s.mem_base = static_cast<int16_t>(base);
   return 0;
-}
-
-bool branch_target(AsmState& s, const char* text, size_t length, int32_t& target, bool& label) {
-  target = operand_value(s, text, length);
-  if (s.operand_error == ST_FAIL) return false;
-  label = is_label(s, std::string_view(text, length)) == ST_DONE;
-  return true;
-}
-
-namespace {
-
-// Whether a branch reaches a byte distance from the instruction after it:
-// -32768..32767 in the default language, whose two low bits are dropped;
-// the larger language also reaches every multiple of four that the 16-bit
-// word field holds, -131072..131068.
-bool branch_reaches(const AsmState& s, int32_t distance) {
-  if (in_range(distance, -32768, 32767)) return true;
-  return s.extended && in_range(distance, -131072, 131068) && (distance & 3) == 0;
-}
-
-}  // namespace
-
-// A label becomes its distance from the instruction after the branch; the
-// byte distance is checked, then divided by four.
-bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& value) {
-  value = target;
-  if (label) {
-    const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
-    value = static_cast<int32_t>(static_cast<uint32_t>(target) - next);
-  }
-  if (!branch_reaches(s, value)) return false;
-  value >>= 2;
-  return true;
 }
 
 int32_t parse_operand(AsmState& s, const char* text, OperandKind kind) {

@@ -110,16 +110,10 @@ inline int32_t parse_operand(AsmState& s, const char* text, size_t length, Opera
 // The same for a NUL-terminated text.
 int32_t parse_operand(AsmState& s, const char* text, OperandKind kind);
 
-// A branch operand in its two steps, which pass 3 takes apart to keep the
-// first: the address that the text gives and whether it names a label (false
-// when the evaluation fails); then the displacement of that target from the
-// branch at s.location, in words (false when it is out of reach).
-bool branch_target(AsmState& s, const char* text, size_t length, int32_t& target, bool& label);
-// A jump operand in the same two steps: the address that the text gives
-// (false when the evaluation fails); then the field of the jump at
-// s.location, from that address (false, after the message and with
-// s.operand_reported set, when it lies outside the jump's region); the text
-// is the operand as written, for the message.
+// A jump operand in two steps: the address that the text gives (false when
+// the evaluation fails); then the field of the jump at s.location, from
+// that address (false, after the message and with s.operand_reported set,
+// when it lies outside the jump's region); the text is the operand as
+// written, for the message.
 bool jump_target(AsmState& s, const char* text, size_t length, int32_t& target);
 bool jump_field(AsmState& s, int32_t target, const char* text, size_t length, int32_t& field);
-bool branch_distance(const AsmState& s, int32_t target, bool label, int32_t& value);

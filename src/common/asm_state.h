@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/cpu.h"
 #include "common/kinds.h"
 #include "common/name_index.h"
 #include "common/pass_observer.h"
@@ -78,9 +77,6 @@ struct AsmState {
   // The text under the cursor is followed by SCAN_PADDING readable bytes
   // after its terminator, so the scanner may read it in blocks.
   bool text_padded = false;
-  // Blocks are 32 bytes where the processor allows, else 16; tests clear
-  // this to try the 16-byte blocks.
-  bool wide_blocks = cpu_has_wide_blocks();
   int16_t at_eof = 0;
   int32_t line_number = 1;
   int16_t include_index = 0;

@@ -4,12 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "assemble/encoder.h"
 #include "assemble/insn_table.h"
-#include "assemble/operand_memo.h"
 #include "assemble/pseudo.h"
 #include "common/files.h"
 #include "common/memory_guard.h"
@@ -84,10 +82,10 @@ Status reserve_instruction(AsmState& s) {
 
 // Pass 3: an instruction's operands are read and its word emitted; the end
 // of the line is still unread, so the counter names the statement.
-Status emit_instruction(AsmState& s, OperandMemo* memo) {
+Status emit_instruction(AsmState& s) {
   const bool transfers = s.extended && statement_transfers_control(s);
   uint32_t word = 0;
-  if (encode_instruction(s, memo, word) == ST_FAIL) return ST_FAIL;
+  if (encode_instruction(s, word) == ST_FAIL) return ST_FAIL;
   if (emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) return ST_FAIL;
   note_transfer(s, transfers);
   return ST_DONE;
@@ -180,8 +178,7 @@ const StatementRecord* kept_record(const AsmState& s, PassRecords& records) {
 // in `status`, false with nothing read when the cursor stands before any
 // other statement. `record` is what pass 2 kept there (with its words), or
 // null when it kept nothing.
-bool emit_instruction_line(AsmState& s, const StatementRecord* record, OperandMemo* memo,
-                           Status& status) {
+bool emit_instruction_line(AsmState& s, const StatementRecord* record, Status& status) {
   StatementRecord scanned;
   if (record == nullptr) {
     LineStatement statement;
@@ -194,7 +191,7 @@ bool emit_instruction_line(AsmState& s, const StatementRecord* record, OperandMe
   const char* const at = s.cursor;
   uint32_t word = 0;
   status = ST_FAIL;
-  if (encode_instruction_at(s, memo, record->row, at, record->start + 1, record->length + 1,
+  if (encode_instruction_at(s, record->row, at, record->start + 1, record->length + 1,
                             word) ==
           ST_FAIL ||
       emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
@@ -232,12 +229,11 @@ Status check_label(AsmState& s, int32_t line) {
 }
 
 // What a statement's action may need besides the state: pass 2's watch on
-// the header; pass 3's statement line (the line of its first word), memo
-// and the words pass 2 reserved for a pseudo-instruction (0 when not known).
+// the header; pass 3's statement line (the line of its first word) and
+// the words pass 2 reserved for a pseudo-instruction (0 when not known).
 struct PassContext {
   HeaderWatch* watch = nullptr;
   int32_t line = 0;
-  OperandMemo* memo = nullptr;
   int reserved_words = 0;
 };
 
@@ -303,7 +299,7 @@ constexpr StatementActions STATEMENT_ACTIONS[] = {
      },
      pass_line_over},
     {SK_INSTRUCTION, [](AsmState& s, PassContext&) { return reserve_instruction(s); },
-     [](AsmState& s, PassContext& p) { return emit_instruction(s, p.memo); }},
+     [](AsmState& s, PassContext&) { return emit_instruction(s); }},
     {SK_BYTE, [](AsmState& s, PassContext&) { return dir_byte(s, false); },
      [](AsmState& s, PassContext&) { return dir_byte(s, true); }},
     {SK_HWORD, [](AsmState& s, PassContext&) { return size_hword(s); },
@@ -502,16 +498,9 @@ void take_operands(AsmState& s, const StatementRecord& record, const char* text,
   }
 }
 
-// A memo of parsed operands for pass 3, where the machine can key one.
-std::unique_ptr<OperandMemo> pass3_memo() {
-  if (!OperandMemo::USABLE) return nullptr;
-  return std::make_unique<OperandMemo>();
-}
-
 }  // namespace
 
 Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
-  const std::unique_ptr<OperandMemo> memo = pass3_memo();
   start_pass(s, text);
   // What pass 2 kept holds for this very text only.
   if (records.text != text) records.text = nullptr;
@@ -525,7 +514,7 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
     const StatementRecord* record = kept_record(s, records);
     Status encoded;
     if (!s.observer && (record == nullptr || record->has_words()) &&
-        emit_instruction_line(s, record, memo.get(), encoded)) {
+        emit_instruction_line(s, record, encoded)) {
       if (encoded == ST_FAIL) return ST_FAIL;
       continue;
     }
@@ -539,7 +528,6 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
     }
     PassContext pass;
     pass.line = s.line_number;
-    pass.memo = memo.get();
     if (record != nullptr) take_operands(s, *record, text, pass);
     if (actions_of(statement_kind(s, record)).pass3(s, pass) == ST_FAIL) return ST_FAIL;
   }

@@ -12,9 +12,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(QUILLON_AVX2)
-#include <immintrin.h>
-#endif
 
 // What a byte means where a token may begin.
 enum ByteClass : uint8_t {
@@ -117,50 +114,6 @@ constexpr RangeTest range_test(const ByteSet& set) {
   return best;
 }
 
-// Tables of four bits each way for one lookup per half of a byte: byte b
-// has a bit of group g's mask in LOW[b & 15] & HIGH[b >> 4] exactly when b
-// belongs to group g; group 0 has no bits.
-struct NibbleTables {
-  static constexpr int MAX_GROUPS = 4;
-  uint8_t low[16] = {};
-  uint8_t high[16] = {};
-  uint8_t mask[MAX_GROUPS] = {};
-};
-
-// The nibble tables of a grouping of the bytes (group numbers below
-// MAX_GROUPS). Each bit stands for one group and one set of low halves,
-// shared by every high half whose bytes of that group have those low halves.
-constexpr NibbleTables nibble_tables(const std::array<uint8_t, 256>& group) {
-  NibbleTables tables;
-  int bits = 0;
-  uint8_t bit_group[8] = {};
-  uint16_t bit_lows[8] = {};
-  for (int g = 1; g < NibbleTables::MAX_GROUPS; ++g) {
-    for (int high = 0; high < 16; ++high) {
-      uint16_t lows = 0;
-      for (int low = 0; low < 16; ++low) {
-        if (group[high * 16 + low] == g) lows = static_cast<uint16_t>(lows | 1u << low);
-      }
-      if (lows == 0) continue;
-      int bit = 0;
-      while (bit < bits && !(bit_group[bit] == g && bit_lows[bit] == lows)) ++bit;
-      if (bit == bits) {
-        if (bits == 8) throw "more than eight bits for the nibble tables";
-        bit_group[bit] = static_cast<uint8_t>(g);
-        bit_lows[bit] = lows;
-        ++bits;
-        for (int low = 0; low < 16; ++low) {
-          if (lows & (1u << low))
-            tables.low[low] = static_cast<uint8_t>(tables.low[low] | 1u << bit);
-        }
-        tables.mask[g] = static_cast<uint8_t>(tables.mask[g] | 1u << bit);
-      }
-      tables.high[high] = static_cast<uint8_t>(tables.high[high] | 1u << bit);
-    }
-  }
-  return tables;
-}
-
 #if defined(__SSE2__)
 inline __m128i load_block(const char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -193,35 +146,5 @@ inline __m128i bytes_in(__m128i v) {
 template <const RangeTest& T>
 inline uint32_t block_bits(__m128i v) {
   return static_cast<uint32_t>(_mm_movemask_epi8(bytes_in<T>(v)));
-}
-#endif
-
-#if defined(QUILLON_AVX2)
-// bytes_in for 32 bytes at a time.
-template <const RangeTest& T>
-__attribute__((target("avx2"))) inline __m256i bytes_in_wide(__m256i v) {
-  __m256i in;
-  if constexpr (T.low > T.high) {
-    in = _mm256_setzero_si256();
-  } else if constexpr (T.low == T.high) {
-    in = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(T.low)));
-  } else if constexpr (T.low == -128) {
-    in = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(T.high + 1)), v);
-  } else if constexpr (T.high == 127) {
-    in = _mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(T.low - 1)));
-  } else {
-    in = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(T.low - 1))),
-                          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(T.high + 1)), v));
-  }
-  for (int i = 0; i < T.toggles; ++i) {
-    in = _mm256_xor_si256(in, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(T.toggle[i])));
-  }
-  return in;
-}
-
-// block_bits for 32 bytes at a time.
-template <const RangeTest& T>
-__attribute__((target("avx2"))) inline uint32_t wide_block_bits(__m256i v) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(bytes_in_wide<T>(v)));
 }
 #endif

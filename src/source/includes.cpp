@@ -197,18 +197,6 @@ LineBits line_bits_sse2(const char* p) {
   }
   return bits;
 }
-
-#if defined(QUILLON_AVX2)
-__attribute__((target("avx2"))) LineBits line_bits_avx2(const char* p) {
-  LineBits bits;
-  for (int i = 0; i < 2; ++i) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    bits.ends |= static_cast<uint64_t>(wide_block_bits<LINE_ENDS>(v)) << (32 * i);
-    bits.marks |= static_cast<uint64_t>(wide_block_bits<MARKS>(v)) << (32 * i);
-  }
-  return bits;
-}
-#endif
 #endif
 
 // The longest line that cannot hold a token too long for a token buffer.
@@ -230,14 +218,10 @@ const char* skip_unchanged_lines(AsmState& s) {
   if (s.text_padded) {
     uint64_t include_word;
     std::memcpy(&include_word, ".include", 8);
-    LineBits (*classify)(const char*) = line_bits_sse2;
-#if defined(QUILLON_AVX2)
-    if (s.wide_blocks) classify = line_bits_avx2;
-#endif
     // Sixty-four bytes at a time; the padding after the terminator covers
     // the last chunk.
     for (; stop == nullptr; p += 64) {
-      const LineBits bits = classify(p);
+      const LineBits bits = line_bits_sse2(p);
       uint64_t ends = bits.ends;
       uint64_t marks = bits.marks;
       if (marks == 0 && ends != 0 &&

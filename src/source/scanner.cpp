@@ -299,57 +299,7 @@ inline bool take_words(const char* p, uint64_t in_words, int end, LineStatement&
 }
 #endif
 
-#if defined(QUILLON_AVX2)
-// The groups of the look-ahead: a word character (no bit), a separator,
-// and every byte that ends the look-ahead. A quote ends it too: before the
-// end of the line it could open a string.
-enum LookAheadGroup : uint8_t { LA_WORD, LA_SEPARATOR, LA_STOP };
-constexpr NibbleTables LOOK_AHEAD = nibble_tables([] {
-  std::array<uint8_t, 256> group{};
-  for (int byte = 0; byte < 256; ++byte) {
-    group[byte] = BYTE_CLASS[byte] == BC_WORD  ? LA_WORD
-                  : BYTE_CLASS[byte] == BC_SEP ? LA_SEPARATOR
-                                               : LA_STOP;
-  }
-  return group;
-}());
-
-// The look-ahead of look_ahead_statement, 32 bytes at a time.
-__attribute__((target("avx2"))) bool look_ahead_avx2(const char* p, LineStatement& statement) {
-  const __m256i low_table = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.low)));
-  const __m256i high_table = _mm256_broadcastsi128_si256(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(LOOK_AHEAD.high)));
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i zero = _mm256_setzero_si256();
-  uint64_t words = 0;
-  int end = -1;
-  for (int i = 0; i < 2; ++i) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
-    const __m256i low = _mm256_and_si256(v, nibble);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
-    const __m256i cls = _mm256_and_si256(_mm256_shuffle_epi8(low_table, low),
-                                         _mm256_shuffle_epi8(high_table, high));
-    const auto in_word = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(cls, zero)));
-    const auto stops = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
-        _mm256_and_si256(cls, _mm256_set1_epi8(static_cast<char>(LOOK_AHEAD.mask[LA_STOP]))),
-        zero)));
-    words |= static_cast<uint64_t>(in_word) << (32 * i);
-    if (stops != 0) {
-      end = 32 * i + std::countr_zero(stops);
-      break;
-    }
-  }
-  if (end < 0) return false;
-  if (!ends_line(byte_at(p + end))) return false;
-  return take_words(p, words & ((uint64_t{1} << end) - 1), end, statement);
-}
-#endif
-
 bool look_ahead_statement(const AsmState& s, LineStatement& statement) {
-#if defined(QUILLON_AVX2)
-  if (s.text_padded && !s.at_eof && s.wide_blocks) return look_ahead_avx2(s.cursor, statement);
-#endif
 #if defined(__SSE2__)
   if (!s.text_padded || s.at_eof) return false;
   const char* p = s.cursor;

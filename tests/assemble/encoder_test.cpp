@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "assemble/insn_table.h"
-#include "assemble/operand_memo.h"
 #include "output/stream.h"
 #include "source/scanner.h"
 #include "support/pattern_reference.h"
@@ -72,7 +71,7 @@ class Instruction : public testing::Test {
     start(text, location);
     EXPECT_TRUE(t.s.output.open(path_));
     uint32_t word = 0;
-    Status status = encode_instruction(t.s, nullptr, word);
+    Status status = encode_instruction(t.s, word);
     if (status != ST_FAIL &&
         emit_word(t.s, static_cast<int32_t>(word), true, t.s.line_number) == ST_FAIL) {
       status = ST_FAIL;
@@ -503,26 +502,22 @@ TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
     uint32_t token_word = 0;
     start(line + " ; more,r5(r6)\n");
     t.s.div_zero_seen = false;
-    const Status by_tokens = encode_instruction(t.s, nullptr, token_word);
+    const Status by_tokens = encode_instruction(t.s, token_word);
     const std::string token_out = t.out();
 
-    // The text stays readable 64 bytes past each operand. Without a memo,
-    // and twice with one, so that the second time its entries answer.
+    // The text stays readable 64 bytes past each operand.
     const std::string padded = line + " ; more,r5(r6)\n" + std::string(64, '\0');
-    OperandMemo memo;
-    for (OperandMemo* used : {static_cast<OperandMemo*>(nullptr), &memo, &memo}) {
-      uint32_t word = 0;
-      start(line + "\n");
-      t.s.div_zero_seen = false;
-      const int row = find_insn(t.s.token);
-      ASSERT_GE(row, 0);
-      const Status in_place = encode_instruction_at(t.s, used, row, padded.data(), starts.data(),
-                                                    lengths.data(), word);
-      EXPECT_EQ(in_place, by_tokens) << (used ? "memo" : "no memo");
-      EXPECT_EQ(t.out(), token_out) << (used ? "memo" : "no memo");
-      if (by_tokens != ST_FAIL) {
-        EXPECT_EQ(word, token_word) << (used ? "memo" : "no memo");
-      }
+    uint32_t word = 0;
+    start(line + "\n");
+    t.s.div_zero_seen = false;
+    const int row = find_insn(t.s.token);
+    ASSERT_GE(row, 0);
+    const Status in_place =
+        encode_instruction_at(t.s, row, padded.data(), starts.data(), lengths.data(), word);
+    EXPECT_EQ(in_place, by_tokens);
+    EXPECT_EQ(t.out(), token_out);
+    if (by_tokens != ST_FAIL) {
+      EXPECT_EQ(word, token_word);
     }
   }
 }

@@ -139,11 +139,10 @@ class IncludesTest : public testing::Test {
   }
 
   // Expands the source as the work file with the real sweep.
-  static Outcome sweep_expand(const std::string& source, bool wide_blocks = true) {
+  static Outcome sweep_expand(const std::string& source) {
     write_file(kWork, source);
     AsmState s{Console::Mode::Capture};
     s.source_path = "test.asm";
-    s.wide_blocks = s.wide_blocks && wide_blocks;
     Outcome outcome;
     outcome.failed = expand_includes(s) == ST_FAIL;
     // A failed sweep leaves its text in the work file; a sweep that ends
@@ -168,18 +167,13 @@ class IncludesTest : public testing::Test {
     return plain;
   }
 
-  // Runs both and checks that they agree, the sweep with either width of
-  // blocks; returns the sweep's outcome.
+  // Runs both and checks that they agree; returns the sweep's outcome.
   static Outcome expand_both(const std::string& source, const Includes& files) {
     Outcome want = model_expand(source, model_files(files));
-    Outcome got;
-    for (bool wide : {false, true}) {
-      got = sweep_expand(source, wide);
-      EXPECT_EQ(got.failed, want.failed) << (wide ? "wide" : "narrow");
-      EXPECT_EQ(got.out, want.out) << (wide ? "wide" : "narrow");
-      EXPECT_EQ(testing::PrintToString(got.work), testing::PrintToString(want.work))
-          << (wide ? "wide" : "narrow");
-    }
+    Outcome got = sweep_expand(source);
+    EXPECT_EQ(got.failed, want.failed);
+    EXPECT_EQ(got.out, want.out);
+    EXPECT_EQ(testing::PrintToString(got.work), testing::PrintToString(want.work));
     return got;
   }
 

@@ -140,30 +140,6 @@ std::string plain_mismatch(const std::string& text) {
   return "";
 }
 
-// The look-ahead gives the same statement sixteen bytes at a time as it
-// gives where the processor reads thirty-two.
-std::string widths_mismatch(const std::string& text) {
-  std::vector<char> buffer(text.size() + 1 + SCAN_PADDING, 'x');
-  std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
-  TestState t;
-  set_cursor_padded(t.s, buffer.data());
-  LineStatement wide;
-  LineStatement narrow;
-  const bool taken = look_ahead_statement(t.s, wide);
-  t.s.wide_blocks = false;
-  if (taken != look_ahead_statement(t.s, narrow)) return "taken by one width only";
-  if (!taken) return "";
-  if (wide.at != narrow.at || wide.count != narrow.count || wide.stop != narrow.stop) {
-    return "the statement differs";
-  }
-  for (int i = 0; i < wide.count; ++i) {
-    if (wide.start[i] != narrow.start[i] || wide.length[i] != narrow.length[i]) {
-      return "word " + std::to_string(i) + " differs";
-    }
-  }
-  return "";
-}
-
 bool is_plain(const std::string& text) {
   std::vector<char> buffer(text.size() + 1 + SCAN_PADDING, 'x');
   std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
@@ -201,7 +177,6 @@ TEST(PlainStatements, AgreeWithTheTokenReads) {
     }
     if (is_plain(text)) ++taken;
     EXPECT_EQ(plain_mismatch(text), "") << testing::PrintToString(text);
-    EXPECT_EQ(widths_mismatch(text), "") << testing::PrintToString(text);
   }
   EXPECT_GT(taken, 1000);
   // Every byte value, inside a word, between words and at the end of the
@@ -210,9 +185,9 @@ TEST(PlainStatements, AgreeWithTheTokenReads) {
     const char c = static_cast<char>(byte);
     for (const std::string& text :
          {std::string("ab") + c + "cd e\n", std::string("ab ") + c + " cd\n",
-          std::string(31, 'w') + c + " x\n", std::string(40, 'w') + " " + c + "\n"}) {
+          std::string(15, 'w') + c + " x\n", std::string(31, 'w') + c + " x\n",
+          std::string(40, 'w') + " " + c + "\n"}) {
       EXPECT_EQ(plain_mismatch(text), "") << byte;
-      EXPECT_EQ(widths_mismatch(text), "") << byte;
     }
   }
 }
