@@ -54,9 +54,11 @@ inline std::unique_ptr<AsmState> make_state() {
   return s;
 }
 
-// True for the bytes that end a word in the source.
+// True for the bytes that end a word in the source: bytes of 200 and more
+// are the source's own and belong in words, as only the markers pass 1
+// splices in are markers.
 inline bool is_separator_byte(uint8_t b) {
-  return b <= 0x20 || b == '!' || b == ',' || b == ';' || b >= 0xC8;
+  return b <= 0x20 || b == '!' || b == ',' || b == ';';
 }
 
 // The token the scanner would deliver at the start of the input: a word

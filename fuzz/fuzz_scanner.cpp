@@ -17,7 +17,8 @@
 
 namespace {
 
-// The scanning rules, one byte at a time, over the text up to its first NUL.
+// The scanning rules, one byte at a time, over the text up to its first NUL,
+// a source's own text: no byte of it is a marker pass 1 spliced in.
 struct ModelScanner {
   std::string_view text;
   size_t pos = 0;
@@ -27,16 +28,6 @@ struct ModelScanner {
   std::string printed;
 
   uint8_t at(size_t i) const { return i < text.size() ? static_cast<uint8_t>(text[i]) : 0; }
-
-  void marker(uint8_t b) {
-    if (b == MARK_RETURN) {
-      include = 0;
-      line = 1;
-    } else if (b >= MARK_INCLUDE_BASE) {
-      include = b;
-      line = 1;
-    }
-  }
 
   void say(const char* message) {
     char prefix[64];
@@ -103,12 +94,9 @@ struct ModelScanner {
       if (!fuzz::is_separator_byte(b)) {
         buf.clear();
         while (!fuzz::is_separator_byte(at(pos))) buf += static_cast<char>(at(pos++));
-        // The word's own line is named before the byte that ends it acts.
         if (buf.size() >= TOKEN_SIZE) say("Error in line %ld : Token too long!");
-        marker(at(pos));
         return buf.size() >= TOKEN_SIZE ? ST_FAIL : TK_WORD;
       }
-      marker(b);
       ++pos;
       if (at(pos) == 0) {
         at_eof = true;

@@ -200,8 +200,9 @@ int32_t branch_operand(AsmState& s, const char* text, size_t length) {
   return distance >> 2;
 }
 
-// Anything after the ")" is passed over; the offset is evaluated and kept
-// before the base is.
+// The first "(" opens the base and the first ")" after it must end the
+// operand: an offset in parentheses, or any text after the base, fails. The
+// offset is evaluated and kept before the base is.
 int32_t memory_operand(AsmState& s, const char* text, size_t length) {
   const std::string_view all(text, length);
   const size_t open = all.find('(');
@@ -214,7 +215,9 @@ int32_t memory_operand(AsmState& s, const char* text, size_t length) {
   }
   s.mem_offset = offset;
   const size_t close = all.find(')', open + 1);
-  if (close == std::string_view::npos || close - open - 1 > MEM_PART_SIZE) return fail(s);
+  if (close == std::string_view::npos || close + 1 != length || close - open - 1 > MEM_PART_SIZE) {
+    return fail(s);
+  }
   const int32_t base = register_operand(s, text + open + 1, close - open - 1);
   if (s.operand_error == ST_FAIL) return 0;
   s.mem_base = static_cast<int16_t>(base);

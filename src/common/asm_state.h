@@ -97,6 +97,25 @@ struct AsmState {
 
   // Include expansion.
   int16_t next_include_marker = MARK_INCLUDE_BASE;
+  // The marker bytes that pass 1 has spliced into the work text, as offsets
+  // in the text, ascending. A byte of a marker's value anywhere else is an
+  // ordinary byte of the source.
+  std::vector<uint64_t> spliced_markers;
+  // The address that offset 0 of the text under the cursor stands for.
+  uintptr_t text_origin = 0;
+  // While pass 1 sweeps: the return markers not yet passed, whose offsets
+  // further splices move, as distances from the text's terminator at
+  // text_end (which no splice in front of them changes), ascending.
+  std::vector<uint64_t> pending_returns;
+  const char* text_end = nullptr;
+  // Where the directive of each include file stood: the file that held it
+  // (0 for the main source, else that include's marker) and its line. A
+  // return marker goes back there.
+  struct IncludeOrigin {
+    int16_t file = 0;
+    int32_t line = 1;
+  };
+  std::array<IncludeOrigin, MARK_INCLUDE_LAST - MARK_INCLUDE_BASE + 1> include_origins = {};
 
   // Symbols. Both tables' indexes have the run's key, so that one hash of a
   // name serves for both.

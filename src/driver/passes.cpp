@@ -29,12 +29,14 @@ struct HeaderWatch {
 
 // Sets the scanner to the start of a pass's text. The work text held in
 // the state is padded for the scanner; a text from elsewhere may not be.
+// The markers that pass 1 spliced in are offsets in the text.
 void start_pass(AsmState& s, const char* text) {
   if (s.work_text.holds_memory() && text == s.work_text.c_str()) {
     set_cursor_padded(s, text);
   } else {
     set_cursor(s, text);
   }
+  s.text_origin = reinterpret_cast<uintptr_t>(text);
   s.location = 0;
   s.delay_slot_open = false;
   s.line_number = 1;

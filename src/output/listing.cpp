@@ -1,5 +1,6 @@
-// The listing writer walks the work text of pass 3 once. Marker bytes split
-// it into the pieces of each file: an include marker opens the next include
+// The listing writer walks the work text of pass 3 once. The markers that
+// pass 1 spliced in (by their offsets; no other byte is one) split it into
+// the pieces of each file: an include marker opens the next include
 // file at its line 1 and a return marker goes back to the file that held the
 // directive, on the directive's own line, so every row names the file and the
 // line where its text really stands. The statements that pass 3 reported are
@@ -10,7 +11,6 @@
 #include <cstring>
 
 #include "common/files.h"
-#include "source/byte_classes.h"
 
 namespace {
 
@@ -59,8 +59,9 @@ struct RowBytes {
 
 class Walker {
  public:
-  Walker(const Listing& listing, const std::string& main_name, Sink& sink)
-      : listing_(listing), sink_(sink) {
+  Walker(const Listing& listing, const std::string& main_name,
+         const std::vector<uint64_t>& markers, Sink& sink)
+      : listing_(listing), markers_(markers), sink_(sink) {
     names_.push_back(&main_name);
     size_t widest = main_name.size();
     for (const std::string& name : listing.include_names) {
@@ -74,7 +75,6 @@ class Walker {
   bool walk();
 
  private:
-  enum class Lex { Space, Word, Comment, StringFirst, String };
   struct Frame {
     size_t file;
     uint64_t line;
@@ -88,6 +88,7 @@ class Walker {
                const std::string* include_name);
 
   const Listing& listing_;
+  const std::vector<uint64_t>& markers_;
   Sink& sink_;
   std::vector<const std::string*> names_;
   int place_width_;
@@ -95,7 +96,6 @@ class Walker {
   size_t seg_ = 0;            // where the current piece begins
   bool seg_at_line_ = true;   // the piece begins a line of its file
   size_t next_note_ = 0;
-  size_t includes_seen_ = 0;
 };
 
 void append_hex(std::string& out, uint32_t value, int digits) {
@@ -170,43 +170,34 @@ void Walker::trailing_rows() {
 
 bool Walker::walk() {
   const std::string& text = listing_.text;
-  Lex lex = Lex::Space;
+  size_t next_marker = 0;
   for (size_t pos = 0; pos < text.size() && text[pos] != '\0'; ++pos) {
     const uint8_t c = static_cast<uint8_t>(text[pos]);
+    const bool marker = next_marker < markers_.size() && markers_[next_marker] == pos;
+    if (marker) ++next_marker;
     if (c == '\n') {
       row(pos, seg_at_line_, nullptr);
       ++frames_.back().line;
       seg_ = pos + 1;
       seg_at_line_ = true;
-      lex = Lex::Space;
       if (!sink_.drain(false)) return false;
-    } else if (lex == Lex::StringFirst) {
-      lex = Lex::String;  // the byte after the opening quote is always contents
-    } else if (lex == Lex::String) {
-      if (c == '"') lex = Lex::Space;
-    } else if (c == MARK_RETURN && frames_.size() > 1) {
-      // An include file's last line may end in a comment; its end is the
-      // return marker all the same.
-      row(pos, false, nullptr);
-      frames_.pop_back();
+    } else if (!marker) {
+      // An ordinary byte of the row.
+    } else if (c == MARK_RETURN) {
+      if (frames_.size() > 1) {
+        row(pos, false, nullptr);
+        frames_.pop_back();
+      }
       seg_ = pos + 1;
       seg_at_line_ = false;
-      if (lex != Lex::Comment) lex = Lex::Space;
-    } else if (lex == Lex::Comment) {
-      // Comment bytes are not examined.
-    } else if (includes_seen_ < listing_.include_names.size() &&
-               c == MARK_INCLUDE_BASE + static_cast<int>(includes_seen_)) {
-      row(pos, true, &listing_.include_names[includes_seen_]);
-      frames_.push_back({++includes_seen_, 1});
+    } else {
+      const size_t include = c - MARK_INCLUDE_BASE;
+      const std::string* name =
+          include < listing_.include_names.size() ? &listing_.include_names[include] : nullptr;
+      row(pos, true, name);
+      frames_.push_back({include + 1 < names_.size() ? include + 1 : 0, 1});
       seg_ = pos + 1;
       seg_at_line_ = true;
-      lex = Lex::Space;
-    } else if (c == ';') {
-      lex = Lex::Comment;
-    } else if (c == '"' && lex == Lex::Space) {
-      lex = Lex::StringFirst;
-    } else {
-      lex = continues_word(c) ? Lex::Word : Lex::Space;
     }
   }
   // A last line without a line feed.
@@ -245,7 +236,7 @@ Status write_listing(AsmState& s, const Listing& listing, const std::string& pat
   WriteStream out;
   if (!open_output(s, path, out)) return ST_FAIL;
   Sink sink(out);
-  const bool written = Walker(listing, s.source_path, sink).walk();
+  const bool written = Walker(listing, s.source_path, s.spliced_markers, sink).walk();
   if (!out.close() || !written) {
     s.console.write("\nWrite Error!");
     return ST_FAIL;

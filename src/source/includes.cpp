@@ -32,6 +32,10 @@ size_t include_room(size_t size) {
 
 namespace {
 
+void insert_sorted(std::vector<uint64_t>& values, uint64_t value) {
+  values.insert(std::lower_bound(values.begin(), values.end(), value), value);
+}
+
 // The work text of pass 1 and the rewritten work file.
 class Sweep {
  public:
@@ -58,16 +62,22 @@ class Sweep {
   }
 
   const char* text() const { return store_.data() + text_; }
+  // The terminator of the text.
+  const char* end() const { return store_.data() + store_.size(); }
 
   // Replaces the text from p0 to the scanner cursor by a marker, the
   // included bytes and a return marker, and puts the cursor on the marker.
+  // An included text whose last line has no line feed is given one, so that
+  // its last statement ends in the include file, as every other one does.
   Status splice(AsmState& s, const char* p0, const std::string& included) {
     size_t cut = static_cast<size_t>(p0 - store_.data());
     size_t rest = static_cast<size_t>(s.cursor - store_.data());
+    settle_returns(s, p0);
     if (!open_out(s)) return ST_FAIL;
     expanded_ = true;
     if (!write_out(s, cut)) return ST_FAIL;
-    size_t need = included.size() + 2;
+    const bool line_feed = !included.empty() && included.back() != '\n';
+    size_t need = included.size() + 2 + (line_feed ? 1 : 0);
     if (rest - made_ < need) {
       if (!make_room(rest, need)) {
         report_no_memory(s.console);
@@ -79,10 +89,28 @@ class Sweep {
     bytes[start] = static_cast<char>(s.next_include_marker & 0xFF);
     ++s.next_include_marker;
     std::memcpy(bytes + start + 1, included.data(), included.size());
+    if (line_feed) bytes[rest - 2] = '\n';
     bytes[rest - 1] = static_cast<char>(MARK_RETURN);
     unwritten_ = start;
+    // The include marker's offset is final, as is all text before it.
+    s.text_origin = reinterpret_cast<uintptr_t>(bytes + start) - made_;
+    s.text_end = end();
+    insert_sorted(s.spliced_markers, made_);
+    insert_sorted(s.pending_returns, static_cast<uint64_t>(s.text_end - (bytes + rest - 1)));
     set_cursor_padded(s, bytes + start);
     return ST_OK;
+  }
+
+  // The return markers in front of `before` (or all of them) get their
+  // offsets, which no later splice changes.
+  void settle_returns(AsmState& s, const char* before) {
+    std::vector<uint64_t>& pending = s.pending_returns;
+    while (!pending.empty()) {
+      const char* marker = s.text_end - pending.back();
+      if (before != nullptr && marker >= before) break;
+      insert_sorted(s.spliced_markers, reinterpret_cast<uintptr_t>(marker) - s.text_origin);
+      pending.pop_back();
+    }
   }
 
   // Ends the sweep: the rest of the text goes out and the work file is
@@ -90,6 +118,7 @@ class Sweep {
   // is written into it only where a failed sweep leaves it behind; else the
   // room it has been given serves, and the text is held.
   Status finish(AsmState& s, Status status) {
+    settle_returns(s, nullptr);
     if (!out_.is_open()) {
       if (status != ST_FAIL || !s.work_file_unwritten) return status;
       // The copy has given the work file room only.
@@ -300,6 +329,8 @@ Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& 
     return diagnose(s, "Error in line %ld : Too many include files!",
                     static_cast<long>(s.line_number));
   }
+  // The directive's line, where the text after the include file goes on.
+  s.include_origins[s.next_include_marker - MARK_INCLUDE_BASE] = {s.include_index, s.line_number};
   s.console.print("\nInclude File: %s", s.token);
   if (!read_include(s, s.token, included)) {
     s.console.print("\nCould not open include file >%s<!", s.token);
@@ -314,14 +345,23 @@ Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& 
   return ST_OK;
 }
 
-}  // namespace
-
-namespace {
+// The point where a directive's text begins, from p0, the cursor before its
+// first word at word: the markers between them stay in front of it.
+const char* directive_start(const AsmState& s, const char* p0, const char* word) {
+  for (const char* p = p0; p < word; ++p) {
+    if (is_spliced_marker(s, p)) p0 = p + 1;
+  }
+  return p0;
+}
 
 // Expands every include directive of the text; the sweep is left to be
 // finished with the result.
 Status sweep_text(AsmState& s, Sweep& sweep) {
   set_cursor_padded(s, sweep.text());
+  s.text_origin = reinterpret_cast<uintptr_t>(sweep.text());
+  s.text_end = sweep.end();
+  s.spliced_markers.clear();
+  s.pending_returns.clear();
   s.line_number = 1;
   s.include_index = 0;
   std::string included;
@@ -333,8 +373,12 @@ Status sweep_text(AsmState& s, Sweep& sweep) {
     Status token = next_token(s, s.token);
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_OK;
-    if (token != TK_WORD || classify_statement(s, s.token) != SK_INCLUDE) continue;
-    if (expand_directive(s, sweep, p0, included) == ST_FAIL) return ST_FAIL;
+    if (token != TK_WORD) continue;
+    const char* const word = s.cursor - std::strlen(s.token);
+    if (classify_statement(s, s.token) != SK_INCLUDE) continue;
+    if (expand_directive(s, sweep, directive_start(s, p0, word), included) == ST_FAIL) {
+      return ST_FAIL;
+    }
     skipped_to = nullptr;
   }
 }

@@ -4,6 +4,7 @@
 // is found first and then copied once.
 #include "source/scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdarg>
@@ -70,15 +71,43 @@ inline const char* find_first(const char* p) {
 constexpr bool HAVE_BLOCKS = false;
 #endif
 
-// The marker rule: a marker byte starts line 1 of the text it introduces.
+// The marker rule, for a marker that pass 1 spliced in: an include marker
+// starts line 1 of its include file, a return marker goes back to the file
+// and line of the include's directive, whose rest follows it.
 inline void apply_marker(AsmState& s, uint8_t byte) {
-  if (byte == MARK_RETURN) {
-    s.include_index = 0;
-    s.line_number = 1;
-  } else if (byte >= MARK_INCLUDE_BASE) {
+  if (byte != MARK_RETURN) {
     s.include_index = byte;
     s.line_number = 1;
+  } else if (s.include_index >= MARK_INCLUDE_BASE) {
+    const AsmState::IncludeOrigin& origin = s.include_origins[s.include_index - MARK_INCLUDE_BASE];
+    s.include_index = origin.file;
+    s.line_number = origin.line;
   }
+}
+
+// A byte of an include marker's value that pass 1 did not splice in: an
+// ordinary byte of the source, which a word may hold.
+inline bool ordinary_high_byte(const AsmState& s, const char* p) {
+  return static_cast<uint8_t>(*p) >= MARK_INCLUDE_BASE && !is_spliced_marker(s, p);
+}
+
+// Whether the byte at p continues a word once it has begun.
+inline bool in_word(const AsmState& s, const char* p) {
+  return continues_word(static_cast<uint8_t>(*p)) || ordinary_high_byte(s, p);
+}
+
+// A marker byte where a token may begin: a spliced marker takes effect and
+// is passed over, as is an ordinary 0x01, a separator; an ordinary byte of
+// 200 or more begins a word. True when the byte has been passed over.
+inline bool pass_marker(AsmState& s, const char*& p) {
+  const uint8_t byte = static_cast<uint8_t>(*p);
+  if (is_spliced_marker(s, p)) {
+    apply_marker(s, byte);
+  } else if (byte != MARK_RETURN) {
+    return false;
+  }
+  ++p;
+  return true;
 }
 
 // The next line feed at or after p, or the terminating NUL.
@@ -113,30 +142,30 @@ Status read_comment(AsmState& s, const char* p) { return end_of_line(s, line_end
 // Reads a word that begins at p into buf; the separator after it stays.
 // The word is copied while it is scanned; one that outgrows the buffer is
 // scanned on to its end but no longer stored.
+// A marker that ends the word takes effect when the next token passes it.
 Status read_word(AsmState& s, const char* p, char* buf) {
   int length = 0;
-  while (continues_word(byte_at(p))) {
+  while (in_word(s, p)) {
     if (length == TOKEN_SIZE - 1) {
-      while (continues_word(byte_at(p))) ++p;
+      while (in_word(s, p)) ++p;
       s.cursor = p;
       buf[0] = '\0';
-      Status status = token_too_long(s);
-      apply_marker(s, byte_at(p));
-      return status;
+      return token_too_long(s);
     }
     buf[length++] = *p++;
   }
   buf[length] = '\0';
   s.cursor = p;
-  apply_marker(s, byte_at(p));
   return TK_WORD;
 }
 
 #if defined(__SSE2__)
 // read_word for a padded text: the word is measured and copied a block at a
 // time. Bytes of the last block past the word may land in buf after its
-// terminator.
+// terminator. A word that holds an ordinary byte of a marker's value, rare,
+// is read byte by byte.
 Status read_word_blocks(AsmState& s, const char* p, char* buf) {
+  const char* const start = p;
   size_t length = 0;
   for (;;) {
     const __m128i block = load_block(p + length);
@@ -151,15 +180,13 @@ Status read_word_blocks(AsmState& s, const char* p, char* buf) {
     length += BLOCK;
   }
   p += length;
+  if (ordinary_high_byte(s, p)) return read_word(s, start, buf);
   s.cursor = p;
   if (length > static_cast<size_t>(TOKEN_SIZE) - 1) {
     buf[0] = '\0';
-    Status status = token_too_long(s);
-    apply_marker(s, byte_at(p));
-    return status;
+    return token_too_long(s);
   }
   buf[length] = '\0';
-  apply_marker(s, byte_at(p));
   return TK_WORD;
 }
 #endif
@@ -216,8 +243,7 @@ Status next_token_blocks(AsmState& s, char* buf) {
         return end_of_line(s, p);
       case BC_RETURN:
       case BC_INCLUDE:
-        apply_marker(s, byte);
-        ++p;
+        if (!pass_marker(s, p)) return read_word_blocks(s, p, buf);
         break;
       case BC_COMMENT:
         return read_comment(s, p + 1);
@@ -245,6 +271,14 @@ void set_cursor_padded(AsmState& s, const char* text) {
 
 const char* get_cursor(const AsmState& s) { return s.cursor; }
 
+bool is_spliced_marker(const AsmState& s, const char* p) {
+  const uint64_t offset = reinterpret_cast<uintptr_t>(p) - s.text_origin;
+  if (std::binary_search(s.spliced_markers.begin(), s.spliced_markers.end(), offset)) return true;
+  if (s.pending_returns.empty() || p >= s.text_end) return false;
+  const auto distance = static_cast<uint64_t>(s.text_end - p);
+  return std::binary_search(s.pending_returns.begin(), s.pending_returns.end(), distance);
+}
+
 Status next_token(AsmState& s, char* buf) {
   if (s.at_eof) return TK_EOF;
 #if defined(__SSE2__)
@@ -260,8 +294,7 @@ Status next_token(AsmState& s, char* buf) {
         break;
       case BC_RETURN:
       case BC_INCLUDE:
-        apply_marker(s, byte);
-        ++p;
+        if (!pass_marker(s, p)) return read_word(s, p, buf);
         break;
       case BC_NUL:
       case BC_LF:

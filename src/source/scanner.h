@@ -19,6 +19,10 @@ void set_cursor(AsmState& s, const char* text);
 void set_cursor_padded(AsmState& s, const char* text);
 // The current cursor position.
 const char* get_cursor(const AsmState& s);
+// Whether the byte at p is a marker that pass 1 spliced in (at an offset of
+// s.spliced_markers from s.text_origin, or one of s.pending_returns); no
+// other byte is a marker.
+bool is_spliced_marker(const AsmState& s, const char* p);
 // Reads one token into buf (TOKEN_SIZE bytes). Returns TK_WORD, TK_STRING,
 // TK_EOL, TK_EOF, or ST_FAIL after a diagnostic.
 Status next_token(AsmState& s, char* buf);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -41,6 +42,9 @@ struct WalkCase {
   std::string text;
   std::vector<std::string> includes;
   Rows rows;
+  // The offsets of the markers pass 1 spliced in; without them, every byte
+  // of a marker's value outside comments and strings.
+  std::optional<std::vector<uint64_t>> markers = std::nullopt;
 };
 
 class ListingWalk : public testing::TestWithParam<WalkCase> {};
@@ -48,7 +52,8 @@ class ListingWalk : public testing::TestWithParam<WalkCase> {};
 TEST_P(ListingWalk, NamesTheTrueFileAndLine) {
   const WalkCase& c = GetParam();
   Listing listing = listing_of(c.text, c.includes);
-  EXPECT_EQ(places_and_text(listing_text(listing, "main.asm")), c.rows);
+  EXPECT_EQ(places_and_text(listing_text(listing, "main.asm", c.markers ? &*c.markers : nullptr)),
+            c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,15 +83,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {"main.asm:3", ".include \"a.asm\""},
                   {"a.asm:1", "a1"}}},
         // An include file whose last line is a comment without a line feed
-        // still ends at its return marker.
+        // is given its line feed, and ends at its return marker.
         WalkCase{"include ending in a comment",
-                 "\xC8nop ; c\x01\ntail\r\n\n",
+                 "\xC8nop ; c\n\x01\ntail\r\n\n",
                  {"a.asm"},
                  {{"main.asm:1", ".include \"a.asm\""},
                   {"a.asm:1", "nop ; c"},
                   {"main.asm:2", "tail"},
                   {"main.asm:3", ""}}},
-        WalkCase{"last line without line feed", "a\nb", {}, {{"main.asm:1", "a"}, {"main.asm:2", "b"}}}),
+        WalkCase{"last line without line feed", "a\nb", {}, {{"main.asm:1", "a"}, {"main.asm:2", "b"}}},
+        // Bytes of a marker's value that pass 1 did not splice in are the
+        // source's own, in words and comments too: a byte-order mark, a
+        // Latin-1 letter, UTF-8 text.
+        WalkCase{"bytes of marker values that are no markers",
+                 "\xEF\xBB\xBFnop ; caf\xE9 \xE2\x80\x93\nx\xC8y \xC9\n\xC8" "a1\xC9\n\x01\x01 z\n",
+                 {"a.asm"},
+                 {{"main.asm:1", "\xEF\xBB\xBFnop ; caf\xE9 \xE2\x80\x93"},
+                  {"main.asm:2", "x\xC8y \xC9"},
+                  {"main.asm:3", ".include \"a.asm\""},
+                  {"a.asm:1", "a1\xC9"},
+                  {"main.asm:3", "\x01 z"}},
+                 std::vector<uint64_t>{24, 29}}),
     [](const auto& info) {
       std::string name;
       for (char ch : info.param.name) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

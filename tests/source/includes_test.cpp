@@ -42,10 +42,14 @@ struct Outcome {
 // One rerun of the model: scans the whole text from its start and expands
 // the first directive it meets. 1 after an expansion, ST_OK at the end of the
 // text, ST_FAIL after a failure. Text before `scanned` was scanned by the
-// run before, so what the equ test prints there is taken back.
-int model_run(AsmState& s, std::string& work, size_t& scanned, const Includes& files) {
+// run before, so what the equ test prints there is taken back. `marks` are
+// the offsets of the markers spliced in so far.
+int model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<uint64_t>& marks,
+              const Includes& files) {
   const std::string text = work;
   set_cursor(s, text.c_str());
+  s.text_origin = reinterpret_cast<uintptr_t>(text.c_str());
+  s.spliced_markers = marks;
   s.line_number = 1;
   s.include_index = 0;
   for (;;) {
@@ -55,6 +59,7 @@ int model_run(AsmState& s, std::string& work, size_t& scanned, const Includes& f
     if (token == ST_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_OK;
     if (token != TK_WORD) continue;
+    const size_t word = static_cast<size_t>(s.cursor - text.c_str()) - std::strlen(s.token);
     StatementKind kind = classify_statement(s, s.token);
     size_t cut = static_cast<size_t>(p0 - text.c_str());
     if (cut < scanned) s.console.truncate(printed);
@@ -75,8 +80,23 @@ int model_run(AsmState& s, std::string& work, size_t& scanned, const Includes& f
       s.console.print("\nFile >%s< contains a NUL byte!", s.token);
       return ST_FAIL;
     }
-    work = text.substr(0, cut) + static_cast<char>(s.next_include_marker & 0xFF) + file->second +
+    // The markers in front of the directive stay; a last line is ended.
+    for (uint64_t mark : marks) {
+      if (mark >= cut && mark < word) cut = mark + 1;
+    }
+    std::string body = file->second;
+    if (!body.empty() && body.back() != '\n') body += '\n';
+    s.include_origins[s.next_include_marker - MARK_INCLUDE_BASE] = {s.include_index, s.line_number};
+    const size_t rest = static_cast<size_t>(s.cursor - text.c_str());
+    work = text.substr(0, cut) + static_cast<char>(s.next_include_marker & 0xFF) + body +
            static_cast<char>(MARK_RETURN) + std::string(s.cursor);
+    const uint64_t grown = body.size() + 2;
+    for (uint64_t& mark : marks) {
+      if (mark >= rest) mark = mark + grown + cut - rest;
+    }
+    marks.push_back(cut);
+    marks.push_back(cut + 1 + body.size());
+    std::sort(marks.begin(), marks.end());
     ++s.next_include_marker;
     scanned = cut;
     return 1;
@@ -92,8 +112,9 @@ Outcome model_expand(const std::string& source, const Includes& files) {
   Outcome outcome;
   outcome.work = source;
   size_t scanned = 0;
+  std::vector<uint64_t> marks;
   int result;
-  while ((result = model_run(s, outcome.work, scanned, files)) == 1) {
+  while ((result = model_run(s, outcome.work, scanned, marks, files)) == 1) {
   }
   outcome.failed = result == ST_FAIL;
   outcome.out = s.console.captured();
@@ -204,9 +225,9 @@ const std::vector<ExpandCase>& expand_cases() {
       {"error on the second line of an include", kTenLines, {{"two.inc", "one\n\"two\n"}}, true,
        "\nInclude File: two.inc\n1.Include-File: Newline in constant in line 2!",
        "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n\xC8one\n\"two\n\x01 ; ten\n; 11\n"},
-      {"error on line twelve counts from the return marker", kTenLines + "\"twelve\n",
+      {"error on line twelve counts on from the directive's line", kTenLines + "\"twelve\n",
        {{"two.inc", "one\ntwo\n"}}, true,
-       "\nInclude File: two.inc\ntest.asm: Newline in constant in line 3!",
+       "\nInclude File: two.inc\ntest.asm: Newline in constant in line 12!",
        "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n\xC8one\ntwo\n\x01 ; ten\n; 11\n\"twelve\n"},
       {"label keeps its place in front of the marker", "start: .include \"a.inc\"\nnop\n",
        {{"a.inc", ".word start\n"}}, false, "\nInclude File: a.inc",
@@ -220,22 +241,19 @@ const std::vector<ExpandCase>& expand_cases() {
         {"third.inc", "t\n"}},
        false, "\nInclude File: outer.inc\nInclude File: inner.inc\nInclude File: third.inc",
        "\xC8" "a\n\xC9i\n\x01\nb\n\x01\n\xCAt\n\x01\n"},
-      {"last line without line feed joins the directive's line", ".include \"a.inc\" nop\n",
-       {{"a.inc", "nop"}}, false, "\nInclude File: a.inc", "\xC8nop\x01 nop\n"},
-      {"two directives on one line drop the return marker between them",
+      {"last line without line feed is ended in its file", ".include \"a.inc\" nop\n",
+       {{"a.inc", "nop"}}, false, "\nInclude File: a.inc", "\xC8nop\n\x01 nop\n"},
+      {"two directives on one line keep the return marker between them",
        ".include \"a.inc\" .include \"b.inc\"\n", {{"a.inc", "nop"}, {"b.inc", "y\n"}}, false,
-       "\nInclude File: a.inc\nInclude File: b.inc", "\xC8nop\xC9y\n\x01\n"},
-      {"comment at the end of a file runs on into the directive's line",
-       ".include \"a.inc\" .include \"b.inc\"\nnext\n", {{"a.inc", "nop ; note"}}, false,
-       "\nInclude File: a.inc", "\xC8nop ; note\x01 .include \"b.inc\"\nnext\n"},
-      {"string at the end of a file runs on into the directive's line",
-       ".include \"a.inc\" cd\" .include \"b.inc\"\n", {{"a.inc", ".byte \"ab"}, {"b.inc", "y\n"}},
+       "\nInclude File: a.inc\nInclude File: b.inc", "\xC8nop\n\x01\xC9y\n\x01\n"},
+      {"comment at the end of a file ends in its file",
+       ".include \"a.inc\" .include \"b.inc\"\nnext\n", {{"a.inc", "nop ; note"}, {"b.inc", "y"}},
        false, "\nInclude File: a.inc\nInclude File: b.inc",
-       "\xC8.byte \"ab\x01 cd\"\xC9y\n\x01\n"},
-      {"unterminated string at the end of a file fails in the directive's line",
-       ".include \"a.inc\" cd\n", {{"a.inc", ".byte \"ab"}}, true,
-       "\nInclude File: a.inc\n1.Include-File: Newline in constant in line 1!",
-       "\xC8.byte \"ab\x01 cd\n"},
+       "\xC8nop ; note\n\x01\xC9y\n\x01\nnext\n"},
+      {"unterminated string at the end of a file fails in its file",
+       ".include \"a.inc\" cd\n", {{"a.inc", "nop\n.byte \"ab"}}, true,
+       "\nInclude File: a.inc\n1.Include-File: Newline in constant in line 2!",
+       "\xC8nop\n.byte \"ab\n\x01 cd\n"},
       {"equ test swallows the directive word", "foo .include \"a.inc\"\n", {{"a.inc", "x\n"}},
        false, "", std::nullopt},
       {"equ test ends at the line end, the next line's directive counts",
@@ -244,7 +262,7 @@ const std::vector<ExpandCase>& expand_cases() {
       {"equ test diagnostics print once", "foo \"abc\n.include \"a.inc\"\nbar \"x\n",
        {{"a.inc", "i\n"}}, false,
        "\ntest.asm: Newline in constant in line 1!\nInclude File: a.inc"
-       "\ntest.asm: Newline in constant in line 2!",
+       "\ntest.asm: Newline in constant in line 3!",
        "foo \"abc\n\xC8i\n\x01\nbar \"x\n"},
       {"directive right after a string", "\"s\".include \"a.inc\"\n", {{"a.inc", "x\n"}}, false,
        "\nInclude File: a.inc", "\"s\"\xC8x\n\x01\n"},
@@ -324,8 +342,7 @@ TEST_F(IncludesTest, FiftySixExpansionsFitAndTheNextFails) {
   EXPECT_TRUE(over.failed);
   std::string listed;
   for (int i = 0; i < 56; ++i) listed += "\nInclude File: e.inc";
-  // The return marker before it made the last directive line 2.
-  EXPECT_EQ(over.out, listed + "\ntest.asm: Error in line 2 : Too many include files!");
+  EXPECT_EQ(over.out, listed + "\ntest.asm: Error in line 57 : Too many include files!");
   EXPECT_EQ(testing::PrintToString(over.work),
             testing::PrintToString(all56 + ".include \"e.inc\"\n"));
 }

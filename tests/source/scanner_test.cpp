@@ -140,27 +140,73 @@ TEST(Scanner, StringErrorInAnIncludeNamesItsLineThere) {
   EXPECT_EQ(t.out(), "\n2.Include-File: Newline in constant in line 2!");
 }
 
-// A word is cut at a marker, and the location switches before the next token.
-TEST(Scanner, MarkerEndingAWordSwitchesTheLocationAtOnce) {
-  TestState t("ab\xc8" "cd\nef\x01gh");
+// A word is cut at a marker, which takes effect when the next token passes
+// it: the word stays where it stands.
+TEST(Scanner, MarkerEndingAWordTakesEffectWithTheNextToken) {
+  TestState t("ab\xc8" "cd\nef\n\x01gh");
   t.s.line_number = 7;
+  t.s.include_origins[0] = {0, 7};
   char buf[TOKEN_SIZE];
   ASSERT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "ab");
-  EXPECT_EQ(t.s.include_index, 200);
-  EXPECT_EQ(t.s.line_number, 1);
+  EXPECT_EQ(t.s.include_index, 0);
+  EXPECT_EQ(t.s.line_number, 7);
   ASSERT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "cd");
+  EXPECT_EQ(t.s.include_index, 200);
+  EXPECT_EQ(t.s.line_number, 1);
   EXPECT_EQ(next_token(t.s, buf), TK_EOL);
   EXPECT_EQ(t.s.line_number, 2);
   ASSERT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "ef");
-  EXPECT_EQ(t.s.include_index, 0);
-  EXPECT_EQ(t.s.line_number, 1);
+  EXPECT_EQ(t.s.include_index, 200);
+  EXPECT_EQ(t.s.line_number, 2);
+  EXPECT_EQ(next_token(t.s, buf), TK_EOL);
   ASSERT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "gh");
   EXPECT_EQ(t.s.include_index, 0);
-  EXPECT_EQ(t.s.line_number, 1);
+  EXPECT_EQ(t.s.line_number, 7);
+}
+
+// A return marker goes back to the file and line of the include's
+// directive; an inner include returns to the outer one.
+TEST(Scanner, ReturnMarkersGoBackToTheDirectivesLine) {
+  TestState t("a\n\xc8x\n\xc9y\n\x01\nz\n\x01 w\nv");
+  t.s.include_origins[0] = {0, 2};
+  t.s.include_origins[1] = {200, 2};
+  char buf[TOKEN_SIZE];
+  struct Step {
+    const char* word;
+    int16_t include;
+    int32_t line;
+  };
+  const Step steps[] = {{"a", 0, 1},   {"x", 200, 1}, {"y", 201, 1},
+                        {"z", 200, 3}, {"w", 0, 2},   {"v", 0, 3}};
+  for (const Step& step : steps) {
+    Status status;
+    while ((status = next_token(t.s, buf)) == TK_EOL) {
+    }
+    ASSERT_EQ(status, TK_WORD);
+    EXPECT_STREQ(buf, step.word);
+    EXPECT_EQ(t.s.include_index, step.include) << step.word;
+    EXPECT_EQ(t.s.line_number, step.line) << step.word;
+  }
+}
+
+// Bytes of a marker's value that pass 1 did not splice in are the source's
+// own: 200 and more belong in words, 0x01 separates.
+TEST(Scanner, BytesOfMarkerValuesOutsideSplicesAreOrdinary) {
+  for (bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "padded" : "plain");
+    std::string text = "\xef\xbb\xbfnop caf\xe9 \xc8x\x01y \xff\n; \xe2\x80\x93\nz";
+    text.append(SCAN_PADDING, '\0');
+    TestState t(text);
+    mark_none(t.s);
+    if (padded) set_cursor_padded(t.s, t.text.c_str());
+    EXPECT_EQ(trace(t), "\xef\xbb\xbfnop caf\xe9 \xc8x y \xff EOL EOL z EOF");
+    EXPECT_EQ(t.s.include_index, 0);
+    EXPECT_EQ(t.s.line_number, 3);
+  }
 }
 
 TEST(Scanner, MarkersInCommentsAndStringsHaveNoEffect) {
@@ -314,14 +360,16 @@ TEST(Scanner, UnclosedLongStringReportsTheLineFeed) {
 // then takes effect.
 TEST(Scanner, WordTooLongEndedByAMarker) {
   TestState t("\xc8\n" + std::string(300, 'w') + "\x01" "b");
+  t.s.include_origins[0] = {0, 1};
   char buf[TOKEN_SIZE];
   EXPECT_EQ(next_token(t.s, buf), TK_EOL);
   EXPECT_EQ(next_token(t.s, buf), ST_FAIL);
   EXPECT_EQ(t.out(), "\n1.Include-File: Error in line 2 : Token too long!");
-  EXPECT_EQ(t.s.include_index, 0);
-  EXPECT_EQ(t.s.line_number, 1);
+  EXPECT_EQ(t.s.include_index, 200);
   EXPECT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "b");
+  EXPECT_EQ(t.s.include_index, 0);
+  EXPECT_EQ(t.s.line_number, 1);
 }
 
 // Any byte sequence is tokenised: the scan ends, never passes the end of the

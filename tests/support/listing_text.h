@@ -2,9 +2,14 @@
 // a listing's rows.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output/listing.h"
 
 // The rows of a walked text's listing; `main_name` names the main source.
-std::string listing_text(const Listing& listing, const std::string& main_name);
+// The text's markers are those at `markers`, or without them every byte of a
+// marker's value outside comments and strings (mark_spliced).
+std::string listing_text(const Listing& listing, const std::string& main_name,
+                         const std::vector<uint64_t>* markers = nullptr);

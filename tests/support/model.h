@@ -321,7 +321,7 @@ inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string&
         offset = e.value;
       }
       const size_t close = text.find(')', open + 1);
-      if (close == std::string::npos || close - open - 1 > 33) break;
+      if (close == std::string::npos || close + 1 != text.size() || close - open - 1 > 33) break;
       const std::string base_text = text.substr(open + 1, close - open - 1);
       int32_t base = 0;
       if (const std::optional<int32_t> number = register_name(s, base_text, true)) {
