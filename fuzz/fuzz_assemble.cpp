@@ -424,7 +424,7 @@ Outcome run_once(const std::vector<Text>& files, const Command& command) {
           read_file("deps.d"),
           s->location,
           s->bytes_written,
-          !s->keep_byte_order,
+          !s->big_endian,
           literal_symbol(*s)};
 }
 
@@ -451,7 +451,7 @@ Counters count_only(const std::vector<std::string_view>& pieces, const Command& 
   s->extended = command.extended;
   if (copy_file(s->source_path, s->work_path) == ST_FAIL) fuzz::fail("cannot copy the source");
   build_insn_table();
-  s->header_requested = 0;
+  s->header_requested = false;
   PassRecords records;
   if (expand_includes(*s) == ST_FAIL || load_and_run_pass2(*s, records) == ST_FAIL) {
     fuzz::fail("passes 1 and 2 failed alone after a whole run succeeded");

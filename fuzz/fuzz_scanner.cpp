@@ -135,7 +135,7 @@ struct Reader {
 
 void expect_same_position(const Reader& r, const ModelScanner& m, const char* what) {
   fuzz::expect(static_cast<size_t>(get_cursor(r.s) - r.base) == m.pos &&
-                   (r.s.at_eof != 0) == m.at_eof && r.s.line_number == m.line &&
+                   r.s.at_eof == m.at_eof && r.s.line_number == m.line &&
                    r.s.include_index == m.include,
                what);
 }

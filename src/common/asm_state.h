@@ -22,7 +22,6 @@ inline constexpr int SYMBOL_CAPACITY = 200;
 inline constexpr uint8_t MARK_RETURN = 0x01;
 inline constexpr int MARK_INCLUDE_BASE = 200;
 inline constexpr int MARK_INCLUDE_LAST = 255;
-inline constexpr int16_t HEADER_REQUESTED = 19;
 inline constexpr int ROM_NAME_SIZE = 20;
 
 struct SymbolEntry {
@@ -77,7 +76,7 @@ struct AsmState {
   // The text under the cursor is followed by SCAN_PADDING readable bytes
   // after its terminator, so the scanner may read it in blocks.
   bool text_padded = false;
-  int16_t at_eof = 0;
+  bool at_eof = false;
   int32_t line_number = 1;
   int16_t include_index = 0;
   char token[TOKEN_SIZE] = {};
@@ -139,13 +138,17 @@ struct AsmState {
   // count stood at delay_slot_at after it, where its delay slot begins.
   bool delay_slot_open = false;
   int32_t delay_slot_at = 0;
-  int16_t keep_byte_order = 1;
+  // Bytes go out in the order written (big-endian), or with each 16-bit
+  // unit's two bytes exchanged (byte-swapped, after .changebytes); a
+  // byte-swapped stream holds the first byte of a unit until its second.
+  bool big_endian = true;
   uint8_t pending_byte = 0;
-  int16_t have_pending_byte = 0;
+  bool have_pending_byte = false;
   WriteStream output;
 
   // Cartridge header.
-  int16_t header_requested = 0;
+  // A .v64header statement asks for the 64-byte header in front of the body.
+  bool header_requested = false;
   std::array<uint8_t, ROM_NAME_SIZE> rom_name = {};
   uint8_t manufacturer_id = 0;
   std::array<uint8_t, 2> rom_id = {};

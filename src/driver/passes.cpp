@@ -40,7 +40,7 @@ void start_pass(AsmState& s, const char* text) {
   s.location = 0;
   s.delay_slot_open = false;
   s.line_number = 1;
-  s.at_eof = 0;
+  s.at_eof = false;
   s.include_index = 0;
 }
 
@@ -48,7 +48,7 @@ void start_pass(AsmState& s, const char* text) {
 void header_rule(AsmState& s, HeaderWatch& watch) {
   if (!watch.header_met) {
     watch.header_met = true;
-    s.header_requested = HEADER_REQUESTED;
+    s.header_requested = true;
     return;
   }
   diagnose(s, "Multiple header statement ignored in line %ld!", static_cast<long>(s.line_number));
@@ -328,12 +328,12 @@ constexpr StatementActions STATEMENT_ACTIONS[] = {
      [](AsmState& s, PassContext&) { return dir_file(s, true); }},
     {SK_NOCHANGEBYTES, do_nothing,
      [](AsmState& s, PassContext&) {
-       s.keep_byte_order = 1;
+       s.big_endian = true;
        return ST_OK;
      }},
     {SK_CHANGEBYTES, do_nothing,
      [](AsmState& s, PassContext&) {
-       s.keep_byte_order = 0;
+       s.big_endian = false;
        return ST_OK;
      }},
     {SK_INCLUDE, do_nothing, refuse},
@@ -412,7 +412,7 @@ struct WalkMarks {
   size_t printed = 0;
   bool div_zero_seen = false;
   int32_t bytes_written = 0;
-  int16_t header_requested = 0;
+  bool header_requested = false;
 };
 
 // The marks as the state stands now.
@@ -432,7 +432,7 @@ void restore_marks(AsmState& s, const WalkMarks& marks) {
 Status walk_with_header(AsmState& s, PassRecords& records, const char* text, const WalkMarks& start,
                         HeaderWatch& watch) {
   restore_marks(s, start);
-  s.header_requested = HEADER_REQUESTED;
+  s.header_requested = true;
   return pass2_walk(s, records, text, watch);
 }
 
@@ -465,7 +465,7 @@ Status run_pass2(AsmState& s, PassRecords& records, const char* text) {
   s.console.hold();
   HeaderWatch watch;
   Status status = pass2_walk(s, records, text, watch);
-  if (watch.wantsize_unheaded && s.header_requested == HEADER_REQUESTED) {
+  if (watch.wantsize_unheaded && s.header_requested) {
     HeaderWatch again;
     status = walk_with_header(s, records, text, start, again);
   } else if (watch.wantsize_unheaded && status == ST_FAIL) {
@@ -508,7 +508,7 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
   if (records.text != text) records.text = nullptr;
   records.next = 0;
   s.bytes_written = 0;
-  s.have_pending_byte = 0;
+  s.have_pending_byte = false;
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step;
     // an observer hears of each statement in the loop below. A statement

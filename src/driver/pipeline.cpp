@@ -104,7 +104,7 @@ class ListingScope {
 // carry one; true after the refusal has been printed.
 bool refuse_checksum(AsmState& s) {
   int64_t body = file_size(s.body_path);
-  int64_t image = (body < 0 ? 0 : body) + (s.header_requested == HEADER_REQUESTED ? HEADER_SIZE : 0);
+  int64_t image = (body < 0 ? 0 : body) + (s.header_requested ? HEADER_SIZE : 0);
   std::string refusal = checksum_refusal(s, image);
   if (refusal.empty()) return false;
   s.console.print("\n%s", refusal.c_str());
@@ -193,7 +193,7 @@ int build(AsmState& s, const Options& options) {
     if (!made && !same_file(s.source_path, s.work_path)) delete_file(s.work_path);
     return EXIT_FAILED;
   }
-  s.header_requested = 0;
+  s.header_requested = false;
   ListingScope listing(s, !options.listing_path.empty());
 
   progress(s, "\nPass1 ");

@@ -117,7 +117,7 @@ HeaderChecksum compute_checksum(const uint8_t* image, int chip) {
 }
 
 std::string checksum_refusal(const AsmState& s, int64_t image_size) {
-  if (s.header_requested != HEADER_REQUESTED) {
+  if (!s.header_requested) {
     return "--checksum needs a cartridge header: add .v64header to the source!";
   }
   if (image_size < static_cast<int64_t>(CHECKSUM_IMAGE_SIZE)) {
@@ -135,7 +135,7 @@ Status fill_image_checksum(AsmState& s) {
   }
   // The header went out in the order in force at the end of pass 3; a reader
   // of the image takes that order for the whole file.
-  const bool swapped = !s.keep_byte_order;
+  const bool swapped = !s.big_endian;
   std::vector<uint8_t> ordered(image.begin(), image.begin() + CHECKSUM_IMAGE_SIZE);
   if (swapped) exchange_pairs(ordered.data(), ordered.size());
 

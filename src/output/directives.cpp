@@ -181,7 +181,7 @@ Status dir_wantsize(AsmState& s, bool emit) {
     return diagnose(s, "Error in line %d : Invalid Parameter1!", static_cast<int>(s.line_number));
   }
   // The wanted size is that of the whole image, the header's bytes included.
-  if (s.header_requested == HEADER_REQUESTED) target -= 64;
+  if (s.header_requested) target -= 64;
   if (s.bytes_written >= target) return ST_OK;
   const uint32_t missing = static_cast<uint32_t>(target) - static_cast<uint32_t>(s.bytes_written);
   return emit_fill(s, 0, missing, emit, s.line_number);

@@ -34,7 +34,7 @@ const HeaderField kRomId = {
 // Reads and checks the value of a header directive; the value is left in
 // s.token. ST_OK, or ST_FAIL after a diagnostic.
 Status read_value(AsmState& s, const HeaderField& field) {
-  if (s.header_requested == 0) {
+  if (!s.header_requested) {
     diagnose(s, field.warning, static_cast<long>(s.line_number));
   }
   Status token = next_token(s, s.token);
@@ -110,7 +110,7 @@ std::array<uint8_t, HEADER_SIZE> header_bytes(const AsmState& s) {
 }
 
 Status finish_image(AsmState& s) {
-  s.have_pending_byte = 0;
+  s.have_pending_byte = false;
   ReadStream body;
   if (!body.open(s.body_path)) return ST_FAIL;
   // An image path that names the body file would empty the body before it
@@ -121,7 +121,7 @@ Status finish_image(AsmState& s) {
   WriteStream image;
   if (!image.open_over(s.image_path)) return ST_FAIL;
   note_output(s.files, s.image_path);
-  if (s.header_requested == HEADER_REQUESTED) {
+  if (s.header_requested) {
     s.console.write("\nBuilding Header...");
     for (uint8_t byte : header_bytes(s)) {
       if (write_header_byte(s, byte, image) == ST_FAIL) return ST_FAIL;

@@ -1,6 +1,6 @@
-// Every byte of the body passes through here, in kept order or with the two
-// bytes of each 16-bit unit exchanged. One held byte is shared by the body
-// and the header writer.
+// Every byte of the body passes through here, big-endian (in the order
+// written) or byte-swapped (the two bytes of each 16-bit unit exchanged). One
+// pending byte is shared by the body and the header writer.
 #include "output/stream.h"
 
 #include <algorithm>
@@ -18,15 +18,15 @@ Status write_error(AsmState& s) {
 // Puts one byte through the pair building of the order in force; nothing is
 // counted here.
 Status put_ordered(AsmState& s, uint8_t byte, WriteStream& stream) {
-  if (s.keep_byte_order) {
+  if (s.big_endian) {
     return stream.put(byte) ? ST_OK : write_error(s);
   }
   if (!s.have_pending_byte) {
     s.pending_byte = byte;
-    s.have_pending_byte = 1;
+    s.have_pending_byte = true;
     return ST_OK;
   }
-  s.have_pending_byte = 0;
+  s.have_pending_byte = false;
   if (!stream.put(byte) || !stream.put(s.pending_byte)) return write_error(s);
   return ST_OK;
 }
@@ -36,11 +36,11 @@ Status put_unit(AsmState& s, const uint8_t* bytes, int size) {
   if (size == 4) {
     const uint8_t ordered[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
     const uint8_t exchanged[4] = {bytes[1], bytes[0], bytes[3], bytes[2]};
-    return s.output.put4(s.keep_byte_order ? ordered : exchanged) ? ST_OK : write_error(s);
+    return s.output.put4(s.big_endian ? ordered : exchanged) ? ST_OK : write_error(s);
   }
   for (int i = 0; i < size; i += 2) {
-    uint8_t first = s.keep_byte_order ? bytes[i] : bytes[i + 1];
-    uint8_t second = s.keep_byte_order ? bytes[i + 1] : bytes[i];
+    uint8_t first = s.big_endian ? bytes[i] : bytes[i + 1];
+    uint8_t second = s.big_endian ? bytes[i + 1] : bytes[i];
     if (!s.output.put(first) || !s.output.put(second)) return write_error(s);
   }
   return ST_OK;
@@ -123,11 +123,11 @@ Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit, int32_t 
   uint32_t left = count;
   // In exchanged order the first byte completes a held pair and an odd
   // last byte stays held; the pairs between are the same either way round.
-  if (!s.keep_byte_order && s.have_pending_byte) {
+  if (!s.big_endian && s.have_pending_byte) {
     if (put_ordered(s, value, s.output) == ST_FAIL) return ST_FAIL;
     --left;
   }
-  const bool hold_last = !s.keep_byte_order && (left & 1) != 0;
+  const bool hold_last = !s.big_endian && (left & 1) != 0;
   if (hold_last) --left;
   std::array<uint8_t, 4096> chunk;
   chunk.fill(value);
@@ -144,7 +144,7 @@ Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit, int3
   if (advance_location(s, size, line) == ST_FAIL) return ST_FAIL;
   if (!emit) return ST_OK;
   if (s.observer) s.observer->bytes(data, size);
-  if (s.keep_byte_order) {
+  if (s.big_endian) {
     if (size > 0 && !s.output.write(data, size)) return write_error(s);
     return ST_OK;
   }

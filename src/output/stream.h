@@ -45,7 +45,7 @@ inline Status emit_word(AsmState& s, int32_t value, bool emit, int32_t line) {
       // Big-endian bytes, or each 16-bit unit's two bytes exchanged.
       if (!emit ||
           (s.observer == nullptr &&
-           s.output.try_put4(s.keep_byte_order ? __builtin_bswap32(v) : std::rotl(v, 16)))) {
+           s.output.try_put4(s.big_endian ? __builtin_bswap32(v) : std::rotl(v, 16)))) {
         return advance_location(s, 4, line);
       }
     }

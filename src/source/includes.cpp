@@ -32,6 +32,17 @@ size_t include_room(size_t size) {
 
 namespace {
 
+// The number of bits set. std::popcount compiles to a library call where the
+// build does not assume the popcnt instruction, and the sweep over unchanged
+// lines counts once for every 64 bytes; these five steps stay inline.
+constexpr int32_t count_ones(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int32_t>((x * 0x0101010101010101ull) >> 56);
+}
+static_assert(count_ones(0) == 0 && count_ones(~0ull) == 64 && count_ones(0x8000000000000001ull) == 2);
+
 void insert_sorted(std::vector<uint64_t>& values, uint64_t value) {
   values.insert(std::lower_bound(values.begin(), values.end(), value), value);
 }
@@ -258,10 +269,7 @@ const char* skip_unchanged_lines(AsmState& s) {
         // Only whole unchanged lines end here, unless one of them ends the text.
         const int last = 63 - std::countl_zero(ends);
         if (p[last] != '\0') {
-          uint64_t x = ends - ((ends >> 1) & 0x5555555555555555ull);
-          x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-          x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-          lines += static_cast<int32_t>((x * 0x0101010101010101ull) >> 56);
+          lines += count_ones(ends);
           line = p + last + 1;
           continue;
         }
@@ -386,9 +394,9 @@ Status sweep_text(AsmState& s, Sweep& sweep) {
 }  // namespace
 
 Status expand_includes(AsmState& s) {
-  s.keep_byte_order = 1;
+  s.big_endian = true;
   s.next_include_marker = MARK_INCLUDE_BASE;
-  s.at_eof = 0;
+  s.at_eof = false;
   s.work_text_current = false;
   Sweep sweep;
   if (!guard_memory(s.console, [&] { return sweep.load(s); }).value_or(false)) return ST_FAIL;

@@ -128,7 +128,7 @@ Status token_too_long(AsmState& s) {
 inline Status end_of_line(AsmState& s, const char* p) {
   if (*p == '\0') {
     s.cursor = p;
-    s.at_eof = 1;
+    s.at_eof = true;
     return TK_EOF;
   }
   s.cursor = p + 1;

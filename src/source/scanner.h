@@ -70,7 +70,7 @@ struct ScanPosition {
   const char* cursor = nullptr;
   int32_t line_number = 1;
   int16_t include_index = 0;
-  int16_t at_eof = 0;
+  bool at_eof = false;
 };
 inline ScanPosition scan_position(const AsmState& s) {
   return {s.cursor, s.line_number, s.include_index, s.at_eof};

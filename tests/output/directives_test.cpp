@@ -51,7 +51,7 @@ class Directive : public testing::Test {
   void check(const Case& c, int16_t keep = 1, int32_t location = 0) {
     SCOPED_TRACE(c.name);
     TestState t(c.text);
-    t.s.keep_byte_order = keep;
+    t.s.big_endian = keep;
     t.s.location = location;
     t.s.bytes_written = location;
     const std::string body = at("body");
@@ -166,11 +166,11 @@ TEST_F(Directive, Org) {
   TestState t(" $100\nnext");
   t.s.location = 8;
   t.s.bytes_written = 8;
-  t.s.have_pending_byte = 1;
+  t.s.have_pending_byte = true;
   ASSERT_EQ(dir_org(t.s), ST_DONE);
   EXPECT_EQ(t.s.location, 256);
   EXPECT_EQ(t.s.bytes_written, 8);
-  EXPECT_EQ(t.s.have_pending_byte, 1);
+  EXPECT_TRUE(t.s.have_pending_byte);
 }
 
 TEST_F(Directive, Block) {
@@ -215,7 +215,7 @@ TEST_F(Directive, Wantsize) {
 }
 
 TEST_F(Directive, WantsizeCountsTheHeader) {
-  for (int16_t header : {int16_t{0}, HEADER_REQUESTED}) {
+  for (bool header : {false, true}) {
     TestState t(" 80");
     t.s.header_requested = header;
     t.s.bytes_written = 10;
@@ -225,7 +225,7 @@ TEST_F(Directive, WantsizeCountsTheHeader) {
     EXPECT_EQ(t.s.location, 0x1000 + t.s.bytes_written - 10);
   }
   TestState t(" 20");
-  t.s.header_requested = HEADER_REQUESTED;
+  t.s.header_requested = true;
   ASSERT_EQ(dir_wantsize(t.s, false), ST_OK);
   EXPECT_EQ(t.s.bytes_written, 0);
 }

@@ -75,7 +75,7 @@ TEST(HeaderDirective, MessagesAndResults) {
   for (const auto& c : kDirectives) {
     SCOPED_TRACE(c.name);
     TestState t(c.text);
-    t.s.header_requested = c.header ? HEADER_REQUESTED : 0;
+    t.s.header_requested = c.header;
     Status st = c.handler(t.s);
     if (c.result == ST_FAIL) {
       EXPECT_EQ(st, ST_FAIL);
@@ -101,7 +101,7 @@ TEST(HeaderDirective, MessagesNameTheDirectivesLine) {
   for (const auto& c : cases) {
     TestState t(c.text);
     t.s.line_number = 4;
-    t.s.header_requested = HEADER_REQUESTED;
+    t.s.header_requested = true;
     EXPECT_EQ(c.handler(t.s), ST_FAIL);
     EXPECT_EQ(t.out(), P + c.out);
   }
@@ -109,7 +109,7 @@ TEST(HeaderDirective, MessagesNameTheDirectivesLine) {
 
 TEST(HeaderDirective, StoresValues) {
   TestState t;
-  t.s.header_requested = HEADER_REQUESTED;
+  t.s.header_requested = true;
   t.load(" \"MY GAME\"\n");
   ASSERT_NE(dir_romname(t.s), ST_FAIL);
   t.load(" A\n");
@@ -146,7 +146,7 @@ TEST(HeaderDirective, StoresValues) {
 
 TEST(HeaderDirective, NameOfTwentyFillsTheField) {
   TestState t(" ABCDEFGHIJKLMNOPQRST");
-  t.s.header_requested = HEADER_REQUESTED;
+  t.s.header_requested = true;
   ASSERT_NE(dir_romname(t.s), ST_FAIL);
   auto h = header_bytes(t.s);
   EXPECT_EQ(std::string(h.begin() + 0x20, h.begin() + 0x34), "ABCDEFGHIJKLMNOPQRST");
@@ -193,7 +193,7 @@ TEST_F(Finish, WithoutHeaderTheImageIsTheBody) {
   Bytes body(70000);
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7);
   write_body(body);
-  t.s.keep_byte_order = 0;
+  t.s.big_endian = false;
   ASSERT_EQ(finish_image(t.s), ST_OK);
   EXPECT_EQ(t.out(), "");
   EXPECT_EQ(image(), body);
@@ -202,7 +202,7 @@ TEST_F(Finish, WithoutHeaderTheImageIsTheBody) {
 
 TEST_F(Finish, HeaderInEitherOrderThenTheBody) {
   const Bytes body = {1, 2, 3};
-  t.s.header_requested = HEADER_REQUESTED;
+  t.s.header_requested = true;
   t.s.rom_name = {'M', 'Y', ' ', 'G', 'A', 'M', 'E'};
   t.s.manufacturer_id = 'N';
   t.s.rom_id = {'Q', 'Z'};
@@ -211,9 +211,9 @@ TEST_F(Finish, HeaderInEitherOrderThenTheBody) {
     SCOPED_TRACE(keep);
     t.s.console.clear_captured();
     write_body(body);
-    t.s.keep_byte_order = keep;
+    t.s.big_endian = keep;
     // A byte left held from the body does not shift the header.
-    t.s.have_pending_byte = 1;
+    t.s.have_pending_byte = true;
     t.s.pending_byte = 0x99;
     ASSERT_EQ(finish_image(t.s), ST_OK);
     EXPECT_EQ(t.out(), "\nBuilding Header......ok!");
@@ -234,7 +234,7 @@ TEST_F(Finish, HeaderInEitherOrderThenTheBody) {
       EXPECT_EQ(ids, (Bytes{'N', 0, 'Z', 'Q', 0, 'E'}));
     }
     EXPECT_EQ(Bytes(img.begin() + HEADER_SIZE, img.end()), body);
-    EXPECT_EQ(t.s.have_pending_byte, 0);
+    EXPECT_FALSE(t.s.have_pending_byte);
   }
 }
 
@@ -260,7 +260,7 @@ TEST_F(Finish, FullDeviceIsAWriteError) {
       SCOPED_TRACE(testing::Message() << "header " << header << " body " << size);
       t.s.console.clear_captured();
       write_body(Bytes(size, 0x5A));
-      t.s.header_requested = header ? HEADER_REQUESTED : 0;
+      t.s.header_requested = header;
       t.s.image_path = "/dev/full";
       if (!header && size == 0) {
         // Nothing to write, so nothing can fail.

@@ -61,8 +61,8 @@ TEST_F(Stream, ByteOrderOfEachEmit) {
       TearDown();
       SetUp();
       t.s.location = t.s.bytes_written = 0;
-      t.s.have_pending_byte = 0;
-      t.s.keep_byte_order = static_cast<int16_t>(keep);
+      t.s.have_pending_byte = false;
+      t.s.big_endian = keep != 0;
       for (int32_t v : c.values) {
         Status st = c.width == 1   ? emit_byte(t.s, v, true, 1)
                     : c.width == 2 ? emit_hword(t.s, v, true, 1)
@@ -79,36 +79,36 @@ TEST_F(Stream, ByteOrderOfEachEmit) {
 }
 
 TEST_F(Stream, HeldByteStaysHeldAcrossKeptOrder) {
-  t.s.keep_byte_order = 0;
+  t.s.big_endian = false;
   ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);  // held
-  t.s.keep_byte_order = 1;
+  t.s.big_endian = true;
   ASSERT_EQ(emit_byte(t.s, 0x22, true, 1), ST_OK);  // written at once
   ASSERT_EQ(emit_byte(t.s, 0x33, true, 1), ST_OK);
-  EXPECT_EQ(t.s.have_pending_byte, 1);
-  t.s.keep_byte_order = 0;
+  EXPECT_TRUE(t.s.have_pending_byte);
+  t.s.big_endian = false;
   ASSERT_EQ(emit_byte(t.s, 0x44, true, 1), ST_OK);  // pairs with the held byte
-  EXPECT_EQ(t.s.have_pending_byte, 0);
+  EXPECT_FALSE(t.s.have_pending_byte);
   EXPECT_EQ(body(), (Bytes{0x22, 0x33, 0x44, 0x11}));
 }
 
 TEST_F(Stream, HwordAndWordBypassTheHeldByte) {
-  t.s.keep_byte_order = 0;
+  t.s.big_endian = false;
   ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
   t.s.location = 4;  // as an .org would
   ASSERT_EQ(emit_hword(t.s, 0xABCD, true, 1), ST_OK);
   ASSERT_EQ(emit_hword(t.s, 0x1234, true, 1), ST_OK);
   ASSERT_EQ(emit_word(t.s, 0x12345678, true, 1), ST_OK);
-  EXPECT_EQ(t.s.have_pending_byte, 1);
+  EXPECT_TRUE(t.s.have_pending_byte);
   EXPECT_EQ(t.s.pending_byte, 0x11);
   EXPECT_EQ(t.s.bytes_written, 9);
   EXPECT_EQ(body(), (Bytes{0xCD, 0xAB, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56}));
 }
 
 TEST_F(Stream, CountingWritesNothingAndLeavesTheHeldByte) {
-  t.s.have_pending_byte = 1;
+  t.s.have_pending_byte = true;
   t.s.pending_byte = 0x5A;
   for (int keep : {1, 0}) {
-    t.s.keep_byte_order = static_cast<int16_t>(keep);
+    t.s.big_endian = keep != 0;
     ASSERT_EQ(emit_byte(t.s, 7, false, 1), ST_OK);
     ASSERT_EQ(emit_byte(t.s, 7, false, 1), ST_OK);
     ASSERT_EQ(emit_hword(t.s, 7, false, 1), ST_OK);
@@ -118,7 +118,7 @@ TEST_F(Stream, CountingWritesNothingAndLeavesTheHeldByte) {
   }
   EXPECT_EQ(t.s.location, 24);
   EXPECT_EQ(t.s.bytes_written, 24);
-  EXPECT_EQ(t.s.have_pending_byte, 1);
+  EXPECT_TRUE(t.s.have_pending_byte);
   EXPECT_EQ(t.s.pending_byte, 0x5A);
   EXPECT_EQ(body(), Bytes{});
 }
@@ -190,13 +190,13 @@ TEST_F(Stream, AlignFillPadsToTheBoundary) {
 }
 
 TEST_F(Stream, FillPairsWithTheHeldByteInExchangedOrder) {
-  t.s.keep_byte_order = 0;
+  t.s.big_endian = false;
   ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
   ASSERT_EQ(align_fill(t.s, 4, true, 1), ST_OK);  // three zeros: the first pairs with 11
-  EXPECT_EQ(t.s.have_pending_byte, 0);
+  EXPECT_FALSE(t.s.have_pending_byte);
   ASSERT_EQ(emit_byte(t.s, 0x22, true, 1), ST_OK);
   ASSERT_EQ(emit_fill(t.s, 0xAA, 4, true, 1), ST_OK);  // AA 22, AA AA, AA held
-  EXPECT_EQ(t.s.have_pending_byte, 1);
+  EXPECT_TRUE(t.s.have_pending_byte);
   ASSERT_EQ(emit_fill(t.s, 0xBB, 1, true, 1), ST_OK);  // BB AA
   ASSERT_EQ(emit_fill(t.s, 0xCC, 0, true, 1), ST_OK);
   const uint8_t data[] = {1, 2, 3};
@@ -223,12 +223,12 @@ TEST_F(Stream, HeaderBytesShareThePairState) {
   WriteStream header;
   const std::string path = path_ + ".header";
   ASSERT_TRUE(header.open(path));
-  t.s.keep_byte_order = 0;
+  t.s.big_endian = false;
   t.s.location = 5;
   ASSERT_EQ(write_header_byte(t.s, 0x80, header), ST_OK);
-  EXPECT_EQ(t.s.have_pending_byte, 1);
+  EXPECT_TRUE(t.s.have_pending_byte);
   ASSERT_EQ(write_header_byte(t.s, 0x137, header), ST_OK);
-  t.s.keep_byte_order = 1;
+  t.s.big_endian = true;
   ASSERT_EQ(write_header_byte(t.s, 0x12, header), ST_OK);
   ASSERT_TRUE(header.close());
   EXPECT_EQ(t.s.location, 5);  // no counter moves
@@ -358,10 +358,10 @@ TEST_F(FullStream, EveryEmitReportsAFailedWriteOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    t.s.keep_byte_order = 1;
+    t.s.big_endian = true;
     brim();
-    t.s.keep_byte_order = c.keep;
-    t.s.have_pending_byte = 0;
+    t.s.big_endian = c.keep;
+    t.s.have_pending_byte = false;
     EXPECT_EQ(c.emit(t.s), ST_FAIL);
     EXPECT_EQ(t.out(), "\nWrite Error!");
     t.s.output.close();
@@ -371,10 +371,10 @@ TEST_F(FullStream, EveryEmitReportsAFailedWriteOnce) {
 TEST_F(FullStream, BlockOfBytesReportsAFailedWrite) {
   const uint8_t data[] = {1, 2, 3};
   for (int16_t keep : {1, 0}) {
-    t.s.keep_byte_order = 1;
+    t.s.big_endian = true;
     brim();
-    t.s.keep_byte_order = keep;
-    t.s.have_pending_byte = 0;
+    t.s.big_endian = keep;
+    t.s.have_pending_byte = false;
     EXPECT_EQ(emit_bytes(t.s, data, 3, true, 1), ST_FAIL) << keep;
     EXPECT_EQ(t.out(), "\nWrite Error!");
     t.s.output.close();

@@ -104,7 +104,7 @@ TEST(Classify, NameAloneOnItsLineConsumesTheLineEnd) {
 TEST(Classify, NameAtTheEndOfTheTextSetsTheEnd) {
   TestState t("size");
   EXPECT_EQ(classify_first(t), SK_UNKNOWN);
-  EXPECT_EQ(t.s.at_eof, 1);
+  EXPECT_TRUE(t.s.at_eof);
 }
 
 TEST(Classify, IncludeReadsNoFurtherToken) {
@@ -176,7 +176,7 @@ TEST(NextIsEqu, Results) {
   struct Case {
     const char* text;
     Status result;
-    int16_t at_eof;
+    bool at_eof;
   };
   const Case cases[] = {
       {" equ", 1, 0},   {" \"equ\"", 1, 0}, {" equx", 0, 0},  {" \"s\"", 0, 0},

@@ -108,7 +108,7 @@ Outcome model_expand(const std::string& source, const Includes& files) {
   AsmState s{Console::Mode::Capture};
   s.source_path = "test.asm";
   s.next_include_marker = MARK_INCLUDE_BASE;
-  s.at_eof = 0;
+  s.at_eof = false;
   Outcome outcome;
   outcome.work = source;
   size_t scanned = 0;
@@ -320,10 +320,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Expand, testing::ValuesIn(expand_cases()),
 TEST_F(IncludesTest, SetsThePassState) {
   write_file(kWork, "nop\n");
   AsmState s{Console::Mode::Capture};
-  s.keep_byte_order = 0;
+  s.big_endian = false;
   s.next_include_marker = 230;
   EXPECT_EQ(expand_includes(s), ST_OK);
-  EXPECT_EQ(s.keep_byte_order, 1);
+  EXPECT_TRUE(s.big_endian);
   EXPECT_EQ(s.next_include_marker, MARK_INCLUDE_BASE);
 }
 

@@ -75,7 +75,7 @@ TEST(Scanner, EndOfTextStaysReported) {
   TestState t("");
   char buf[TOKEN_SIZE];
   EXPECT_EQ(next_token(t.s, buf), TK_EOF);
-  EXPECT_EQ(t.s.at_eof, 1);
+  EXPECT_TRUE(t.s.at_eof);
   EXPECT_EQ(next_token(t.s, buf), TK_EOF);
   // Once at the end, the text is not looked at again.
   t.s.cursor = "word";
@@ -106,7 +106,7 @@ TEST(Scanner, CountsEachLineFeedOnce) {
     next_token(t.s, buf);
     EXPECT_EQ(t.s.line_number, expected);
   }
-  EXPECT_EQ(t.s.at_eof, 1);
+  EXPECT_TRUE(t.s.at_eof);
 }
 
 TEST(Scanner, EndOfTextInsideAString) {
@@ -282,7 +282,7 @@ TEST(Scanner, CommentAtTheEndOfTheTextReportsTheEnd) {
   char buf[TOKEN_SIZE];
   next_token(t.s, buf);
   EXPECT_EQ(next_token(t.s, buf), TK_EOF);
-  EXPECT_EQ(t.s.at_eof, 1);
+  EXPECT_TRUE(t.s.at_eof);
   EXPECT_EQ(get_cursor(t.s), t.text.c_str() + t.text.size());
   EXPECT_EQ(t.s.line_number, 1);
   EXPECT_EQ(next_token(t.s, buf), TK_EOF);
