@@ -21,7 +21,7 @@ struct BinaryOp {
 // all of them.
 constexpr BinaryOp BINARY_OPS[] = {
     {"*", Op::MUL, 8},  {"/", Op::DIV, 8},     {"%", Op::MOD, 8},  {"<<", Op::SHL, 8},
-    {">>", Op::SHR, 8}, {"|", Op::OR, 7},      {"!", Op::OR_NOT, 7}, {"^", Op::XOR, 7},
+    {">>", Op::SHR, 8}, {"|", Op::OR, 7},      {"!", Op::OR_NOT, 7}, {"^", Op::XOR, 7},  {"!!", Op::XOR, 7},
     {"&", Op::AND, 7},  {"+", Op::ADD, 5},     {"-", Op::SUB, 5},  {"==", Op::EQ, 4},
     {"!=", Op::NE, 4},  {"<>", Op::NE, 4},     {"<", Op::LT, 4},   {">", Op::GT, 4},
     {"<=", Op::LE, 4},  {">=", Op::GE, 4},     {"&&", Op::LOGICAL_AND, 3},
@@ -186,6 +186,7 @@ Value Evaluator::operand() {
         return v;
       }
       if (t->text == "-" || t->text == "~" || t->text == "!" || t->text == "+") return unary(*t, operand());
+      if (t->text == "!!") return unary(*t, unary(*t, operand()));  // two unary "!"
       break;
     default:
       break;
@@ -204,7 +205,7 @@ Value Evaluator::unary(const Token& op, Value v) {
   const uint64_t n = static_cast<uint64_t>(v.number);
   if (op.text == "-") v.number = static_cast<int64_t>(0 - n);
   if (op.text == "~") v.number = static_cast<int64_t>(~n);
-  if (op.text == "!") v.number = n == 0 ? 1 : 0;
+  if (op.text[0] == '!') v.number = n == 0 ? 1 : 0;
   v.absent = false;
   return v;
 }

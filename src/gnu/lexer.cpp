@@ -42,7 +42,7 @@ constexpr char char_escape(char c) {
   }
 }
 
-constexpr std::string_view TWO_CHAR_OPERATORS[] = {"<<", ">>", "<=", ">=", "==", "!=", "<>", "&&", "||"};
+constexpr std::string_view TWO_CHAR_OPERATORS[] = {"<<", ">>", "<=", ">=", "==", "!=", "<>", "&&", "||", "!!"};
 constexpr std::string_view ONE_CHAR_OPERATORS = "(),+-*/%~!&|^<>=:";
 
 }  // namespace
@@ -156,7 +156,7 @@ void Lexer::read_token() {
   } else {
     read_operator(t);
   }
-  if (t.kind != TokenKind::STRING) t.text = text_.substr(start, pos_ - start);
+  if (t.kind != TokenKind::STRING && t.text.empty()) t.text = text_.substr(start, pos_ - start);
   tokens_.push_back(t);
 }
 
@@ -230,18 +230,25 @@ void Lexer::read_string(Token& t) {
   }
 }
 
-// The longest operator at the position; any other byte is an ERROR token
-// of that one byte.
+// The longest operator at the position; the two characters of a
+// two-character operator may have blanks between them ("< <" is "<<"), as
+// GNU drops them before it reads the line. Any other byte is an ERROR
+// token of that one byte.
 void Lexer::read_operator(Token& t) {
   t.kind = TokenKind::OPERATOR;
-  const std::string_view rest = text_.substr(pos_);
-  for (std::string_view op : TWO_CHAR_OPERATORS) {
-    if (rest.starts_with(op)) {
-      pos_ += 2;
-      return;
+  size_t second = pos_ + 1;
+  while (second < text_.size() && is_blank(text_[second])) ++second;
+  if (second < text_.size()) {
+    const char pair[2] = {text_[pos_], text_[second]};
+    for (std::string_view op : TWO_CHAR_OPERATORS) {
+      if (op == std::string_view(pair, 2)) {
+        pos_ = second + 1;
+        t.text = op;
+        return;
+      }
     }
   }
-  if (ONE_CHAR_OPERATORS.find(rest[0]) == std::string_view::npos) t.kind = TokenKind::ERROR;
+  if (ONE_CHAR_OPERATORS.find(text_[pos_]) == std::string_view::npos) t.kind = TokenKind::ERROR;
   ++pos_;
 }
 

@@ -16,7 +16,7 @@ enum class TokenKind : uint8_t {
   CHAR,       // a character literal; its value in `number`
   STRING,     // the text between the quotes, escapes still in it
   LOCAL_REF,  // "1b", "2f": a reference to a numbered local label
-  OPERATOR,   // ( ) , + - * / % ~ ! & | ^ < > = : << >> <= >= == != <> && ||
+  OPERATOR,   // ( ) , + - * / % ~ ! & | ^ < > = : << >> <= >= == != <> && || !!
   ERROR,      // text that is no token; `text` is the message
 };
 

@@ -179,3 +179,23 @@ TEST(GnuExpression, AbsentAndTruncated) {
 }
 
 }  // namespace
+
+namespace {
+
+// GNU drops the blanks between the two characters of a two-character
+// operator, and reads "!!" between operands as exclusive or.
+TEST(GnuExpression, SplitOperatorsAndDoubleBang) {
+  const std::pair<const char*, int64_t> cases[] = {
+      {"1 < = 2", -1}, {"1 < < 2", 4}, {"1 | | 0", 1},  {"1 & & 1", 1},  {"1 = = 1", -1},
+      {"6 ! ! 3", 5},  {"1 > > 1", 0}, {"1 <  > 2", -1}, {"57 ! !75", 114}, {"57 !!0", 57},
+      {"57 ! (!0)", -1}, {"!!5", 1},
+  };
+  gnu_test::TableSymbols symbols;
+  for (const auto& [text, value] : cases) {
+    const gnu::ExprResult r = gnu_test::eval_text(text, symbols);
+    ASSERT_TRUE(r.ok) << text << ": " << r.error.text;
+    EXPECT_EQ(r.value.number, value) << text;
+  }
+}
+
+}  // namespace
