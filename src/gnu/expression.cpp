@@ -1,0 +1,334 @@
+#include "gnu/expression.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace gnu {
+namespace {
+
+enum class Op : uint8_t {
+  MUL, DIV, MOD, SHL, SHR, OR, OR_NOT, XOR, AND, ADD, SUB,
+  EQ, NE, LT, GT, LE, GE, LOGICAL_AND, LOGICAL_OR,
+};
+
+struct BinaryOp {
+  std::string_view text;
+  Op op;
+  int rank;  // a higher rank binds tighter; equal ranks group to the left
+};
+
+// GNU's binary operators and their ranks; the unary ones bind tighter than
+// all of them.
+constexpr BinaryOp BINARY_OPS[] = {
+    {"*", Op::MUL, 8},  {"/", Op::DIV, 8},     {"%", Op::MOD, 8},  {"<<", Op::SHL, 8},
+    {">>", Op::SHR, 8}, {"|", Op::OR, 7},      {"!", Op::OR_NOT, 7}, {"^", Op::XOR, 7},  {"!!", Op::XOR, 7},
+    {"&", Op::AND, 7},  {"+", Op::ADD, 5},     {"-", Op::SUB, 5},  {"==", Op::EQ, 4},
+    {"!=", Op::NE, 4},  {"<>", Op::NE, 4},     {"<", Op::LT, 4},   {">", Op::GT, 4},
+    {"<=", Op::LE, 4},  {">=", Op::GE, 4},     {"&&", Op::LOGICAL_AND, 3},
+    {"||", Op::LOGICAL_OR, 2},
+};
+
+constexpr bool is_comparison(Op op) { return op >= Op::EQ && op <= Op::GE; }
+
+constexpr int64_t truth(bool b) { return b ? -1 : 0; }
+
+// A constant value.
+Value constant(int64_t number) {
+  Value v;
+  v.number = number;
+  return v;
+}
+
+// A value in a section, from a symbol when `symbol` is not empty.
+Value in_section(int64_t number, int section, std::string_view symbol, bool known = true) {
+  Value v = constant(number);
+  v.section = section;
+  v.symbol = symbol;
+  v.known = known;
+  return v;
+}
+
+// The binary operator a token spells, or null.
+const BinaryOp* binary_op(const Token& t) {
+  if (t.kind != TokenKind::OPERATOR) return nullptr;
+  for (const BinaryOp& b : BINARY_OPS) {
+    if (b.text == t.text) return &b;
+  }
+  return nullptr;
+}
+
+bool same_text_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+  }
+  return true;
+}
+
+class Evaluator {
+ public:
+  Evaluator(const Token* tokens, size_t count, const ExprContext& context)
+      : tokens_(tokens), count_(count), context_(context) {}
+  ExprResult run();
+
+ private:
+  Value expression(int rank);
+  Value operand();
+  Value unary(const Token& op, Value v);
+  Value symbol(const Token& t);
+  Value apply(const BinaryOp& b, const Token& at, Value l, Value r);
+  int64_t fold(Op op, const Token& at, int64_t l, int64_t r);
+  bool reloc_prefix(Reloc& reloc);
+  std::string_view section_text(const Value& v) const;
+  void fail(const Token* at, std::string text);
+  void warn(const Token& at, std::string text) { result_.warnings.push_back({at.column, std::move(text)}); }
+  const Token* peek() const { return pos_ < count_ ? &tokens_[pos_] : nullptr; }
+  bool at_operator(std::string_view text) const {
+    const Token* t = peek();
+    return t && t->kind == TokenKind::OPERATOR && t->text == text;
+  }
+
+  const Token* tokens_;
+  size_t count_;
+  const ExprContext& context_;
+  size_t pos_ = 0;
+  ExprResult result_;
+};
+
+ExprResult Evaluator::run() {
+  Reloc reloc = Reloc::NONE;
+  if (reloc_prefix(reloc)) {
+    Value v = expression(0);
+    if (reloc == Reloc::HI && v.section == SECTION_ABSOLUTE) v.number = hi_part(v.number);
+    if (reloc == Reloc::LO && v.section == SECTION_ABSOLUTE) v.number = lo_part(v.number);
+    v.reloc = reloc;
+    result_.value = v;
+  } else if (result_.ok) {
+    result_.value = expression(0);
+  }
+  result_.next = pos_;
+  return std::move(result_);
+}
+
+// A leading "%hi" or "%lo" (any case); false, with nothing read, for
+// anything else, and false with an error for an unbalanced parenthesis after
+// it or another "%" word.
+bool Evaluator::reloc_prefix(Reloc& reloc) {
+  if (count_ < 2 || !at_operator("%") || tokens_[1].kind != TokenKind::NAME) return false;
+  if (same_text_ignoring_case(tokens_[1].text, "hi")) {
+    reloc = Reloc::HI;
+  } else if (same_text_ignoring_case(tokens_[1].text, "lo")) {
+    reloc = Reloc::LO;
+  } else {
+    fail(&tokens_[0], "bad expression");
+    return false;
+  }
+  pos_ = 2;
+  int depth = 0;
+  for (size_t i = 2; i < count_ && (i == 2 || depth > 0); ++i) {
+    if (tokens_[i].kind == TokenKind::OPERATOR && tokens_[i].text == "(") ++depth;
+    if (tokens_[i].kind == TokenKind::OPERATOR && tokens_[i].text == ")") --depth;
+  }
+  if (depth > 0) {
+    fail(&tokens_[2], "missing ')'");
+    return false;
+  }
+  return true;
+}
+
+// GNU's expr(rank): operands joined by operators of ranks above `rank`.
+Value Evaluator::expression(int rank) {
+  Value left = operand();
+  while (result_.ok) {
+    const Token* t = peek();
+    const BinaryOp* b = t ? binary_op(*t) : nullptr;
+    if (!b || b->rank <= rank) break;
+    ++pos_;
+    Value right = expression(b->rank);
+    if (right.absent && result_.ok) {
+      warn(*t, "missing operand; zero assumed");
+      right = Value{};
+    }
+    left = apply(*b, *t, left, right);
+  }
+  return left;
+}
+
+Value Evaluator::operand() {
+  const Token* t = peek();
+  if (!t || (t->kind == TokenKind::OPERATOR && t->text == ",")) {
+    Value v;
+    v.absent = true;
+    return v;
+  }
+  ++pos_;
+  switch (t->kind) {
+    case TokenKind::NUMBER:
+    {
+      Value v = constant(static_cast<int64_t>(t->number));
+      v.absent = t->absent;
+      v.big = t->big;
+      return v;
+    }
+    case TokenKind::CHAR:
+      return constant(static_cast<int64_t>(t->number));
+    case TokenKind::NAME:
+    case TokenKind::LOCAL_REF:
+      return symbol(*t);
+    case TokenKind::OPERATOR:
+      if (t->text == "(") {
+        Value v = expression(0);
+        if (result_.ok && !at_operator(")")) {
+          const Token* next = peek();
+          fail(next, std::string("found '") + (next ? next->text[0] : '\n') + "', expected: ')'");
+        }
+        ++pos_;
+        return v;
+      }
+      if (t->text == "-" || t->text == "~" || t->text == "!" || t->text == "+") return unary(*t, operand());
+      if (t->text == "!!") return unary(*t, unary(*t, operand()));  // two unary "!"
+      break;
+    default:
+      break;
+  }
+  fail(t, "bad expression");
+  return Value{};
+}
+
+// A unary operator applied to its operand.
+Value Evaluator::unary(const Token& op, Value v) {
+  if (!result_.ok || !v.known || op.text == "+") return v;
+  if (v.section != SECTION_ABSOLUTE) {
+    fail(&op, "invalid operands (" + std::string(section_text(v)) + ") for `" + std::string(op.text) + "'");
+    return v;
+  }
+  const uint64_t n = static_cast<uint64_t>(v.number);
+  if (op.text == "-") v.number = static_cast<int64_t>(0 - n);
+  if (op.text == "~") v.number = static_cast<int64_t>(~n);
+  if (op.text[0] == '!') v.number = n == 0 ? 1 : 0;
+  v.absent = false;
+  return v;
+}
+
+// A name's value: "." the location counter, else the symbol's.
+Value Evaluator::symbol(const Token& t) {
+  if (t.text == ".") return in_section(context_.location, context_.location_section, {});
+  const SymbolInfo info = context_.symbols.lookup(t.text);
+  switch (info.state) {
+    case SymbolState::DEFINED:
+      return in_section(info.value, info.section, t.text);
+    case SymbolState::UNDEFINED:
+      return in_section(0, SECTION_UNDEFINED, t.text);
+    case SymbolState::NOT_YET_KNOWN:
+      break;
+  }
+  return in_section(0, SECTION_UNDEFINED, t.text, false);
+}
+
+std::string_view Evaluator::section_text(const Value& v) const {
+  if (v.section == SECTION_ABSOLUTE) return "*ABS*";
+  if (v.section == SECTION_UNDEFINED) return "*UND*";
+  return context_.symbols.section_name(v.section);
+}
+
+// A binary operator applied: constants fold; a constant moves a label or
+// an undefined symbol by + or -; two labels of one section subtract and
+// compare to a constant; any other mix is an error.
+Value Evaluator::apply(const BinaryOp& b, const Token& at, Value l, Value r) {
+  if (!result_.ok) return l;
+  if (!l.known || !r.known) return l.known ? r : l;
+  const bool l_abs = l.section == SECTION_ABSOLUTE;
+  const bool r_abs = r.section == SECTION_ABSOLUTE;
+  if (l_abs && r_abs) {
+    Value v = constant(fold(b.op, at, l.number, r.number));
+    v.big = l.big || r.big;
+    return v;
+  }
+  if (b.op == Op::ADD && (l_abs || r_abs)) {
+    Value v = l_abs ? r : l;
+    v.number = fold(Op::ADD, at, l.number, r.number);
+    return v;
+  }
+  if (b.op == Op::SUB && r_abs) {
+    l.number = fold(Op::SUB, at, l.number, r.number);
+    return l;
+  }
+  const bool one_section = l.section == r.section && l.section > SECTION_ABSOLUTE;
+  if (one_section && (b.op == Op::SUB || is_comparison(b.op))) return constant(fold(b.op, at, l.number, r.number));
+  if (b.op == Op::SUB) {
+    fail(&at, "can't resolve " + std::string(section_text(l)) + " - " + std::string(r.symbol));
+  } else {
+    fail(&at, "invalid operands (" + std::string(section_text(l)) + " and " + std::string(section_text(r)) +
+                  " sections) for `" + std::string(b.text) + "'");
+  }
+  return l;
+}
+
+// GNU's arithmetic on two constants: 64 bits wrapping; a division by zero
+// divides by one; a shift outside 0..63 gives 0; a true comparison is -1.
+int64_t Evaluator::fold(Op op, const Token& at, int64_t l, int64_t r) {
+  const uint64_t ul = static_cast<uint64_t>(l);
+  const uint64_t ur = static_cast<uint64_t>(r);
+  if ((op == Op::DIV || op == Op::MOD) && r == 0) {
+    warn(at, "division by zero");
+    r = 1;
+  }
+  if ((op == Op::SHL || op == Op::SHR) && (r < 0 || r > 63)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "shift count out of range (%" PRId64 " is not between 0 and 63)", r);
+    warn(at, text);
+    return 0;
+  }
+  switch (op) {
+    case Op::MUL: return static_cast<int64_t>(ul * ur);
+    case Op::DIV: return r == -1 ? static_cast<int64_t>(0 - ul) : l / r;
+    case Op::MOD: return r == -1 ? 0 : l % r;
+    case Op::SHL: return static_cast<int64_t>(ul << r);
+    case Op::SHR: return static_cast<int64_t>(ul >> r);
+    case Op::OR: return l | r;
+    case Op::OR_NOT: return l | ~r;
+    case Op::XOR: return l ^ r;
+    case Op::AND: return l & r;
+    case Op::ADD: return static_cast<int64_t>(ul + ur);
+    case Op::SUB: return static_cast<int64_t>(ul - ur);
+    case Op::EQ: return truth(l == r);
+    case Op::NE: return truth(l != r);
+    case Op::LT: return truth(l < r);
+    case Op::GT: return truth(l > r);
+    case Op::LE: return truth(l <= r);
+    case Op::GE: return truth(l >= r);
+    case Op::LOGICAL_AND: return l != 0 && r != 0 ? 1 : 0;
+    case Op::LOGICAL_OR: return l != 0 || r != 0 ? 1 : 0;
+  }
+  return 0;
+}
+
+void Evaluator::fail(const Token* at, std::string text) {
+  if (!result_.ok) return;
+  result_.ok = false;
+  result_.error = {at ? at->column : 0, std::move(text)};
+}
+
+}  // namespace
+
+ExprResult evaluate(const Token* tokens, size_t count, const ExprContext& context) {
+  return Evaluator(tokens, count, context).run();
+}
+
+std::optional<std::string> truncation_warning(const Value& v, int bytes) {
+  if (bytes >= 8) return std::nullopt;
+  if (v.big) return "bignum truncated to " + std::to_string(bytes) + " bytes";
+  const uint64_t n = static_cast<uint64_t>(v.number);
+  const uint64_t high = ~uint64_t{0} << (8 * bytes);
+  if ((n & high) == 0 || (n & high) == high) return std::nullopt;
+  char text[80];
+  std::snprintf(text, sizeof text, "value 0x%" PRIx64 " truncated to 0x%" PRIx64, n, n & ~high);
+  return text;
+}
+
+std::string junk_message(const Token& t) {
+  const char c = t.kind == TokenKind::STRING ? '"' : t.text.empty() ? '\n' : t.text[0];
+  return std::string("junk at end of line, first unrecognized character is `") + c + "'";
+}
+
+}  // namespace gnu

@@ -1,0 +1,89 @@
+// The expressions of the GNU assembler: its operators at its ranks, its
+// 64-bit arithmetic, symbols of sections, "." and the %hi and %lo of MIPS.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gnu/lexer.h"
+
+namespace gnu {
+
+inline constexpr int SECTION_ABSOLUTE = 0;
+inline constexpr int SECTION_UNDEFINED = -1;
+
+enum class SymbolState : uint8_t {
+  NOT_YET_KNOWN,  // not defined so far in a first pass; may be defined further on
+  UNDEFINED,      // defined nowhere in the source
+  DEFINED,
+};
+
+struct SymbolInfo {
+  SymbolState state = SymbolState::NOT_YET_KNOWN;
+  int section = SECTION_ABSOLUTE;  // a label's section; SECTION_ABSOLUTE for a constant
+  int64_t value = 0;
+};
+
+// What an expression asks of the symbols around it.
+class SymbolSource {
+ public:
+  virtual SymbolInfo lookup(std::string_view name) const = 0;
+  // The name GNU prints for a section (".text"), for sections above 0.
+  virtual std::string_view section_name(int section) const = 0;
+
+ protected:
+  ~SymbolSource() = default;
+};
+
+enum class Reloc : uint8_t { NONE, HI, LO };
+
+// A value: a constant (SECTION_ABSOLUTE), an offset into a section, or an
+// offset from an undefined symbol; not `known` while a symbol it needs is
+// not yet defined in a first pass.
+struct Value {
+  int64_t number = 0;
+  int section = SECTION_ABSOLUTE;
+  std::string_view symbol;  // the symbol the value came from, if any
+  Reloc reloc = Reloc::NONE;
+  bool known = true;
+  bool absent = false;      // no expression at all
+  bool big = false;         // a number past 64 bits
+};
+
+struct ExprMessage {
+  uint32_t column = 0;
+  std::string text;
+};
+
+struct ExprResult {
+  bool ok = true;
+  Value value;
+  size_t next = 0;  // the first token after the expression
+  ExprMessage error;
+  std::vector<ExprMessage> warnings;
+};
+
+struct ExprContext {
+  const SymbolSource& symbols;
+  int64_t location = 0;  // the value of "."
+  int location_section = SECTION_ABSOLUTE;
+};
+
+// Evaluates the expression at the start of the tokens; it ends before the
+// first token that cannot continue it (a comma, say). A %hi or %lo at its
+// start applies to the whole expression after it, as in GNU.
+ExprResult evaluate(const Token* tokens, size_t count, const ExprContext& context);
+// The upper half of a %hi value, rounded for the sign of the lower half,
+// and the lower half.
+constexpr int64_t hi_part(int64_t v) { return static_cast<int64_t>((static_cast<uint64_t>(v) + 0x8000) >> 16) & 0xffff; }
+constexpr int64_t lo_part(int64_t v) { return v & 0xffff; }
+// GNU's warning for a constant stored in `bytes` bytes that does not fit
+// in them, none when it does.
+std::optional<std::string> truncation_warning(const Value& v, int bytes);
+// GNU's error for a token left over after an expression.
+std::string junk_message(const Token& t);
+
+}  // namespace gnu

@@ -1,0 +1,83 @@
+// The tokens of MIPS assembly as the GNU assembler reads it: comments,
+// statements split at newlines and semicolons, numbers, character
+// literals, strings, names and operators, each token a view into the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gnu {
+
+enum class TokenKind : uint8_t {
+  NAME,       // letters, digits, '.', '_', '$', not starting with a digit
+  NUMBER,     // value in `number`; `big` when it needs more than 64 bits
+  CHAR,       // a character literal; its value in `number`
+  STRING,     // the text between the quotes, escapes still in it
+  LOCAL_REF,  // "1b", "2f": a reference to a numbered local label
+  OPERATOR,   // ( ) , + - * / % ~ ! & | ^ < > = : << >> <= >= == != <> && || !!
+  ERROR,      // text that is no token; `text` is the message
+};
+
+struct Token {
+  TokenKind kind;
+  bool big = false;      // a NUMBER past 64 bits (its low 64 bits kept)
+  bool absent = false;   // a NUMBER of no digits ("0x")
+  uint32_t line = 0;
+  uint32_t column = 0;   // 1-based, in bytes
+  std::string_view text;
+  uint64_t number = 0;
+};
+
+// One statement: the tokens between two newlines or semicolons.
+struct Statement {
+  const Token* tokens = nullptr;
+  size_t count = 0;
+  uint32_t line = 0;           // where the statement's text began, as GNU reports it
+  std::string_view file;       // the file a line marker named, or the reader's name
+};
+
+// A message of the lexer that does not stop it (an unterminated string).
+struct LexWarning {
+  uint32_t line;
+  std::string text;
+};
+
+// Reads statements one after the other from a text that outlives it.
+class Lexer {
+ public:
+  Lexer(std::string_view text, std::string_view file);
+  // The next statement, empty ones included; false at the end of the text.
+  bool next_statement(Statement& out);
+  // Warnings so far, each once ("unterminated string; newline inserted").
+  const std::vector<LexWarning>& warnings() const { return warnings_; }
+
+ private:
+  void skip_blanks_and_comments();
+  bool read_line_marker();
+  void read_token();
+  void read_number(Token& t);
+  void read_char(Token& t);
+  void read_string(Token& t);
+  void read_operator(Token& t);
+  void warn(std::string text);
+
+  std::string_view text_;
+  size_t pos_ = 0;
+  uint32_t line_ = 1;
+  size_t line_start_ = 0;
+  std::string file_;
+  std::vector<Token> tokens_;
+  std::vector<LexWarning> warnings_;
+};
+
+// Whether the byte may be part of a name, and begin one.
+bool is_name_char(char c);
+bool is_name_start(char c);
+// The bytes a STRING token's text stands for, its escapes decoded as GNU
+// decodes them (\n \t \b \f \r \v, \\ \", octal \NNN, hex \xNN..., any other
+// escaped character as itself).
+std::string decode_string(std::string_view text);
+
+}  // namespace gnu

@@ -1,0 +1,24 @@
+// The register names of the GNU assembler for MIPS with the o64 ABI.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace gnu {
+
+enum class RegisterFile : uint8_t { NONE, GENERAL, FLOAT };
+
+struct Register {
+  RegisterFile file = RegisterFile::NONE;
+  uint8_t number = 0;
+};
+
+// The register a name token spells: "$0".."$31" and the o64 names ($zero,
+// $at, $v0.., $t0..$t9, $ta0..$ta3, $s0..$s8, $k0/$kt0.., $gp, $sp, $fp,
+// $ra) in the general file, "$f0".."$f31" in the floating-point file; a
+// number is written without leading zeros and names are lower case only.
+// A coprocessor-0 register is written by its number, as a general one.
+// NONE for any other text, a bare name without "$" among them.
+Register find_register(std::string_view text);
+
+}  // namespace gnu

@@ -1,0 +1,201 @@
+// The GNU front end's expressions: operators, ranks, arithmetic, symbols,
+// %hi and %lo, and GNU's messages.
+#include "gnu/expression.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gnu/gnu_eval.h"
+
+namespace {
+
+using gnu_test::eval_text;
+
+struct ValueCase {
+  const char* text;
+  int64_t value;
+  const char* warning;  // the one warning, or ""
+};
+
+// Each value here is what GNU as gives for `.word TEXT` (in 64 bits).
+TEST(GnuExpression, ConstantsOperatorsAndRanks) {
+  const ValueCase cases[] = {
+      {"2 == 1 + 1", -1, ""},      {"1 < 2 == 1", 0, ""},        {"2 | 1 + 1", 4, ""},
+      {"1 + 2 | 1", 4, ""},        {"1 | 2 ^ 3 & 4", 0, ""},     {"3 * 2 << 1", 12, ""},
+      {"1 << 2 * 3", 12, ""},      {"1 || 0 && 0", 1, ""},       {"0 && 1 || 1", 1, ""},
+      {"1 - 2 - 3", -4, ""},       {"100 / 10 / 5", 2, ""},      {"5 ! 2", -3, ""},
+      {"1+2!3", -1, ""},           {"3 ! 2 * 2", -5, ""},        {"!1 - 1", -1, ""},
+      {"- - 3", 3, ""},            {"-~0", 1, ""},               {"!!5", 1, ""},
+      {"+3", 3, ""},               {"-(1+2)*3", -9, ""},         {"1 <> 1", 0, ""},
+      {"1 != 2", -1, ""},          {"1 >= 1", -1, ""},           {"2 <= 1", 0, ""},
+      {"1 > 0", -1, ""},           {"0 || 3", 1, ""},            {"1 && 2", 1, ""},
+      {"-3 / 2", -1, ""},          {"3 / -2", -1, ""},           {"-3 % 2", -1, ""},
+      {"3 % -2", 1, ""},           {"-1 >> 1", INT64_MAX, ""},   {"0x80000000 >> 31", 1, ""},
+      {"5 / 0", 5, "division by zero"},
+      {"7 % 0", 0, "division by zero"},
+      {"1 << 64", 0, "shift count out of range (64 is not between 0 and 63)"},
+      {"8 >> -1", 0, "shift count out of range (-1 is not between 0 and 63)"},
+      {"1 +", 1, "missing operand; zero assumed"},
+      {"0x+1", 1, ""},             {"'A+1", 66, ""},             {"'\\n1", 101, ""},
+  };
+  gnu_test::TableSymbols symbols;
+  for (const ValueCase& c : cases) {
+    const gnu::ExprResult r = eval_text(c.text, symbols);
+    ASSERT_TRUE(r.ok) << c.text << ": " << r.error.text;
+    EXPECT_EQ(r.value.number, c.value) << c.text;
+    EXPECT_EQ(r.value.section, gnu::SECTION_ABSOLUTE) << c.text;
+    EXPECT_EQ(r.warnings.empty() ? "" : r.warnings[0].text, c.warning) << c.text;
+  }
+}
+
+struct ErrorCase {
+  const char* text;
+  const char* error;
+  uint32_t column;
+};
+
+// GNU's words for each error; the column is where it lies.
+TEST(GnuExpression, Errors) {
+  const ErrorCase cases[] = {
+      {"((1)", "found '\n', expected: ')'", 0},
+      {"(1 2", "found '2', expected: ')'", 4},
+      {"(1))", "junk at end of line, first unrecognized character is `)'", 4},
+      {"* 3", "bad expression", 1},
+      {")", "bad expression", 1},
+      {"1 2", "junk at end of line, first unrecognized character is `2'", 3},
+      {"08", "junk at end of line, first unrecognized character is `8'", 2},
+      {"'AB", "junk at end of line, first unrecognized character is `B'", 3},
+      {"1 + %hi(2)", "bad expression", 5},
+      {"%foo(5)", "bad expression", 1},
+      {"%hi(5", "missing ')'", 4},
+      {"a * 2", "invalid operands (.text and *ABS* sections) for `*'", 3},
+      {"a + b", "invalid operands (.text and .text sections) for `+'", 3},
+      {"b & a", "invalid operands (.text and .text sections) for `&'", 3},
+      {"undef * 2", "invalid operands (*UND* and *ABS* sections) for `*'", 7},
+      {"a - c", "can't resolve .text - c", 3},
+      {"c - a", "can't resolve .data - a", 3},
+  };
+  gnu_test::TableSymbols symbols;
+  symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x100};
+  symbols.table["b"] = {gnu::SymbolState::DEFINED, 1, 0x104};
+  symbols.table["c"] = {gnu::SymbolState::DEFINED, 2, 0x200};
+  for (const ErrorCase& c : cases) {
+    const gnu::ExprResult r = eval_text(c.text, symbols);
+    ASSERT_FALSE(r.ok) << c.text;
+    EXPECT_EQ(r.error.text, c.error) << c.text;
+    EXPECT_EQ(r.error.column, c.column) << c.text;
+  }
+}
+
+TEST(GnuExpression, LabelsSectionsAndLocation) {
+  gnu_test::TableSymbols symbols;
+  symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x100};
+  symbols.table["b"] = {gnu::SymbolState::DEFINED, 1, 0x108};
+  symbols.table["k"] = {gnu::SymbolState::DEFINED, gnu::SECTION_ABSOLUTE, 5};
+  struct Case {
+    const char* text;
+    int64_t value;
+    int section;
+  };
+  const Case cases[] = {
+      {"b - a", 8, gnu::SECTION_ABSOLUTE}, {"b - a == 8", -1, gnu::SECTION_ABSOLUTE},
+      {"a < b", -1, gnu::SECTION_ABSOLUTE}, {"a + 4", 0x104, 1},
+      {"4 + a", 0x104, 1},                  {"a - 4 + k", 0x101, 1},
+      {"k * 3", 15, gnu::SECTION_ABSOLUTE}, {". - a", 0x20, gnu::SECTION_ABSOLUTE},
+      {".", 0x120, 1},                      {"undef + 8", 8, gnu::SECTION_UNDEFINED},
+  };
+  for (const Case& c : cases) {
+    const gnu::ExprResult r = eval_text(c.text, symbols, 0x120, 1);
+    ASSERT_TRUE(r.ok) << c.text << ": " << r.error.text;
+    EXPECT_EQ(r.value.number, c.value) << c.text;
+    EXPECT_EQ(r.value.section, c.section) << c.text;
+    EXPECT_TRUE(r.value.known) << c.text;
+  }
+  EXPECT_EQ(eval_text("undef + 8", symbols).value.symbol, "undef");
+}
+
+// In a first pass a symbol not yet defined makes the value not known, with
+// no error, whatever the operators around it.
+TEST(GnuExpression, ForwardSymbolsInAFirstPass) {
+  gnu_test::TableSymbols symbols;
+  symbols.first_pass = true;
+  symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x100};
+  for (const char* text : {"later", "later + 4", "a - later", "later * a", "(later << 2) | 1", "%hi(later)"}) {
+    const gnu::ExprResult r = eval_text(text, symbols);
+    ASSERT_TRUE(r.ok) << text << ": " << r.error.text;
+    EXPECT_FALSE(r.value.known) << text;
+  }
+  EXPECT_TRUE(eval_text("a - a", symbols).value.known);
+}
+
+TEST(GnuExpression, HiAndLo) {
+  gnu_test::TableSymbols symbols;
+  symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x80001234};
+  struct Case {
+    const char* text;
+    int64_t value;
+    gnu::Reloc reloc;
+  };
+  const Case cases[] = {
+      {"%hi(0x12348000)", 0x1235, gnu::Reloc::HI},   {"%lo(0x12348000)", 0x8000, gnu::Reloc::LO},
+      {"%HI(0x12347fff)", 0x1234, gnu::Reloc::HI},   {"%Lo(0x18000)", 0x8000, gnu::Reloc::LO},
+      {"%hi(-1)", 0, gnu::Reloc::HI},                {"%hi(0)+0x8000", 1, gnu::Reloc::HI},
+      {"%hi(0)*2+0x18000", 2, gnu::Reloc::HI},       {"%hi 0x18000", 2, gnu::Reloc::HI},
+      {"%hi(a)", 0x80001234, gnu::Reloc::HI},
+  };
+  for (const Case& c : cases) {
+    const gnu::ExprResult r = eval_text(c.text, symbols);
+    ASSERT_TRUE(r.ok) << c.text << ": " << r.error.text;
+    EXPECT_EQ(r.value.number, c.value) << c.text;
+    EXPECT_EQ(r.value.reloc, c.reloc) << c.text;
+  }
+  EXPECT_EQ(eval_text("%hi(a)", symbols).value.section, 1);
+}
+
+TEST(GnuExpression, AbsentAndTruncated) {
+  gnu_test::TableSymbols symbols;
+  EXPECT_TRUE(eval_text("0x", symbols).value.absent);
+  EXPECT_TRUE(eval_text("", symbols).value.absent);
+  EXPECT_FALSE(eval_text("0x+1", symbols).value.absent);
+  struct Case {
+    const char* text;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"0xffffffff", ""},
+      {"0xffffffff80000000", ""},
+      {"-2147483649", ""},
+      {"4294967296", "value 0x100000000 truncated to 0x0"},
+      {"0x123456789", "value 0x123456789 truncated to 0x23456789"},
+      {"-16 >> 2", "value 0x3ffffffffffffffc truncated to 0xfffffffc"},
+      {"18446744073709551616", "bignum truncated to 4 bytes"},
+  };
+  for (const Case& c : cases) {
+    const gnu::ExprResult r = eval_text(c.text, symbols);
+    ASSERT_TRUE(r.ok) << c.text;
+    EXPECT_EQ(gnu::truncation_warning(r.value, 4).value_or(""), c.warning) << c.text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// GNU drops the blanks between the two characters of a two-character
+// operator, and reads "!!" between operands as exclusive or.
+TEST(GnuExpression, SplitOperatorsAndDoubleBang) {
+  const std::pair<const char*, int64_t> cases[] = {
+      {"1 < = 2", -1}, {"1 < < 2", 4}, {"1 | | 0", 1},  {"1 & & 1", 1},  {"1 = = 1", -1},
+      {"6 ! ! 3", 5},  {"1 > > 1", 0}, {"1 <  > 2", -1}, {"57 ! !75", 114}, {"57 !!0", 57},
+      {"57 ! (!0)", -1}, {"!!5", 1},
+  };
+  gnu_test::TableSymbols symbols;
+  for (const auto& [text, value] : cases) {
+    const gnu::ExprResult r = gnu_test::eval_text(text, symbols);
+    ASSERT_TRUE(r.ok) << text << ": " << r.error.text;
+    EXPECT_EQ(r.value.number, value) << text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The GNU front end's lexer: tokens, comments, statements, line markers.
+#include "gnu/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using gnu::TokenKind;
+
+struct Line {
+  uint32_t line;
+  std::string file;
+  std::string tokens;  // each token's text, separated by blanks
+};
+
+// Every statement of the text with its line, file and token texts.
+std::vector<Line> statements(const std::string& text) {
+  gnu::Lexer lexer(text, "in.s");
+  std::vector<Line> out;
+  for (gnu::Statement st; lexer.next_statement(st);) {
+    std::string joined;
+    for (size_t i = 0; i < st.count; ++i) {
+      if (i) joined += ' ';
+      joined += st.tokens[i].text;
+    }
+    out.push_back({st.line, std::string(st.file), joined});
+  }
+  return out;
+}
+
+TEST(GnuLexer, StatementsCommentsAndLines) {
+  const std::vector<Line> got = statements(
+      "a: .word 1 # comment ; not a statement\n"
+      "b ; c\n"
+      "/* one\n"
+      "two */ d\n"
+      "e /* x */ f\n");
+  const std::vector<std::pair<uint32_t, std::string>> want = {
+      {1, "a : .word 1"}, {2, "b"}, {2, "c"}, {3, "d"}, {5, "e f"}};
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].line, want[i].first) << i;
+    EXPECT_EQ(got[i].tokens, want[i].second) << i;
+  }
+}
+
+TEST(GnuLexer, TokensCarryLineAndColumn) {
+  gnu::Lexer lexer("x\n/*\n*/  lw $t0, 4($sp)\n", "in.s");
+  gnu::Statement st;
+  ASSERT_TRUE(lexer.next_statement(st));
+  ASSERT_TRUE(lexer.next_statement(st));
+  ASSERT_EQ(st.count, 7u);
+  EXPECT_EQ(st.tokens[0].line, 3u);
+  EXPECT_EQ(st.tokens[0].column, 5u);
+  EXPECT_EQ(st.tokens[1].text, "$t0");
+  EXPECT_EQ(st.tokens[1].column, 8u);
+  EXPECT_EQ(st.tokens[4].kind, TokenKind::OPERATOR);
+}
+
+// A line marker, as GNU reads one: "#", blanks, a number, blanks, a quoted
+// name, optional flag numbers; anything else starting with "#" is a comment.
+TEST(GnuLexer, LineMarkers) {
+  const std::vector<Line> got = statements(
+      "# 40 \"foo.S\"\n"
+      "a\n"
+      "# 7 \"bar.S\" 1 3\n"
+      "b\n"
+      "#10 \"no.S\"\n"
+      "c\n"
+      "# 10\n"
+      "d\n"
+      "  # 20 \"no.S\"\n"
+      "e\n"
+      "# 30 \"no.S\" x\n"
+      "f\n"
+      "#line 5 \"no.S\"\n"
+      "g\n"
+      "#  50  \"i\\\"j.S\"\n"
+      "h\n");
+  std::vector<std::string> where;
+  for (const Line& l : got) {
+    if (!l.tokens.empty()) where.push_back(l.file + ":" + std::to_string(l.line) + " " + l.tokens);
+  }
+  const std::vector<std::string> want = {"foo.S:40 a", "bar.S:7 b",  "bar.S:9 c", "bar.S:11 d",
+                                         "bar.S:13 e", "bar.S:15 f", "bar.S:17 g", "i\"j.S:50 h"};
+  EXPECT_EQ(where, want);
+}
+
+struct NumberCase {
+  const char* text;
+  TokenKind kind;
+  uint64_t value;
+  bool big;
+  const char* rest;  // the text of the next token, if any
+};
+
+TEST(GnuLexer, Numbers) {
+  const NumberCase cases[] = {
+      {"0x1f", TokenKind::NUMBER, 31, false, ""},
+      {"0XAbC", TokenKind::NUMBER, 0xabc, false, ""},
+      {"0b101", TokenKind::NUMBER, 5, false, ""},
+      {"0B11", TokenKind::NUMBER, 3, false, ""},
+      {"017", TokenKind::NUMBER, 15, false, ""},
+      {"08", TokenKind::NUMBER, 0, false, "8"},
+      {"018", TokenKind::NUMBER, 1, false, "8"},
+      {"0b102", TokenKind::NUMBER, 2, false, "2"},
+      {"0x1G", TokenKind::NUMBER, 1, false, "G"},
+      {"0.5", TokenKind::NUMBER, 0, false, ".5"},
+      {"123", TokenKind::NUMBER, 123, false, ""},
+      {"18446744073709551615", TokenKind::NUMBER, ~uint64_t{0}, false, ""},
+      {"18446744073709551616", TokenKind::NUMBER, 0, true, ""},
+      {"0x10000000000000001", TokenKind::NUMBER, 1, true, ""},
+      {"0b", TokenKind::LOCAL_REF, 0, false, ""},
+      {"0b2", TokenKind::LOCAL_REF, 0, false, "2"},
+      {"12f", TokenKind::LOCAL_REF, 12, false, ""},
+  };
+  for (const NumberCase& c : cases) {
+    gnu::Lexer lexer(c.text, "in.s");
+    gnu::Statement st;
+    ASSERT_TRUE(lexer.next_statement(st)) << c.text;
+    ASSERT_GE(st.count, 1u) << c.text;
+    EXPECT_EQ(st.tokens[0].kind, c.kind) << c.text;
+    EXPECT_EQ(st.tokens[0].number, c.value) << c.text;
+    EXPECT_EQ(st.tokens[0].big, c.big) << c.text;
+    EXPECT_EQ(st.count > 1 ? std::string(st.tokens[1].text) : "", c.rest) << c.text;
+  }
+  gnu::Lexer lexer("0x", "in.s");
+  gnu::Statement st;
+  ASSERT_TRUE(lexer.next_statement(st));
+  EXPECT_TRUE(st.tokens[0].absent);
+}
+
+TEST(GnuLexer, CharacterLiterals) {
+  const std::pair<const char*, uint64_t> cases[] = {
+      {"'A", 65},   {"'A'", 65},  {"'\\n", 10}, {"'\\t", 9},   {"'\\b", 8},    {"'\\f", 12},
+      {"'\\r", 13}, {"'\\\\", 92}, {"'\\'", 39}, {"'\\\"", 34}, {"'\\0", 48},  {"'\\a", 97},
+      {"''", 39},   {"' ", 32},   {"'#", 35},   {"';", 59},    {"'A1", 651},  {"'A'1", 651},
+      {"'\\101", 4901}, {"'\\x41", 12041},
+  };
+  for (const auto& [text, value] : cases) {
+    gnu::Lexer lexer(text, "in.s");
+    gnu::Statement st;
+    ASSERT_TRUE(lexer.next_statement(st)) << text;
+    ASSERT_EQ(st.count, 1u) << text;
+    EXPECT_EQ(st.tokens[0].kind, TokenKind::CHAR) << text;
+    EXPECT_EQ(st.tokens[0].number, value) << text;
+  }
+}
+
+TEST(GnuLexer, StringsAndTheirEscapes) {
+  gnu::Lexer lexer(".ascii \"a\\n\\t\\\\\\\"\\b\\f\\r\\101\\1012\\x41\\x4142g\\0\\q\\v\\x\\08\\777\", \"x\"\n",
+                   "in.s");
+  gnu::Statement st;
+  ASSERT_TRUE(lexer.next_statement(st));
+  ASSERT_EQ(st.count, 4u);
+  ASSERT_EQ(st.tokens[1].kind, TokenKind::STRING);
+  EXPECT_EQ(gnu::decode_string(st.tokens[1].text),
+            std::string("a\n\t\\\"\b\f\rAA2ABg\0q\v\0\b\xff", 20));
+  EXPECT_EQ(st.tokens[3].text, "x");
+  EXPECT_TRUE(lexer.warnings().empty());
+}
+
+TEST(GnuLexer, UnterminatedStringAndComment) {
+  gnu::Lexer lexer(".ascii \"abc\n.word 1\n/* open", "in.s");
+  gnu::Statement st;
+  ASSERT_TRUE(lexer.next_statement(st));
+  EXPECT_EQ(st.tokens[1].text, "abc");
+  ASSERT_TRUE(lexer.next_statement(st));
+  EXPECT_EQ(st.count, 2u);
+  while (lexer.next_statement(st)) {
+  }
+  ASSERT_EQ(lexer.warnings().size(), 2u);
+  EXPECT_EQ(lexer.warnings()[0].text, "unterminated string; newline inserted");
+  EXPECT_EQ(lexer.warnings()[0].line, 1u);
+  EXPECT_EQ(lexer.warnings()[1].text, "end of file in multiline comment");
+}
+
+TEST(GnuLexer, NamesAndOperators) {
+  gnu::Lexer lexer("a$b.c_d+.L1<<$t0<>x||y&&!z@", "in.s");
+  gnu::Statement st;
+  ASSERT_TRUE(lexer.next_statement(st));
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < st.count; ++i) texts.emplace_back(st.tokens[i].text);
+  const std::vector<std::string> want = {"a$b.c_d", "+", ".L1", "<<", "$t0", "<>", "x",
+                                         "||",      "y", "&&",  "!",  "z",   "@"};
+  EXPECT_EQ(texts, want);
+  EXPECT_EQ(st.tokens[st.count - 1].kind, TokenKind::ERROR);
+  EXPECT_EQ(st.tokens[0].kind, TokenKind::NAME);
+}
+
+}  // namespace
