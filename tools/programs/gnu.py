@@ -691,7 +691,14 @@ class GnuGen:
 
     # ---- the program --------------------------------------------------------
 
-    def statement(self, row):
+    def next_row(self):
+        """The rows in a shuffled order, each once, then drawn at random."""
+        self.row_index += 1
+        if self.row_index <= len(self.rows):
+            return self.rows[self.row_index - 1]
+        return self.r.choice(ROWS)
+
+    def statement(self):
         r = self.r.random()
         if self.cur.name != ".text":
             if r < 0.12:
@@ -699,7 +706,7 @@ class GnuGen:
             if self.cur.name == ".text.aux" and r < 0.5:
                 return self.row_instruction(self.r.choice(PLAIN), in_text=False)
             return self.data()
-        if r < 0.04:
+        if r < 0.06:
             directive, name = self.r.choice(SECTIONS)
             return self.switch(name, directive)
         if r < 0.07:
@@ -712,21 +719,19 @@ class GnuGen:
             self.line("%d:" % self.r.randint(0, 9))
             self.numeric.append((int(self.lines[-1][0][:-1]), len(self.stmts), len(self.lines) - 1))
             return None
-        return self.row_instruction(row)
+        return self.row_instruction(self.next_row())
 
     def run(self):
-        rows = ROWS[:]
-        self.r.shuffle(rows)
+        self.rows = ROWS[:]
+        self.r.shuffle(self.rows)
+        self.row_index = 0
         self.line("\t.set noreorder")
         self.row_instruction(mnemonics.DEFAULT[-1])   # .text holds at least one word
-        i = 0
-        while i < self.count:
+        # count statements, and at least every row once.
+        while len(self.stmts) < self.count or self.row_index < len(self.rows):
             if self.r.random() < 0.2:
                 self.new_label()
-            row = rows[i] if i < len(rows) else self.r.choice(ROWS)
-            if self.cur.name == ".text" or i >= len(rows):
-                i += 1
-            self.statement(row)
+            self.statement()
         self.switch(".text", "\t.text")
         self.row_instruction(mnemonics.DEFAULT[-1])
         self.resolve()
