@@ -903,5 +903,10 @@ def compare(directory, quillon_image, gnu_binary, seed):
 
 
 # The generators by the syntax of the program given to quillon; each writes
-# DIR/quillon.asm, DIR/gnu.s and DIR/map.tsv for compare.
-GENERATORS = {"quillon": Gen}
+# DIR/gnu.s and DIR/map.tsv, and quillon's own writes DIR/quillon.asm for
+# compare. The GNU-syntax one (programs.gnu) gives quillon gnu.s itself,
+# and writes DIR/symbols.tsv, the label addresses its layout predicts
+# (tests/differential/gnu_run.sh).
+from programs import gnu  # noqa: E402
+
+GENERATORS = {"quillon": Gen, "gnu": gnu.GnuGen}
