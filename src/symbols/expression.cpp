@@ -3,8 +3,9 @@
 // into tokens and evaluated by splitting each range of tokens at its
 // loosest operator. A number or a name alone is the first case; a text whose
 // tokens cannot be read as written has its names replaced by their values in
-// hexadecimal and is checked against the character-sequence rules first. All
-// arithmetic wraps modulo 2^32.
+// hexadecimal and is checked character by character first. Which character
+// may follow which is one table, FOLLOW_GRID, that the tokens as written and
+// the check both read. All arithmetic wraps modulo 2^32.
 #include "symbols/expression.h"
 
 #include <array>
@@ -37,42 +38,145 @@ inline bool is_operator(char c) { return RANKS[static_cast<uint8_t>(c)] >= 0; }
 // The longest run of name characters that substitution accepts.
 constexpr size_t MAX_NAME_RUN = 255;
 
-// Character classes of the check, one bit each.
-enum CharClass : uint8_t {
-  CC_ALPHABET = 1 << 0,    // may stand in a checked text at all
-  CC_OPERATOR = 1 << 1,    // the OPERATORS
-  CC_HEX = 1 << 2,         // 0-9 A-F a-f
-  CC_NOT_FIRST = 1 << 3,   // ) | & + * /
-  CC_NOT_LAST = 1 << 4,    // ( | & + - * / % $
-  CC_NOT_BINARY = 1 << 5,  // 2-9 A-F a-f: a digit radix 2 does not allow
-  CC_LETTER = 1 << 6,      // A-F a-f: a digit radix 10 does not allow
-  CC_NAME = 1 << 7,        // codes 48..122: part of a name run
+// A name character: the codes 48..122, of which a run is one name or number.
+inline bool is_name_char(char c) { return static_cast<uint8_t>(static_cast<uint8_t>(c) - 48) <= 74; }
+
+// The follow table: which character may follow which in an expression, and
+// which may start and end one. The check reads it character by character;
+// the tokens as written read it token by token, a number standing as a digit
+// (the first character of a run is its column, the row after it one of the
+// digit rows). A column is the class of the next character, or the end of
+// the text; "other" is every byte that a checked text may not hold, letters
+// of names beyond A-F included: where it may follow, the check refuses the
+// byte itself (EX_BAD_CHAR) and the tokens as written read it as no run. A
+// row is what stands before: the start, a character, or a digit of a run,
+// whose radix its prefix gives ("$" 16, "%" 2, none 10).
+enum FollowColumn : uint8_t {
+  FC_OPEN,      // (
+  FC_CLOSE,     // )
+  FC_MINUS,     // -
+  FC_OPERATOR,  // | & + * /
+  FC_PERCENT,   // %
+  FC_DOLLAR,    // $
+  FC_BINARY,    // 0 1
+  FC_DECIMAL,   // 2-9
+  FC_LETTER,    // A-F a-f
+  FC_OTHER,     // any other byte
+  FC_END,       // the end of the text
+  FOLLOW_COLUMNS
 };
 
-constexpr std::array<uint8_t, 256> make_classes() {
-  std::array<uint8_t, 256> classes{};
-  auto mark = [&classes](const char* set, uint8_t bit) {
-    for (const char* p = set; *p; ++p) classes[static_cast<uint8_t>(*p)] |= bit;
+enum FollowRow : uint8_t {
+  FR_START,
+  FR_OPEN,
+  FR_CLOSE,
+  FR_OPERATOR,  // the minus too
+  FR_PERCENT,
+  FR_DOLLAR,
+  FR_BINARY_RUN,   // a digit after "%"
+  FR_DECIMAL_RUN,  // a digit of a run without a prefix
+  FR_HEX_RUN,      // a digit after "$"
+  FOLLOW_ROWS
+};
+
+// A number as written ends where a character that is no name character
+// stands, so after one the table is asked only for the columns that the
+// three digit rows share (asserted below): any of them stands for it.
+constexpr FollowRow FR_NUMBER = FR_DECIMAL_RUN;
+
+// y: may follow. -: may not (EX_BAD_SEQUENCE). r: a digit that the radix of
+// the run does not allow (EX_BAD_DIGIT).
+constexpr const char* FOLLOW_GRID[FOLLOW_ROWS] = {
+    //                   (  )  -  op %  $  01 29 AF other end
+    /* start        */ " y  -  y  -  y  y  y  y  y  y     - ",
+    /* (            */ " y  -  y  -  y  y  y  y  y  y     - ",
+    /* )            */ " -  y  y  y  -  -  -  -  -  -     y ",
+    /* - | & + * /  */ " y  -  -  -  y  y  y  y  y  y     - ",
+    /* %            */ " -  -  -  -  -  -  y  -  -  -     - ",
+    /* $            */ " -  -  -  -  -  -  y  y  y  -     - ",
+    /* %-run digit  */ " -  y  y  y  -  -  y  r  r  y     y ",
+    /* digit, no $% */ " -  y  y  y  -  -  y  y  r  y     y ",
+    /* $-run digit  */ " -  y  y  y  -  -  y  y  y  y     y ",
+};
+
+// The column of each byte.
+constexpr std::array<FollowColumn, 256> FOLLOW_CLASSES = [] {
+  std::array<FollowColumn, 256> classes{};
+  for (auto& column : classes) column = FC_OTHER;
+  auto mark = [&classes](const char* set, FollowColumn column) {
+    for (const char* p = set; *p; ++p) classes[static_cast<uint8_t>(*p)] = column;
   };
-  mark("()0123456789ABCDEFabcdef%$", CC_ALPHABET);
-  mark(OPERATORS, CC_ALPHABET);
-  mark(OPERATORS, CC_OPERATOR);
-  mark("0123456789ABCDEFabcdef", CC_HEX);
-  mark(")|&+*/", CC_NOT_FIRST);
-  mark("(|&+-*/%$", CC_NOT_LAST);
-  mark("23456789ABCDEFabcdef", CC_NOT_BINARY);
-  mark("ABCDEFabcdef", CC_LETTER);
-  for (int code = 48; code <= 122; ++code) classes[code] |= CC_NAME;
+  mark("(", FC_OPEN);
+  mark(")", FC_CLOSE);
+  mark(OPERATORS, FC_OPERATOR);
+  mark("-", FC_MINUS);
+  mark("%", FC_PERCENT);
+  mark("$", FC_DOLLAR);
+  mark("01", FC_BINARY);
+  mark("23456789", FC_DECIMAL);
+  mark("ABCDEFabcdef", FC_LETTER);
   return classes;
+}();
+
+inline FollowColumn follow_class(char c) { return FOLLOW_CLASSES[static_cast<uint8_t>(c)]; }
+
+constexpr bool is_digit_column(int column) {
+  return column == FC_BINARY || column == FC_DECIMAL || column == FC_LETTER;
 }
 
-constexpr std::array<uint8_t, 256> CLASSES = make_classes();
+// The grid read into verdicts, and the row that each character leads to: a
+// digit to the row of its run's radix, any other character to its own.
+struct FollowTable {
+  ExprStatus verdict[FOLLOW_ROWS][FOLLOW_COLUMNS];
+  FollowRow next[FOLLOW_ROWS][FOLLOW_COLUMNS];
+};
 
-inline bool has_class(char c, uint8_t bits) {
-  return (CLASSES[static_cast<uint8_t>(c)] & bits) != 0;
+constexpr FollowTable make_follow_table() {
+  // The check stops at a byte of no class, and nothing follows the end: their
+  // rows are never read.
+  constexpr FollowRow OWN_ROW[FOLLOW_COLUMNS] = {
+      FR_OPEN,   FR_CLOSE,  FR_OPERATOR, FR_OPERATOR, FR_PERCENT, FR_DOLLAR,
+      FR_NUMBER, FR_NUMBER, FR_NUMBER,   FR_START,    FR_START};
+  FollowTable table{};
+  for (int row = 0; row < FOLLOW_ROWS; ++row) {
+    int column = 0;
+    for (const char* p = FOLLOW_GRID[row]; *p; ++p) {
+      if (*p == ' ') continue;
+      if (column >= FOLLOW_COLUMNS || (*p != 'y' && *p != '-' && *p != 'r')) throw "bad grid";
+      table.verdict[row][column] = *p == 'y' ? EX_OK : *p == 'r' ? EX_BAD_DIGIT : EX_BAD_SEQUENCE;
+      FollowRow next = OWN_ROW[column];
+      if (is_digit_column(column)) {
+        next = row == FR_PERCENT ? FR_BINARY_RUN
+               : row == FR_DOLLAR ? FR_HEX_RUN
+               : row >= FR_BINARY_RUN ? static_cast<FollowRow>(row)
+                                      : FR_DECIMAL_RUN;
+      }
+      table.next[row][column] = next;
+      ++column;
+    }
+    if (column != FOLLOW_COLUMNS) throw "bad grid";
+  }
+  return table;
 }
 
-inline bool is_name_char(char c) { return has_class(c, CC_NAME); }
+constexpr FollowTable FOLLOW = make_follow_table();
+
+// The digit rows differ in the digits alone, so that FR_NUMBER may stand for
+// a number as written.
+constexpr bool digit_rows_agree() {
+  for (int column = 0; column < FOLLOW_COLUMNS; ++column) {
+    if (is_digit_column(column)) continue;
+    for (const FollowRow row : {FR_BINARY_RUN, FR_HEX_RUN}) {
+      if (FOLLOW.verdict[row][column] != FOLLOW.verdict[FR_NUMBER][column]) return false;
+    }
+  }
+  return true;
+}
+static_assert(digit_rows_agree());
+
+inline ExprStatus follow_verdict(FollowRow before, FollowColumn column) {
+  return FOLLOW.verdict[before][column];
+}
 
 // The value of each hexadecimal digit; 255 for any other byte.
 constexpr std::array<uint8_t, 256> DIGIT_VALUES = [] {
@@ -162,29 +266,30 @@ bool number_or_name(const AsmState& s, const char* text, size_t length, int32_t&
 
 // The tokens of a text. As written (`names` set), a run of name characters
 // is the name of a symbol or a number in the digits of its radix, and every
-// neighbour of a token and every parenthesis must be one the check allows:
-// false for any other text. For a text that has passed the check (`names`
-// clear), the runs are numbers as they stand, and a parenthesis without its
-// partner, which the check lets pass, gets none. False as well when the
-// text has more than `capacity` tokens.
+// token must follow the one before as the follow table allows, the first
+// one start and the last one end the text: false for any other text. For a
+// text that has passed the check (`names` clear), the runs are numbers as
+// they stand, and a parenthesis without its partner, which the check lets
+// pass, gets none. False as well when the text has more than `capacity`
+// tokens.
 bool read_tokens(const AsmState& s, const char* text, size_t length, bool names, ExprToken* tokens,
                  int capacity, int& count) {
-  int open = -1;     // the innermost "(" without its partner yet
-  char last = '\0';  // the kind of the token before: '#', an operator, '(', ')' or none
+  int open = -1;                // the innermost "(" without its partner yet
+  FollowRow before = FR_START;  // what the token before leaves
   count = 0;
   for (size_t i = 0; i < length;) {
     if (count == capacity) return false;
     ExprToken& token = tokens[count];
     const char c = text[i];
+    const FollowColumn column = follow_class(c);
+    if (follow_verdict(before, column) != EX_OK) return false;
     token.start = static_cast<int32_t>(i);
     token.kind = c;
     if (c == '(') {
-      if (last == '#' || last == ')') return false;
       token.match = open;  // the next "(" out, until this one finds its partner
       open = count;
       ++i;
     } else if (c == ')') {
-      if (last != '#' && last != ')') return false;
       token.match = open;
       if (open >= 0) {
         const int outer = tokens[open].match;
@@ -195,14 +300,12 @@ bool read_tokens(const AsmState& s, const char* text, size_t length, bool names,
       }
       ++i;
     } else if (is_operator(c)) {
-      if (last != '#' && last != ')' && !(c == '-' && (last == '\0' || last == '('))) return false;
       ++i;
     } else {
-      if (last == '#' || last == ')') return false;
       i = read_run(s, text, i, length, names, token);
       if (i == 0) return false;
     }
-    last = token.kind;
+    before = token.kind == '#' ? FR_NUMBER : FOLLOW.next[before][column];
     ++count;
   }
   if (open >= 0 && names) return false;
@@ -212,7 +315,7 @@ bool read_tokens(const AsmState& s, const char* text, size_t length, bool names,
     tokens[open].match = -1;
     open = outer;
   }
-  return count > 0 && (last == '#' || last == ')');
+  return follow_verdict(before, FC_END) == EX_OK;
 }
 
 // One evaluation of a list of tokens.
@@ -440,37 +543,18 @@ Status substitute_symbols(AsmState& s, const char* text, std::string& out) {
 
 ExprStatus check_expression(const char* text, int length) {
   if (length <= 0) return EX_EMPTY;
-  int radix = 10;
+  FollowRow before = FR_START;
   int depth = 0;
   for (int i = 0; i < length; ++i) {
-    char c = text[i];
-    if (!has_class(c, CC_ALPHABET)) return EX_BAD_CHAR;
-    if (i == 0 && has_class(c, CC_NOT_FIRST)) return EX_BAD_SEQUENCE;
-    if (i == length - 1 && has_class(c, CC_NOT_LAST)) return EX_BAD_SEQUENCE;
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (i == length - 1) break;
-
-    char d = text[i + 1];
-    if (c == '(' && has_class(d, CC_NOT_FIRST)) return EX_BAD_SEQUENCE;
-    if (c == ')' && !(has_class(d, CC_OPERATOR) || d == ')')) return EX_BAD_SEQUENCE;
-    if (has_class(c, CC_OPERATOR)) {
-      radix = 10;
-      if (has_class(d, CC_OPERATOR) || d == ')') return EX_BAD_SEQUENCE;
-    }
-    if (c == '%') {
-      radix = 2;
-      if (d != '0' && d != '1') return EX_BAD_SEQUENCE;
-    }
-    if (c == '$') {
-      radix = 16;
-      if (!has_class(d, CC_HEX)) return EX_BAD_SEQUENCE;
-    }
-    if (has_class(c, CC_HEX)) {
-      if (d == '$' || d == '%' || d == '(') return EX_BAD_SEQUENCE;
-      if (radix == 2 && has_class(d, CC_NOT_BINARY)) return EX_BAD_DIGIT;
-      if (radix == 10 && has_class(d, CC_LETTER)) return EX_BAD_DIGIT;
-    }
+    const FollowColumn column = follow_class(text[i]);
+    const ExprStatus verdict = follow_verdict(before, column);
+    if (verdict != EX_OK) return verdict;
+    if (column == FC_OTHER) return EX_BAD_CHAR;
+    if (column == FC_OPEN) ++depth;
+    if (column == FC_CLOSE) --depth;
+    before = FOLLOW.next[before][column];
   }
+  const ExprStatus verdict = follow_verdict(before, FC_END);
+  if (verdict != EX_OK) return verdict;
   return depth == 0 ? EX_OK : EX_PAREN;
 }

@@ -43,5 +43,7 @@ inline bool try_evaluate(const AsmState& s, const char* text, size_t length, int
 int32_t evaluate_compound(AsmState& s, const char* text, size_t length);
 // Replaces names of labels and constants by "$" and eight hex digits.
 Status substitute_symbols(AsmState& s, const char* text, std::string& out);
-// Tests the substituted text against the character-sequence rules.
+// Tests the substituted text character by character against the follow
+// table (which character may follow which, which may start and which may
+// end it), then the depth of its parentheses.
 ExprStatus check_expression(const char* text, int length);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/model.h"
 #include "support/test_support.h"
@@ -391,6 +393,71 @@ TEST(ExpressionRoutes, CloseBeforeOpen) {
   EXPECT_FALSE(try_evaluate(t.s, "1)+(2", 5, quiet));
 }
 
+
+// True when a run of name characters begins with a letter A-F: a decimal
+// number to the check, no number to the tokens as written.
+bool letter_starts_a_run(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool letter = std::isxdigit(static_cast<unsigned char>(text[i])) &&
+                        !std::isdigit(static_cast<unsigned char>(text[i]));
+    const bool starts = i == 0 || (!model::is_name_char(text[i - 1]) && text[i - 1] != '$');
+    if (letter && starts) return true;
+  }
+  return false;
+}
+
+// True when a ")" stands before its "(".
+bool closes_first(const std::string& text) {
+  int depth = 0;
+  for (const char c : text) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    if (depth < 0) return true;
+  }
+  return false;
+}
+
+// The follow rules by both routes: every text of up to four characters over
+// characters of each class (a name of a symbol, k, and one of none, g,
+// among them), alone and in parentheses. The check says of each what the literal rules say, the
+// evaluation gives the model's answer, and the tokens as written accept a
+// text exactly when the evaluation does, with its value, but for a run that
+// begins with a letter and a ")" before its "(", which only the check lets
+// pass.
+TEST(ExpressionRoutes, FollowRulesAgreeOnEveryShortText) {
+  const std::string alphabet = "()-+*%$015Akg ";
+  TestState t;
+  append_symbol(t.s.labels, "k", 9);
+  append_symbol(t.s.constants, "5", 7);
+  std::vector<std::string> texts = {""};
+  for (size_t first = 0, length = 1; length <= 4; ++length) {
+    const size_t last = texts.size();
+    for (size_t k = first; k < last; ++k) {
+      for (const char c : alphabet) texts.push_back(texts[k] + c);
+    }
+    first = last;
+  }
+  for (size_t k = 0, short_texts = texts.size(); k < short_texts; ++k) {
+    texts.push_back("(" + texts[k] + ")");
+  }
+  for (const std::string& text : texts) {
+    EXPECT_EQ(check_expression(text.c_str(), static_cast<int>(text.size())), model::check(text))
+        << text;
+    t.s.div_zero_seen = false;
+    const model::Evaluation want = model::evaluate(t.s, false, text);
+    int32_t quiet = 0;
+    const bool as_written = evaluate_as_written(t.s, text.c_str(), text.size(), quiet);
+    const Outcome outcome = evaluate(t, text);
+    EXPECT_EQ(outcome.failed, !want.ok) << text;
+    EXPECT_EQ(outcome.value, want.ok ? want.value : 0) << text;
+    EXPECT_EQ(outcome.printed, want.printed) << text;
+    if (as_written) {
+      EXPECT_TRUE(want.ok) << text;
+      EXPECT_EQ(quiet, want.value) << text;
+    } else if (!letter_starts_a_run(text) && !closes_first(text)) {
+      EXPECT_FALSE(want.ok) << text;
+    }
+  }
+}
 
 // A failed evaluation resets nothing but its own outcome: the next one starts
 // clean.
