@@ -19,6 +19,6 @@ int main() {
     return 1;
   }
   report.print("%.6f %lld\n", std::chrono::duration<double>(end - start).count(),
-               static_cast<long long>(std::filesystem::file_size(s.work_path)));
+               static_cast<long long>(std::filesystem::file_size(s.work_file.path())));
   return 0;
 }

@@ -40,11 +40,9 @@ bool build(const char* source, double (&ms)[STEPS]) {
     last = now;
   };
   const int64_t size = file_size(s.source_path);
-  s.source_room = include_room(size > 0 ? static_cast<size_t>(size) : 0);
   CopyReport report;
-  bool ok = copy_file_keeping(s.source_path, s.work_path, s.source_text, s.source_room, &report) !=
-            ST_FAIL;
-  s.work_file_unwritten = report.reserved;
+  bool ok = s.work_file.make(s.source_path, include_room(size > 0 ? static_cast<size_t>(size) : 0),
+                             report) != ST_FAIL;
   lap(ms[0]);
   ok = ok && expand_includes(s) != ST_FAIL;
   lap(ms[1]);
@@ -53,7 +51,7 @@ bool build(const char* source, double (&ms)[STEPS]) {
   lap(ms[2]);
   ok = ok && load_and_run_pass3(s, records) != ST_FAIL;
   lap(ms[3]);
-  delete_file(s.work_path);
+  delete_file(s.work_file.path());
   ok = ok && finish_image(s) != ST_FAIL;
   delete_file(s.body_path);
   lap(ms[4]);

@@ -37,4 +37,8 @@ else
   echo "clang++ not found: fuzz targets not run"
 fi
 
+# The benchmark's own programs link the core too: they must keep building.
+cmake -S bench -B build-bench -DCMAKE_BUILD_TYPE=Release
+cmake --build build-bench -j"$jobs"
+
 QUILLON=build/quillon bash bench/run.sh --quick

@@ -15,6 +15,7 @@
 #include "common/status.h"
 #include "common/streams.h"
 #include "common/text_buffer.h"
+#include "common/work_file.h"
 
 // A token holds at most 255 characters and its terminator, wherever it stands.
 inline constexpr int TOKEN_SIZE = 256;
@@ -57,7 +58,6 @@ struct AsmState {
   // Paths of the run.
   std::string source_path;
   std::string image_path = "rom.v64";
-  std::string work_path = "~0.tmp";
   std::string body_path = "~1.tmp";
   // Where inputs named in the text are looked for when the current
   // directory has no file of that name, in order.
@@ -81,18 +81,8 @@ struct AsmState {
   int16_t include_index = 0;
   char token[TOKEN_SIZE] = {};
 
-  // The work text when it is held in memory between passes: `work_text_current`
-  // is set while it equals the work file.
-  TextBuffer work_text;
-  bool work_text_current = false;
-
-  // The source as the work file was made from it, `source_room` bytes into
-  // the buffer, for pass 1 to begin with; empty when none was kept.
-  TextBuffer source_text;
-  size_t source_room = 0;
-  // The work file holds room given for its text, not the text, which the
-  // work text then holds (see fill_work_file).
-  bool work_file_unwritten = false;
+  // The work file ~0.tmp and the work text.
+  WorkFile work_file;
 
   // Include expansion.
   int16_t next_include_marker = MARK_INCLUDE_BASE;

@@ -239,10 +239,4 @@ bool write_text_over(AsmState& s, const std::string& path, std::string_view text
   return write_and_close(s, out, text);
 }
 
-bool fill_work_file(AsmState& s) {
-  if (!s.work_file_unwritten || !s.work_text_current) return true;
-  s.work_file_unwritten = false;
-  return write_text_over(s, s.work_path, s.work_text.view());
-}
-
 void delete_file(const std::string& path) { std::remove(path.c_str()); }

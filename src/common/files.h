@@ -57,9 +57,5 @@ bool open_for_rewriting(AsmState& s, const std::string& path, WriteStream& strea
 // and closes it: false after the message of open_for_rewriting or
 // "\nWrite Error!".
 bool write_text_over(AsmState& s, const std::string& path, std::string_view text);
-// Writes the work text into the work file where that holds room only in
-// place of it, so that the file can be read; false after "\nWrite Error!"
-// (or the message of open_for_rewriting) when it cannot be written.
-bool fill_work_file(AsmState& s);
 // Deletes a file; the result is not examined.
 void delete_file(const std::string& path);

@@ -31,7 +31,7 @@ struct HeaderWatch {
 // the state is padded for the scanner; a text from elsewhere may not be.
 // The markers that pass 1 spliced in are offsets in the text.
 void start_pass(AsmState& s, const char* text) {
-  if (s.work_text.holds_memory() && text == s.work_text.c_str()) {
+  if (s.work_file.text().holds_memory() && text == s.work_file.text().c_str()) {
     set_cursor_padded(s, text);
   } else {
     set_cursor(s, text);
@@ -377,9 +377,10 @@ Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWat
   records.statements.clear();
   records.next = 0;
   records.text = nullptr;
-  if (s.text_padded && text == s.work_text.c_str() && s.work_text.size() < UINT32_MAX) {
+  const TextBuffer& work_text = s.work_file.text();
+  if (s.text_padded && text == work_text.c_str() && work_text.size() < UINT32_MAX) {
     records.text = text;
-    records.statements.reserve(s.work_text.size() / 32);
+    records.statements.reserve(work_text.size() / 32);
     advise_huge_pages(records.statements.data(),
                       records.statements.capacity() * sizeof(StatementRecord));
   }
@@ -542,17 +543,13 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
 
 namespace {
 
-// Puts the work file's text into s.work_text, unless it is there already.
+// Makes the work text the work file's, unless it is that already.
 bool load_work_text(AsmState& s, PassRecords& records) {
-  if (s.work_text_current) return true;
+  const Status loaded = s.work_file.load(s);
   // The buffer's memory serves again; what pass 2 kept of its old text no
   // longer holds.
-  records.text = nullptr;
-  if (!read_whole_file(s, s.work_path, s.work_text)) return false;
-  // What the file holds now is its text.
-  s.work_file_unwritten = false;
-  s.work_text_current = true;
-  return true;
+  if (loaded != ST_DONE) records.text = nullptr;
+  return loaded != ST_FAIL;
 }
 
 }  // namespace
@@ -560,7 +557,7 @@ bool load_work_text(AsmState& s, PassRecords& records) {
 Status load_and_run_pass2(AsmState& s, PassRecords& records) {
   const Status status = guard_memory(s.console, [&] {
                           if (!load_work_text(s, records)) return ST_FAIL;
-                          return run_pass2(s, records, s.work_text.c_str());
+                          return run_pass2(s, records, s.work_file.text().c_str());
                         }).value_or(ST_FAIL);
   return status == ST_FAIL ? ST_FAIL : ST_OK;
 }
@@ -574,10 +571,10 @@ Status open_and_run_pass3(AsmState& s, PassRecords& records) {
   }
   // Opening the body file has emptied it; when that is the work file too,
   // its text is read as it is now.
-  if (s.work_text_current && same_file(s.body_path, s.work_path)) s.work_text_current = false;
+  s.work_file.emptied(s.body_path);
   if (!load_work_text(s, records)) return ST_FAIL;
-  const Status status = run_pass3(s, records, s.work_text.c_str());
-  if (s.observer && status != ST_FAIL) s.observer->walked(s.work_text.view());
+  const Status status = run_pass3(s, records, s.work_file.text().c_str());
+  if (s.observer && status != ST_FAIL) s.observer->walked(s.work_file.text().view());
   return status;
 }
 
@@ -593,8 +590,7 @@ Status load_and_run_pass3(AsmState& s, PassRecords& records) {
     s.console.write("\nWrite Error!");
     status = ST_FAIL;
   }
-  s.work_text.release();
-  s.work_text_current = false;
+  s.work_file.release();
   records.text = nullptr;
   std::vector<StatementRecord>().swap(records.statements);
   return status == ST_FAIL ? ST_FAIL : ST_OK;

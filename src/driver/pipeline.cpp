@@ -23,36 +23,94 @@ namespace {
 
 constexpr int EXIT_FAILED = 255;
 
-// Copies the source into the work file; false after saying why not, with no
-// file left behind.
-bool make_work_file(AsmState& s) {
+// The files a build makes, and what a failure leaves of them: the work file
+// ~0.tmp, the body file ~1.tmp and the outputs. The build names each step as
+// it begins; when the scope closes before the build is done, every output
+// the run has opened is removed, and of the temporary files what the step
+// that failed may not leave:
+// - the copy into the work file: the copy made so far (never the source,
+//   nor a file of that name where no copy was begun);
+// - pass 1: nothing, so that ~0.tmp shows the text as far as it got;
+// - pass 2, the check of the inputs against the body file, pass 3: ~0.tmp,
+//   where a failed pass 3 leaves ~1.tmp as far as it got;
+// - the checks of the outputs and the image: ~1.tmp.
+class BuildFiles {
+ public:
+  enum class Step {
+    CHECK_SOURCE, WORK_FILE, PASS1, PASS2, CHECK_BODY, PASS3, CHECK_OUTPUTS, IMAGE, EXTRAS, DONE
+  };
+
+  explicit BuildFiles(AsmState& s) : s_(s) {}
+  ~BuildFiles() {
+    if (step_ == Step::DONE) return;
+    if (work_made_ && step_ != Step::PASS1 &&
+        (step_ != Step::WORK_FILE || !same_file(s_.source_path, s_.work_file.path()))) {
+      delete_file(s_.work_file.path());
+    }
+    if (body_made_) delete_file(s_.body_path);
+    discard_outputs(s_);
+  }
+  BuildFiles(const BuildFiles&) = delete;
+  BuildFiles& operator=(const BuildFiles&) = delete;
+
+  void begin(Step step) {
+    step_ = step;
+    if (step == Step::WORK_FILE) work_made_ = true;
+  }
+  // The copy into the work file was not begun: a file of that name is not the run's.
+  void work_file_not_begun() { work_made_ = false; }
+  // Pass 3 is done: the work file goes, and the body file is the run's.
+  void passes_done() {
+    delete_file(s_.work_file.path());
+    work_made_ = false;
+    body_made_ = true;
+  }
+  // The image is complete, and has taken the body file's place.
+  void image_done() { body_made_ = false; }
+
+  // Ends the build as the step begun last has failed: ends its messages
+  // and gives the exit status. The copy has printed its own; a pass's end
+  // with a line feed, any other step's with "Build Aborted!".
+  int failed() {
+    if (step_ == Step::PASS1 || step_ == Step::PASS2 || step_ == Step::PASS3) {
+      s_.console.write("\n");
+    } else if (step_ != Step::WORK_FILE) {
+      s_.console.write("\nBuild Aborted!\n");
+    }
+    return EXIT_FAILED;
+  }
+  // Ends the build as it has succeeded, with every file left as it is.
+  int done() {
+    step_ = Step::DONE;
+    return 0;
+  }
+
+ private:
+  AsmState& s_;
+  Step step_ = Step::CHECK_SOURCE;
+  bool work_made_ = false;
+  bool body_made_ = false;
+};
+
+// Copies the source into the work file; false after saying why not.
+bool make_work_file(AsmState& s, BuildFiles& files) {
   CopyReport report;
   // The source's text is kept for pass 1, which need not read it again.
-  Status copied;
   const int64_t size = file_size(s.source_path);
-  if (size > 0) {
-    s.source_room = include_room(static_cast<size_t>(size));
-    copied = copy_file_keeping(s.source_path, s.work_path, s.source_text, s.source_room, &report);
-  } else {
-    copied = copy_file(s.source_path, s.work_path, &report);
-  }
-  if (copied == ST_FAIL) {
-    s.source_text.release();
+  const size_t room = size > 0 ? include_room(static_cast<size_t>(size)) : 0;
+  if (s.work_file.make(s.source_path, room, report) == ST_FAIL) {
     if (report.write_failed) {
       s.console.write("\nWrite Error!");
-      delete_file(s.work_path);
     } else {
       s.console.write("\nFile not found/readable!");
+      files.work_file_not_begun();
     }
     return false;
   }
   if (report.saw_nul) {
-    s.source_text.release();
     s.console.print("\nFile >%s< contains a NUL byte!", s.source_path.c_str());
-    delete_file(s.work_path);
     return false;
   }
-  s.work_file_unwritten = report.reserved;
   note_input(s.files, s.source_path);
   return true;
 }
@@ -67,11 +125,13 @@ void progress(AsmState& s, const char* text) {
 // The work files are the run's own, made, emptied and deleted as it goes:
 // a source that is one of them (by any name or link) would be lost, and so
 // would any other input that is the body file once pass 3 begins. Refuses
-// such a run before that file is written; true after the refusal.
+// such a run before that file is written; true after the refusal has been
+// printed.
 bool refuse_work_file_input(AsmState& s, bool source_only) {
   const std::string* clash = nullptr;
   if (source_only) {
-    for (const std::string* work : {&s.work_path, &s.body_path}) {
+    const std::string* const work_files[] = {&s.work_file.path(), &s.body_path};
+    for (const std::string* work : work_files) {
       if (!clash && same_file(s.source_path, *work)) clash = work;
     }
   } else {
@@ -80,7 +140,6 @@ bool refuse_work_file_input(AsmState& s, bool source_only) {
   }
   if (clash == nullptr) return false;
   s.console.print("\nOutput file >%s< is also an input of this run!", clash->c_str());
-  s.console.write("\nBuild Aborted!\n");
   return true;
 }
 
@@ -138,8 +197,7 @@ bool refuse_outputs(AsmState& s, const Options& options) {
 }
 
 // What a build writes besides the image, after the image is complete. False
-// after a message, with the image and whatever else it wrote removed, so
-// that a failed run leaves none of its files behind.
+// after a message.
 bool finish_extras(AsmState& s, const Options& options, const Listing& listing) {
   const bool ok = guard_memory(s.console, [&] {
                     bool written = !options.checksum || fill_image_checksum(s) != ST_FAIL;
@@ -154,19 +212,19 @@ bool finish_extras(AsmState& s, const Options& options, const Listing& listing) 
                     }
                     return written;
                   }).value_or(false);
-  if (ok) return true;
-  discard_outputs(s);
-  return false;
+  return ok;
 }
 
 int build(AsmState& s, const Options& options) {
   // Another run in this directory would meet this one's temporary files
   // under the same names; the runs take turns for the whole build.
   const DirectoryLock turn(".");
+  // Declared after the turn, so that a failed build's files are removed
+  // while it is held.
+  BuildFiles files(s);
   const auto& args = options.arguments;
   s.image_path = args.size() == 2 ? args[1] : "rom.v64";
   s.body_path = "~1.tmp";
-  s.work_path = "~0.tmp";
   s.source_path = args[0];
   s.include_dirs = options.include_dirs;
   s.extended = options.extended;
@@ -186,61 +244,44 @@ int build(AsmState& s, const Options& options) {
   // reported, and takes back the outputs begun, instead of ending the run
   // with an image cut short.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (refuse_work_file_input(s, true)) return EXIT_FAILED;
-  const std::optional<bool> made = guard_memory(s.console, [&] { return make_work_file(s); });
-  if (!made.value_or(false)) {
-    // A copy cut short for want of memory leaves no file behind.
-    if (!made && !same_file(s.source_path, s.work_path)) delete_file(s.work_path);
-    return EXIT_FAILED;
+  using Step = BuildFiles::Step;
+  if (refuse_work_file_input(s, true)) return files.failed();
+  files.begin(Step::WORK_FILE);
+  if (!guard_memory(s.console, [&] { return make_work_file(s, files); }).value_or(false)) {
+    return files.failed();
   }
   s.header_requested = false;
   ListingScope listing(s, !options.listing_path.empty());
 
+  files.begin(Step::PASS1);
   progress(s, "\nPass1 ");
-  if (expand_includes(s) == ST_FAIL) {
-    s.console.write("\n");
-    return EXIT_FAILED;
-  }
+  if (expand_includes(s) == ST_FAIL) return files.failed();
+  files.begin(Step::PASS2);
   progress(s, "ok!\nPass2 ");
   PassRecords records;
-  if (load_and_run_pass2(s, records) == ST_FAIL) {
-    s.console.write("\n");
-    delete_file(s.work_path);
-    return EXIT_FAILED;
-  }
+  if (load_and_run_pass2(s, records) == ST_FAIL) return files.failed();
   progress(s, "ok!");
-  if (refuse_work_file_input(s, false)) {
-    delete_file(s.work_path);
-    return EXIT_FAILED;
-  }
+  files.begin(Step::CHECK_BODY);
+  if (refuse_work_file_input(s, false)) return files.failed();
+  files.begin(Step::PASS3);
   progress(s, "\nPass3 ");
-  if (load_and_run_pass3(s, records) == ST_FAIL) {
-    s.console.write("\n");
-    delete_file(s.work_path);
-    return EXIT_FAILED;
-  }
+  if (load_and_run_pass3(s, records) == ST_FAIL) return files.failed();
   s.console.write("ok!");
-  delete_file(s.work_path);
+  files.passes_done();
+  files.begin(Step::CHECK_OUTPUTS);
   if (guard_memory(s.console, [&] {
         return refuse_outputs(s, options) || (options.checksum && refuse_checksum(s));
       }).value_or(true)) {
-    s.console.write("\nBuild Aborted!\n");
-    delete_file(s.body_path);
-    return EXIT_FAILED;
+    return files.failed();
   }
+  files.begin(Step::IMAGE);
   if (guard_memory(s.console, [&] { return finish_image(s); }).value_or(ST_FAIL) == ST_FAIL) {
-    s.console.write("\nBuild Aborted!\n");
-    delete_file(s.work_path);
-    delete_file(s.body_path);
-    // An image cut short must not pass for a fresh one.
-    discard_outputs(s);
-    return EXIT_FAILED;
+    return files.failed();
   }
-  if (!finish_extras(s, options, listing.listing())) {
-    s.console.write("\nBuild Aborted!\n");
-    return EXIT_FAILED;
-  }
-  return 0;
+  files.image_done();
+  files.begin(Step::EXTRAS);
+  if (!finish_extras(s, options, listing.listing())) return files.failed();
+  return files.done();
 }
 
 int run(AsmState& s, int argc, const char* const* argv) {

@@ -199,7 +199,7 @@ Status dir_file(AsmState& s, bool emit) {
 
   const std::string path = find_input(s, name);
   // The work file is read with its text in it.
-  if (s.work_file_unwritten && same_file(path, s.work_path) && !fill_work_file(s)) return ST_FAIL;
+  if (!s.work_file.fill_for_reading(s, path)) return ST_FAIL;
   ReadStream file;
   // In pass 3 the body file is being written and would be read back; a run
   // whose pass 2 read it is refused before pass 3 begins.

@@ -56,14 +56,13 @@ class Sweep {
   bool load(AsmState& s) {
     // The text that the work file was just made of needs no reading; it
     // holds no NUL, or the copy would have failed.
-    if (s.source_text.holds_memory()) {
-      store_ = std::move(s.source_text);
-      text_ = unwritten_ = s.source_room;
+    if (s.work_file.take_kept_source(store_, text_)) {
+      unwritten_ = text_;
       return true;
     }
-    const int64_t size = file_size(s.work_path);
+    const int64_t size = file_size(s.work_file.path());
     const size_t room = include_room(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!read_whole_file(s, s.work_path, store_, room)) return false;
+    if (!read_whole_file(s, s.work_file.path(), store_, room)) return false;
     text_ = room;
     unwritten_ = room;
     // The scanner ends the text at its first NUL, and so does every rewrite.
@@ -131,12 +130,12 @@ class Sweep {
   Status finish(AsmState& s, Status status) {
     settle_returns(s, nullptr);
     if (!out_.is_open()) {
-      if (status != ST_FAIL || !s.work_file_unwritten) return status;
-      // The copy has given the work file room only.
-      s.work_file_unwritten = false;
-      write_text_over(s, s.work_path,
-                      std::string_view(store_.data() + text_, store_.size() - text_));
-      return ST_FAIL;
+      // Where the copy has given the work file room only, a failed sweep
+      // writes the text into it.
+      if (status == ST_FAIL) {
+        s.work_file.fill_with(s, std::string_view(store_.data() + text_, store_.size() - text_));
+      }
+      return status;
     }
     bool ok = write_out(s, store_.size());
     if (ok && status == ST_FAIL && !out_.hand_over_kept()) {
@@ -147,7 +146,7 @@ class Sweep {
       s.console.write("\nWrite Error!");
       ok = false;
     }
-    s.work_file_unwritten = ok && out_.holds_room();
+    s.work_file.rewritten(ok && out_.holds_room());
     return ok ? status : ST_FAIL;
   }
 
@@ -168,9 +167,9 @@ class Sweep {
   // given room, the buffer holding the text.
   bool open_out(AsmState& s) {
     if (out_.is_open()) return true;
-    if (!open_for_rewriting(s, s.work_path, out_)) return false;
+    if (!open_for_rewriting(s, s.work_file.path(), out_)) return false;
     // A work file seen under another name too is given the bytes.
-    if (is_sole_file(s.work_path)) out_.give_room_only(store_);
+    if (is_sole_file(s.work_file.path())) out_.give_room_only(store_);
     return true;
   }
 
@@ -313,7 +312,7 @@ bool read_include(AsmState& s, const char* name, std::string& bytes) {
   const std::string path = find_input(s, name);
   // The work file is being rewritten while the sweep runs, so what it holds
   // is no text that could be included.
-  if (same_file(path, s.work_path)) return false;
+  if (same_file(path, s.work_file.path())) return false;
   ReadStream in;
   if (!in.open(path)) return false;
   note_input(s.files, path);
@@ -397,7 +396,6 @@ Status expand_includes(AsmState& s) {
   s.big_endian = true;
   s.next_include_marker = MARK_INCLUDE_BASE;
   s.at_eof = false;
-  s.work_text_current = false;
   Sweep sweep;
   if (!guard_memory(s.console, [&] { return sweep.load(s); }).value_or(false)) return ST_FAIL;
   // A sweep that runs out of memory stops between two expansions, and the
@@ -407,7 +405,6 @@ Status expand_includes(AsmState& s) {
       guard_memory(s.console, [&] { return sweep.finish(s, swept); }).value_or(ST_FAIL);
   // The text is the work file's, or the one that the room in the work file
   // stands for, and the next pass need not read it again.
-  s.work_text_current = status != ST_FAIL;
-  s.work_text = sweep.take();
+  s.work_file.hand_on(sweep.take(), status != ST_FAIL);
   return status;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -15,11 +16,13 @@ namespace {
 std::vector<StatementRecord> records_of(TestState& t, const std::string& text,
                                         bool extended = false) {
   t.s.extended = extended;
-  EXPECT_TRUE(t.s.work_text.resize(text.size()));
-  std::memcpy(t.s.work_text.data(), text.data(), text.size());
+  TextBuffer work_text;
+  EXPECT_TRUE(work_text.resize(text.size()));
+  std::memcpy(work_text.data(), text.data(), text.size());
+  t.s.work_file.hand_on(std::move(work_text), true);
   PassRecords records;
-  EXPECT_EQ(run_pass2(t.s, records, t.s.work_text.c_str()), ST_DONE) << t.out();
-  EXPECT_EQ(records.text, t.s.work_text.c_str());
+  EXPECT_EQ(run_pass2(t.s, records, t.s.work_file.text().c_str()), ST_DONE) << t.out();
+  EXPECT_EQ(records.text, t.s.work_file.text().c_str());
   return records.statements;
 }
 

@@ -50,6 +50,10 @@ TEST(WorkText, BodyFileThatIsTheWorkFile) {
       {"with an include word that is never expanded", ".byte 1,2,3,4 ; .include\nnop\n", "",
        "~1.tmp", "~0.tmp", {"main.asm"}, passes + "\nBuild Aborted!\n", 255,
        {"main.asm"}},
+      // Pass 3 reads the work file as opening the body file left it, empty,
+      // and so never meets the statement that only it would reject.
+      {"with a word that only pass 3 evaluates", ".word nowhere\n", "", "~1.tmp", "~0.tmp",
+       {"main.asm"}, passes + "\nBuild Aborted!\n", 255, {"main.asm"}},
   };
   for (const Linked& c : cases) check_linked(c);
 }

@@ -169,9 +169,9 @@ class IncludesTest : public testing::Test {
     // A failed sweep leaves its text in the work file; a sweep that ends
     // holds it, and the work file holds it once filled.
     if (!outcome.failed) {
-      EXPECT_TRUE(s.work_text_current);
-      EXPECT_TRUE(fill_work_file(s));
-      EXPECT_EQ(testing::PrintToString(std::string(s.work_text.view())),
+      EXPECT_TRUE(s.work_file.fill_for_reading(s, kWork));
+      EXPECT_EQ(s.work_file.load(s), ST_DONE);
+      EXPECT_EQ(testing::PrintToString(std::string(s.work_file.text().view())),
                 testing::PrintToString(read_file(kWork)));
     }
     outcome.out = s.console.captured();
