@@ -321,3 +321,25 @@ TEST(GnuMacrosOracle, EveryExpansionIsTheWordsOfTheGnuAssembler) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pass 1 sizes a statement before the values known later are: every
+// statement of the program takes as many words whatever they turn out to be.
+TEST(GnuMacrosOracle, SizesDoNotDependOnValuesKnownLater) {
+  for (const Line& line : program_lines(0)) {
+    MacroStatement s = line.statement;
+    gnu::MacroExpansion first, second;
+    ASSERT_TRUE(gnu::expand_gnu_macro(s, first));
+    for (int i = 0; i < s.count; ++i) {
+      if (s.operands[i].kind >= MacroOperand::VALUE && !s.operands[i].known) {
+        s.operands[i].value = 0x7ffff123;
+      }
+    }
+    s.address = 0x80123450;
+    ASSERT_TRUE(gnu::expand_gnu_macro(s, second));
+    EXPECT_EQ(first.count, second.count) << gnu_text(s, line.name);
+  }
+}
+
+}  // namespace
