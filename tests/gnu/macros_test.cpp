@@ -44,6 +44,8 @@ TEST(GnuMacros, ExpandIntoTheWordsOfTheGnuAssembler) {
        {0x24080001, 0x00084438, 0x35082345, 0x00084438, 0x35086789}},
       {statement("dli", {R(8), K(0x7fffffffffffffff)}), {0x2408ffff, 0x0008407a}},
       {statement("dli", {R(8), K(0xffff00000000)}), {0x3408ffff, 0x0008403c}},
+      {statement("dli", {R(8), K(static_cast<int64_t>(0xffff000000000000))}),
+       {0x3408ffff, 0x0008443c}},
       // la: a constant as li, a later value by %hi/%lo, a base added.
       {statement("la", {R(8), K(0x8000)}), {0x34088000}},
       {statement("la", {R(8), K(0x80000400)}), {0x3c088000, 0x35080400}},
