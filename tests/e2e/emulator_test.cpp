@@ -2,6 +2,7 @@
 // exchanged byte order, with and without checksum words, each image is
 // booted headless in the emulator's interpreter, and every line the program
 // prints through the IS-Viewer port must come out exactly and in order.
+// The example in GNU syntax is built by GNU binutils and run the same way.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/gnu_words.h"
 #include "e2e/harness.h"
 
 extern char** environ;
@@ -389,5 +391,114 @@ INSTANTIATE_TEST_SUITE_P(Examples, Emulator, testing::ValuesIn(emulator_cases())
                          [](const auto& info) {
                            return info.param.program.name + "_" + info.param.form.name;
                          });
+
+// --- The example in GNU syntax ----------------------------------------------
+
+const std::vector<std::string> kHelloGnuLines = {
+    "hello from GNU syntax", "sum 1..100 = 0x13BA", "li 0x12345678 ok", "li -32768 ok",
+    "li 0x8000 ok",          "la table ok",         "all checks passed",
+};
+
+// Where .text starts: the header at 0xA4000000, the code from 0xA4000040,
+// where the boot path runs it.
+constexpr const char* kHelloGnuOrigin = "0xA4000000";
+
+// The words in single quotes for the shell, quotes inside escaped.
+std::string shell_words(const std::vector<std::string>& words) {
+  std::string line;
+  for (const auto& word : words) {
+    if (!line.empty()) line += ' ';
+    line += '\'';
+    for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
+// Runs a GNU tool in the directory; its output (both streams) is left in
+// gnu.out there. Whether it ended with status 0.
+bool run_gnu_tool(const e2e::TempDir& dir, const std::vector<std::string>& command) {
+  std::string line = "cd " + shell_words({dir.path()}) + " && " + shell_words(command) +
+                     " >gnu.out 2>&1";
+  return std::system(line.c_str()) == 0;
+}
+
+// Builds examples/hello_gnu.s in the directory with GNU as, ld (and the
+// fixed section script) and objcopy, as docs/gnu-sections.md gives them, and
+// returns the image's name there; each tool must succeed without a word
+// (a warning would stop it: --fatal-warnings).
+std::string build_with_gnu(const e2e::TempDir& dir) {
+  dir.write("hello_gnu.s", read_example("hello_gnu.s"));
+  const std::string script = std::string(QUILLON_SOURCE_DIR) + "/tests/differential/gnu-sections.ld";
+  const std::vector<std::vector<std::string>> commands = {
+      {"mips-linux-gnu-as", "-march=vr4300", "-EB", "-mabi=o64", "--fatal-warnings", "-o",
+       "hello_gnu.o", "hello_gnu.s"},
+      {"mips-linux-gnu-ld", "-T", script, std::string("-Ttext=") + kHelloGnuOrigin,
+       "--fatal-warnings", "-o", "hello_gnu.elf", "hello_gnu.o"},
+      {"mips-linux-gnu-objcopy", "-O", "binary", "hello_gnu.elf", "gnu.z64"},
+  };
+  for (const auto& command : commands) {
+    bool ran = run_gnu_tool(dir, command);
+    EXPECT_TRUE(ran) << command[0] << " failed:\n" << dir.read("gnu.out");
+    EXPECT_EQ(dir.read("gnu.out"), "") << command[0];
+  }
+  return "gnu.z64";
+}
+
+constexpr const char* kNoGnuTools =
+    "GNU binutils for MIPS are not installed (Debian: binutils-mips-linux-gnu)";
+
+// The GNU-built image is the whole cartridge: the header the source writes
+// as data is the one quillon writes for .v64header and the same .romname,
+// the image is the 4096 bytes the emulator takes, and it prints every line.
+TEST(EmulatorGnu, HelloGnuBuiltByGnuPrintsEveryLine) {
+  if (!e2e::gnu_tools_present(true)) GTEST_SKIP() << kNoGnuTools;
+  std::optional<std::string> emulator = find_emulator();
+  if (!emulator) GTEST_SKIP() << "mupen64plus is not installed (Debian: mupen64plus-ui-console)";
+
+  e2e::TempDir dir;
+  std::string image_name = build_with_gnu(dir);
+  std::string image = dir.read(image_name);
+  EXPECT_EQ(image.size(), 4096u);
+
+  dir.write("header.asm", "        .v64header\n        .romname \"QUILLON HELLO GNU\"\n");
+  e2e::RunResult header_run = e2e::run_quillon(dir, {"header.asm", "header.z64"});
+  ASSERT_EQ(header_run.status, 0) << header_run.out;
+  std::string header = dir.read("header.z64");
+  ASSERT_EQ(header.size(), 64u);
+  EXPECT_EQ(e2e::hex(image.substr(0, 64)), e2e::hex(header));
+
+  EmulatorRun run = run_emulator(dir, *emulator, image_name, kHelloGnuLines.size());
+  std::string context = "emulator output:\n" + joined(run.output) + "stderr:\n" +
+                        dir.read("emulator.err");
+  EXPECT_FALSE(run.timed_out) << "no last line after " << kEmulatorSeconds << " s\n" << context;
+  EXPECT_EQ(run.printed, kHelloGnuLines) << context;
+  const std::string crc_line = "Core: CRC: FFFFFFFF FFFFFFFF";
+  bool reported = std::find(run.output.begin(), run.output.end(), crc_line) != run.output.end();
+  EXPECT_TRUE(reported) << "no line \"" << crc_line << "\"\n" << context;
+}
+
+// Once quillon reads GNU syntax, `quillon --syntax gnu --origin 0xA4000000`
+// must build the same example into the very image GNU builds, byte for
+// byte (so it prints the same lines). Until then quillon refuses the option
+// and the test is skipped; any other failure of the run fails it.
+TEST(EmulatorGnu, QuillonBuildsTheImageGnuBuilds) {
+  if (!e2e::gnu_tools_present(true)) GTEST_SKIP() << kNoGnuTools;
+  e2e::TempDir dir;
+  std::string gnu_image = dir.read(build_with_gnu(dir));
+
+  // The source's meaning is GNU's own: the larger language has no part in
+  // it, so the run is not repeated with --extended.
+  e2e::RunResult run = e2e::run_quillon_default_only(
+      dir, {"--syntax", "gnu", "--origin", kHelloGnuOrigin, "hello_gnu.s", "quillon.z64"});
+  if (run.status != 0 && run.out.find("Unknown option >--syntax<") != std::string::npos) {
+    GTEST_SKIP() << "this quillon reads no GNU syntax: " << run.out;
+  }
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  std::string image = dir.read("quillon.z64");
+  std::optional<size_t> wrong = first_difference(image, gnu_image);
+  EXPECT_FALSE(wrong) << "quillon's image (" << image.size() << " bytes) differs from GNU's ("
+                      << gnu_image.size() << " bytes) at offset " << *wrong;
+}
 
 }  // namespace

@@ -260,9 +260,10 @@ def symbol_seed_cases():
 
 def example_cases():
     """Each example program with every other example file beside it, alone and
-    with every listing."""
+    with every listing. The examples in GNU syntax (.s), which GNU binutils
+    build, are left out, so that adding one changes no case."""
     directory = os.path.join(ROOT, "examples")
-    files = {n: read(os.path.join(directory, n)) for n in listed(directory)}
+    files = {n: read(os.path.join(directory, n)) for n in listed(directory) if not n.endswith(".s")}
     cases = []
     for n in sorted(files):
         if n.endswith(".asm"):
