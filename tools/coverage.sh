@@ -35,6 +35,8 @@ cmake --build "$build" -j "$jobs" >/dev/null
 profiles=$build/profiles
 rm -rf "$profiles"
 mkdir -p "$profiles"
+# A test's child process that runs as another user writes its profile too.
+chmod 1777 "$profiles"
 # Tests that fail still count towards coverage, but the script says so.
 status=0
 LLVM_PROFILE_FILE="$profiles/%p.profraw" ctest --test-dir "$build" -j "$jobs" \

@@ -335,7 +335,7 @@ struct KeyIndex {
 };
 
 template <int Size, class Key, class SlotOf>
-constexpr KeyIndex<Size> enter_keys(const Key* keys, int count, int base, SlotOf slot_of) {
+consteval KeyIndex<Size> enter_keys(const Key* keys, int count, int base, SlotOf slot_of) {
   KeyIndex<Size> index;
   for (auto& slot : index.rows) slot = NO_ROW;
   for (int i = 0; i < count; ++i) {
@@ -372,7 +372,7 @@ struct RowIndex {
   KeyIndex<INDEX_SIZE> index;
 };
 
-constexpr RowIndex build_index(uint64_t multiplier) {
+consteval RowIndex build_index(uint64_t multiplier) {
   const auto slot_of = [multiplier](uint64_t key) { return slot_for(key, multiplier); };
   return {multiplier, enter_keys<INDEX_SIZE>(ROW_KEYS.data(), INSN_COUNT, 0, slot_of)};
 }
@@ -381,7 +381,7 @@ constexpr RowIndex build_index(uint64_t multiplier) {
 // its own first slot, or of the one that displaces the fewest: a mnemonic
 // is then found at the first probe, and the search takes no turn that the
 // processor has to guess.
-constexpr RowIndex ROW_INDEX = [] {
+constexpr RowIndex ROW_INDEX = []() consteval {
   RowIndex best = build_index(0x9E3779B97F4A7C15ull);
   uint64_t candidate = 0x9E3779B97F4A7C15ull;
   for (int tries = 0; tries < 256 && best.index.displaced > 0; ++tries) {
@@ -425,7 +425,7 @@ constexpr unsigned extended_slot(const LongKey& key) {
 }
 
 // Whether the mnemonic of a row is one of the default language's.
-constexpr bool default_mnemonic(const char* mnemonic) {
+consteval bool default_mnemonic(const char* mnemonic) {
   bool fits = false;
   const uint64_t key = pack_key(mnemonic, &fits);
   if (!fits) return false;
@@ -438,7 +438,7 @@ constexpr bool default_mnemonic(const char* mnemonic) {
 // The packed key of every row that only the larger language has, by row
 // number from INSN_COUNT on; rows that are forms of a default mnemonic are
 // not looked up by name and keep an empty key.
-constexpr std::array<LongKey, EXTENDED_INSN_COUNT> EXTENDED_KEYS = [] {
+constexpr std::array<LongKey, EXTENDED_INSN_COUNT> EXTENDED_KEYS = []() consteval {
   std::array<LongKey, EXTENDED_INSN_COUNT> keys{};
   for (int i = 0; i < EXTENDED_INSN_COUNT; ++i) {
     const char* mnemonic = INSN_TABLE[INSN_COUNT + i].mnemonic;
@@ -484,7 +484,7 @@ namespace {
 // in its delay slot: a row with a branch displacement or a jump target for
 // an operand, or a jump through a register (jr, jalr: SPECIAL, the function
 // 001000 or 001001).
-constexpr bool transfers_control(const InsnEntry& row) {
+consteval bool transfers_control(const InsnEntry& row) {
   for (int i = 0; i < row.operand_count; ++i) {
     if (row.operand_kind[i] == OP_RELATIVE || row.operand_kind[i] == OP_TARGET) return true;
   }
@@ -492,7 +492,7 @@ constexpr bool transfers_control(const InsnEntry& row) {
   return pattern.substr(0, 6) == "000000" && pattern.substr(26, 5) == "00100";
 }
 
-constexpr std::array<bool, INSN_ROWS> DELAY_SLOT = [] {
+constexpr std::array<bool, INSN_ROWS> DELAY_SLOT = []() consteval {
   std::array<bool, INSN_ROWS> slot{};
   for (int row = 0; row < INSN_ROWS; ++row) slot[row] = transfers_control(INSN_TABLE[row]);
   return slot;

@@ -8,7 +8,7 @@ namespace {
 constexpr uint8_t NAME_START = 1;
 constexpr uint8_t NAME_PART = 2;
 
-constexpr std::array<uint8_t, 256> make_name_classes() {
+consteval std::array<uint8_t, 256> make_name_classes() {
   std::array<uint8_t, 256> classes{};
   for (int c = 'a'; c <= 'z'; ++c) classes[c] = NAME_START | NAME_PART;
   for (int c = 'A'; c <= 'Z'; ++c) classes[c] = NAME_START | NAME_PART;

@@ -26,7 +26,7 @@ enum ByteClass : uint8_t {
 };
 
 // The class of a byte where a token may begin.
-constexpr ByteClass byte_class(int byte) {
+consteval ByteClass byte_class(int byte) {
   if (byte == 0) return BC_NUL;
   if (byte == '\n') return BC_LF;
   if (byte == ';') return BC_COMMENT;
@@ -37,7 +37,7 @@ constexpr ByteClass byte_class(int byte) {
   return BC_WORD;
 }
 
-inline constexpr std::array<ByteClass, 256> BYTE_CLASS = [] {
+inline constexpr std::array<ByteClass, 256> BYTE_CLASS = []() consteval {
   std::array<ByteClass, 256> table{};
   for (int byte = 0; byte < 256; ++byte) table[byte] = byte_class(byte);
   return table;

@@ -120,7 +120,7 @@ constexpr std::array<FollowColumn, 256> FOLLOW_CLASSES = [] {
 
 inline FollowColumn follow_class(char c) { return FOLLOW_CLASSES[static_cast<uint8_t>(c)]; }
 
-constexpr bool is_digit_column(int column) {
+consteval bool is_digit_column(int column) {
   return column == FC_BINARY || column == FC_DECIMAL || column == FC_LETTER;
 }
 
@@ -131,7 +131,7 @@ struct FollowTable {
   FollowRow next[FOLLOW_ROWS][FOLLOW_COLUMNS];
 };
 
-constexpr FollowTable make_follow_table() {
+consteval FollowTable make_follow_table() {
   // The check stops at a byte of no class, and nothing follows the end: their
   // rows are never read.
   constexpr FollowRow OWN_ROW[FOLLOW_COLUMNS] = {
@@ -163,7 +163,7 @@ constexpr FollowTable FOLLOW = make_follow_table();
 
 // The digit rows differ in the digits alone, so that FR_NUMBER may stand for
 // a number as written.
-constexpr bool digit_rows_agree() {
+consteval bool digit_rows_agree() {
   for (int column = 0; column < FOLLOW_COLUMNS; ++column) {
     if (is_digit_column(column)) continue;
     for (const FollowRow row : {FR_BINARY_RUN, FR_HEX_RUN}) {

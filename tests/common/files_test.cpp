@@ -67,6 +67,25 @@ TEST_F(Files, CopyKeepsEveryByteValue) {
   EXPECT_FALSE(report.write_failed);
 }
 
+// A copy onto the source itself leaves every byte in place, and still sees
+// a NUL byte in it.
+TEST_F(Files, CopyOntoItselfKeepsTheBytesAndSeesANul) {
+  const std::string bytes("ab\0cd", 5);
+  put("src", bytes);
+  for (const std::string& to : {at("src"), (dir_ / "." / "src").string()}) {
+    CopyReport report;
+    EXPECT_EQ(copy_file(at("src"), to, &report), ST_OK) << to;
+    EXPECT_EQ(get("src"), bytes) << to;
+    EXPECT_TRUE(report.saw_nul) << to;
+    EXPECT_FALSE(report.write_failed) << to;
+  }
+  put("plain", "abc");
+  CopyReport report;
+  EXPECT_EQ(copy_file(at("plain"), at("plain"), &report), ST_OK);
+  EXPECT_FALSE(report.saw_nul);
+  EXPECT_EQ(get("plain"), "abc");
+}
+
 TEST_F(Files, CopyOfMissingSourceCreatesNothing) {
   EXPECT_EQ(copy_file(at("nothing"), at("dst")), ST_FAIL);
   EXPECT_FALSE(fs::exists(at("dst")));

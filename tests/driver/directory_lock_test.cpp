@@ -3,15 +3,22 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -92,6 +99,8 @@ TEST_F(DirectoryLockTest, UnreadableDirectoryIsLockedThroughALockFileThatStays) 
   ASSERT_EQ(::pipe(to_child), 0);
   ASSERT_EQ(::pipe(from_child), 0);
   ASSERT_EQ(::chmod(dir_.c_str(), 0333), 0);
+  // Nothing buffered is handed to the child, which ends through exit.
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -107,7 +116,8 @@ TEST_F(DirectoryLockTest, UnreadableDirectoryIsLockedThroughALockFileThatStays) 
       char go;
       if (::read(to_child[0], &go, 1) != 1) ::_exit(3);
     }
-    ::_exit(0);
+    // exit, not _exit: a build that counts what runs writes its record.
+    std::exit(0);
   }
   ::close(to_child[0]);
   ::close(from_child[1]);
@@ -151,6 +161,48 @@ TEST_F(DirectoryLockTest, UnreadableDirectoryIsLockedThroughALockFileThatStays) 
     EXPECT_TRUE(lock.held());
   }
   EXPECT_TRUE(fs::exists(lock_file));
+}
+
+// A wait for the lock that a signal interrupts goes on waiting, and the
+// lock is had once the other holder lets go. The signals come while the
+// waiting thread sits in flock, which a handler without SA_RESTART makes
+// fail with EINTR.
+std::atomic<int> interruptions{0};
+
+void count_interruption(int) { interruptions.fetch_add(1); }
+
+TEST_F(DirectoryLockTest, WaitInterruptedBySignalGoesOnWaiting) {
+  const int other = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  struct sigaction action = {};
+  struct sigaction previous = {};
+  action.sa_handler = count_interruption;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+  interruptions = 0;
+  std::atomic<bool> done{false};
+  bool held = false;
+  std::thread waiter([&] {
+    DirectoryLock lock(dir_.c_str());
+    held = lock.held();
+    done = true;
+  });
+  // Several signals, so that some find the thread inside flock.
+  for (int i = 0; i < 5 && !done; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::pthread_kill(waiter.native_handle(), SIGUSR1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool waited = !done;
+  ::flock(other, LOCK_UN);
+  ::close(other);
+  waiter.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_TRUE(waited) << "the lock was had while another held it";
+  EXPECT_GT(interruptions.load(), 0);
+  EXPECT_TRUE(held);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,6 +153,50 @@ TEST(StatementRecords, LiIsSizedByWhatIsSettled) {
     EXPECT_EQ(records[2].bytes(), c.bytes) << c.value;
     EXPECT_EQ(t.out(), "") << c.value << ": pass 2 prints nothing for li's value";
   }
+}
+
+// What pass 3 walks after pass 2 has walked the work text: that text, with
+// the records pass 2 kept; the same bytes loaded again as the work text, for
+// which no record holds; or a copy from elsewhere, not padded for the scanner.
+enum class Pass3Text { KEPT, RELOADED, ELSEWHERE };
+
+TextBuffer buffer_of(const std::string& text) {
+  TextBuffer buffer;
+  EXPECT_TRUE(buffer.resize(text.size()));
+  std::memcpy(buffer.data(), text.data(), text.size());
+  return buffer;
+}
+
+// The bytes pass 3 writes.
+std::string pass3_image(const std::string& text, Pass3Text over) {
+  TestState t;
+  t.s.work_file.hand_on(buffer_of(text), true);
+  PassRecords records;
+  EXPECT_EQ(run_pass2(t.s, records, t.s.work_file.text().c_str()), ST_DONE) << t.out();
+  const std::string path =
+      (std::filesystem::path(testing::TempDir()) / "quillon-pass3-image.bin").string();
+  EXPECT_TRUE(t.s.output.open(path));
+  if (over == Pass3Text::RELOADED) t.s.work_file.hand_on(buffer_of(text), true);
+  const std::string copy = text;
+  const char* walked = over == Pass3Text::ELSEWHERE ? copy.c_str() : t.s.work_file.text().c_str();
+  EXPECT_NE(run_pass3(t.s, records, walked), ST_FAIL) << t.out();
+  EXPECT_TRUE(t.s.output.close());
+  EXPECT_EQ(t.out(), "");
+  std::ifstream in(path, std::ios::binary);
+  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  return image;
+}
+
+// Pass 3 over a text that pass 2 kept no records for reads each instruction
+// line afresh and writes the words that the records give.
+TEST(Pass3, TextWithoutRecordsIsEncodedAsTheWorkText) {
+  const std::string text =
+      "loop: addiu r1, r1, -1 ; count\n bne r1, r0, loop\n nop\n jr r31\n lui r2, $1234\n";
+  const std::string kept = pass3_image(text, Pass3Text::KEPT);
+  EXPECT_EQ(kept.size(), 20u);
+  EXPECT_EQ(pass3_image(text, Pass3Text::RELOADED), kept) << "loaded again";
+  EXPECT_EQ(pass3_image(text, Pass3Text::ELSEWHERE), kept) << "from elsewhere";
 }
 
 }  // namespace

@@ -178,6 +178,27 @@ TEST(GnuLexer, UnterminatedStringAndComment) {
   EXPECT_EQ(lexer.warnings()[1].text, "end of file in multiline comment");
 }
 
+// A literal cut off by the end of its line or of the text: a character
+// literal with nothing after the quote (or its backslash) is an error token;
+// a string at the end of the text ends there, with GNU's warning.
+TEST(GnuLexer, LiteralsCutOffByTheEnd) {
+  for (const char* text : {".word '\n", ".word '\\\n", ".word '"}) {
+    gnu::Lexer lexer(text, "in.s");
+    gnu::Statement st;
+    ASSERT_TRUE(lexer.next_statement(st)) << text;
+    ASSERT_EQ(st.count, 2u) << text;
+    EXPECT_EQ(st.tokens[1].kind, TokenKind::ERROR) << text;
+  }
+  gnu::Lexer lexer(".ascii \"abc", "in.s");
+  gnu::Statement st;
+  ASSERT_TRUE(lexer.next_statement(st));
+  ASSERT_EQ(st.count, 2u);
+  EXPECT_EQ(st.tokens[1].kind, TokenKind::STRING);
+  EXPECT_EQ(st.tokens[1].text, "abc");
+  ASSERT_EQ(lexer.warnings().size(), 1u);
+  EXPECT_EQ(lexer.warnings()[0].text, "end of file in string; '\"' inserted");
+}
+
 TEST(GnuLexer, NamesAndOperators) {
   gnu::Lexer lexer("a$b.c_d+.L1<<$t0<>x||y&&!z@", "in.s");
   gnu::Statement st;
