@@ -70,7 +70,8 @@ if [ "$status" -ne 0 ]; then
   failed=$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Failed).*/\1/p' "$build/ctest.log")
   others=""
   for t in $failed; do
-    case " $limited " in *" $t "*) ;; *) others="$others $t" ;; esac
+    # The same tests run again under the extended-language repeat.
+    case " $limited " in *" ${t#extended_law.} "*) ;; *) others="$others $t" ;; esac
   done
   if [ -n "$others" ]; then
     echo "coverage.sh: tests failed:$others (see $build/ctest.log)" >&2
