@@ -12,12 +12,14 @@
 #include "common/streams.h"
 #include "driver/options.h"
 #include "driver/passes.h"
+#include "gnu/assembler.h"
 #include "output/checksum.h"
 #include "output/depfile.h"
 #include "output/header.h"
 #include "output/listing.h"
 #include "output/symbol_file.h"
 #include "source/includes.h"
+#include "symbols/expression.h"
 
 namespace {
 
@@ -159,7 +161,53 @@ bool finish_extras(AsmState& s, const Options& options, const Listing& listing) 
   return false;
 }
 
-int build(AsmState& s, const Options& options) {
+// The three passes of the quillon syntax, up to the body file; false after
+// the message, with the work file deleted.
+bool run_quillon_passes(AsmState& s) {
+  progress(s, "\nPass1 ");
+  if (expand_includes(s) == ST_FAIL) {
+    s.console.write("\n");
+    return false;
+  }
+  progress(s, "ok!\nPass2 ");
+  PassRecords records;
+  if (load_and_run_pass2(s, records) == ST_FAIL) {
+    s.console.write("\n");
+    delete_file(s.work_path);
+    return false;
+  }
+  progress(s, "ok!");
+  if (refuse_work_file_input(s, false)) {
+    delete_file(s.work_path);
+    return false;
+  }
+  progress(s, "\nPass3 ");
+  if (load_and_run_pass3(s, records) == ST_FAIL) {
+    s.console.write("\n");
+    delete_file(s.work_path);
+    return false;
+  }
+  s.console.write("ok!");
+  delete_file(s.work_path);
+  return true;
+}
+
+// The GNU syntax's two passes, up to the body file; false after the
+// messages, with the work file and any body begun deleted.
+bool run_gnu_passes(AsmState& s, const gnu::GnuOptions& options) {
+  progress(s, "\nPass1+2 ");
+  const Status status =
+      guard_memory(s.console, [&] { return gnu::assemble(s, options); }).value_or(ST_FAIL);
+  delete_file(s.work_path);
+  if (status == ST_FAIL) {
+    s.console.write("\n");
+    return false;
+  }
+  s.console.write("ok!");
+  return true;
+}
+
+int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_options) {
   // Another run in this directory would meet this one's temporary files
   // under the same names; the runs take turns for the whole build.
   const DirectoryLock turn(".");
@@ -196,31 +244,11 @@ int build(AsmState& s, const Options& options) {
   s.header_requested = false;
   ListingScope listing(s, !options.listing_path.empty());
 
-  progress(s, "\nPass1 ");
-  if (expand_includes(s) == ST_FAIL) {
-    s.console.write("\n");
+  if (gnu_options != nullptr) {
+    if (!run_gnu_passes(s, *gnu_options)) return EXIT_FAILED;
+  } else if (!run_quillon_passes(s)) {
     return EXIT_FAILED;
   }
-  progress(s, "ok!\nPass2 ");
-  PassRecords records;
-  if (load_and_run_pass2(s, records) == ST_FAIL) {
-    s.console.write("\n");
-    delete_file(s.work_path);
-    return EXIT_FAILED;
-  }
-  progress(s, "ok!");
-  if (refuse_work_file_input(s, false)) {
-    delete_file(s.work_path);
-    return EXIT_FAILED;
-  }
-  progress(s, "\nPass3 ");
-  if (load_and_run_pass3(s, records) == ST_FAIL) {
-    s.console.write("\n");
-    delete_file(s.work_path);
-    return EXIT_FAILED;
-  }
-  s.console.write("ok!");
-  delete_file(s.work_path);
   if (guard_memory(s.console, [&] {
         return refuse_outputs(s, options) || (options.checksum && refuse_checksum(s));
       }).value_or(true)) {
@@ -241,6 +269,51 @@ int build(AsmState& s, const Options& options) {
     return EXIT_FAILED;
   }
   return 0;
+}
+
+// Reads --origin and every --define in the numbers of the syntax: into the
+// GNU options, or into the state for the quillon syntax. False after the
+// message for a value that is no number.
+bool read_definitions(AsmState& s, const Options& options, bool gnu_syntax,
+                      gnu::GnuOptions& gnu_options) {
+  const auto value_of = [&](const std::string& text, int64_t& value) {
+    if (gnu_syntax) return gnu::parse_number(text, value);
+    s.operand_error = ST_OK;
+    s.console.hold();
+    const size_t mark = s.console.pending_size();
+    value = evaluate_expression(s, text.c_str());
+    s.console.truncate(mark);
+    s.console.release();
+    const bool ok = s.operand_error != ST_FAIL;
+    s.operand_error = ST_OK;
+    return ok;
+  };
+  if (!options.origin.empty()) {
+    int64_t origin = 0;
+    if (!value_of(options.origin, origin) || origin < 0 || origin > 0xFFFFFFFFll) {
+      s.console.print("\nBad address >%s< after --origin!\n", options.origin.c_str());
+      return false;
+    }
+    gnu_options.origin = static_cast<uint64_t>(origin);
+    if (!gnu_syntax) s.start_location = static_cast<int32_t>(static_cast<uint32_t>(origin));
+  }
+  for (const std::string& definition : options.definitions) {
+    const size_t equals = definition.find('=');
+    int64_t value = 0;
+    const std::string name = definition.substr(0, equals);
+    if (equals == std::string::npos || equals == 0 ||
+        !value_of(definition.substr(equals + 1), value)) {
+      s.console.print("\nBad definition >%s< after --define! It is NAME=VALUE.\n",
+                      definition.c_str());
+      return false;
+    }
+    if (gnu_syntax) {
+      gnu_options.definitions.emplace_back(name, value);
+    } else {
+      s.definitions.emplace_back(name, definition.substr(equals + 1));
+    }
+  }
+  return true;
 }
 
 int run(AsmState& s, int argc, const char* const* argv) {
@@ -264,7 +337,14 @@ int run(AsmState& s, int argc, const char* const* argv) {
     s.console.write("\nIf no target file is specified it will be named >rom.v64<\n");
     return EXIT_FAILED;
   }
-  return build(s, options);
+  gnu::GnuOptions gnu_options;
+  const bool gnu_syntax = options.syntax == "gnu";
+  if (!read_definitions(s, options, gnu_syntax, gnu_options)) return EXIT_FAILED;
+  if (gnu_syntax && !options.listing_path.empty()) {
+    s.console.write("\nA listing is not written for --syntax gnu yet!\n");
+    return EXIT_FAILED;
+  }
+  return build(s, options, gnu_syntax ? &gnu_options : nullptr);
 }
 
 }  // namespace
