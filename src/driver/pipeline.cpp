@@ -281,7 +281,8 @@ bool read_definitions(AsmState& s, const Options& options, bool gnu_syntax,
     s.operand_error = ST_OK;
     s.console.hold();
     const size_t mark = s.console.pending_size();
-    value = evaluate_expression(s, text.c_str());
+    // quillon's numbers are 32-bit; $80000000 is an address.
+    value = static_cast<uint32_t>(evaluate_expression(s, text.c_str()));
     s.console.truncate(mark);
     s.console.release();
     const bool ok = s.operand_error != ST_FAIL;

@@ -125,6 +125,7 @@ class Assembler final : public SymbolSource {
   void auto_align(uint64_t size);
   void record_align(uint64_t align) { current().align = std::max(current().align, align); }
   void align_to(const Stmt& st, uint64_t align, bool explicit_fill, uint8_t fill);
+  void put_code_gap(uint64_t gap);
   int section_index(std::string_view name);
   void switch_to(std::string_view name);
 
@@ -198,6 +199,7 @@ class Assembler final : public SymbolSource {
   std::vector<Settings> pushed_;
   bool delay_slot_ = false;   // the next instruction stands in a delay slot
   size_t insn_at_ = 0;        // the mnemonic's token in the statement being encoded
+  int operand_shift_ = 0;     // 1 in a two-operand form, whose messages count as written
   std::deque<std::pair<std::string, std::string>> files_;  // name, text
   std::vector<std::string> include_names_;
   uint64_t wantsize_ = 0;
@@ -406,11 +408,6 @@ void Assembler::define_label(const Stmt& st, std::string_view name) {
     error(st, "symbol `" + std::string(name) + "' is already defined");
     return;
   }
-  if (pass_ == 2 && sym.label && (sym.section != static_cast<int>(cur_) + 1 ||
-                                   sym.value != static_cast<int64_t>(here()))) {
-    // Pass 1 placed the label elsewhere: a size changed between the passes.
-    error(st, "label `" + std::string(name) + "' moved between the passes");
-  }
   sym.section = static_cast<int>(cur_) + 1;
   sym.value = static_cast<int64_t>(here());
   sym.pass = pass_;
@@ -567,7 +564,12 @@ void Assembler::auto_align(uint64_t size) {
   record_align(size);
   std::vector<std::string> waiting;
   waiting.swap(pending_labels_);
-  put_fill(0, gap);
+  // In code under .set reorder the gap is filled as an alignment's is.
+  if (current().code && !settings_.noreorder) {
+    put_code_gap(gap);
+  } else {
+    put_fill(0, gap);
+  }
   pending_labels_.swap(waiting);
   flush_pending_labels(padded);
   pending_labels_.clear();
@@ -730,15 +732,27 @@ void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
   for (int64_t i = 0; i < repeat; ++i) put(item, static_cast<size_t>(size));
 }
 
+// A gap in code under .set reorder: a zero byte to an even offset, a
+// 16-bit nop (0x0C00) to a word boundary, then zeros.
+void Assembler::put_code_gap(uint64_t gap) {
+  if (gap > 0 && (here() & 1) != 0) {
+    put_fill(0, 1);
+    --gap;
+  }
+  if (gap >= 2 && (here() & 3) == 2) {
+    const uint8_t nop16[2] = {0x0C, 0x00};
+    put(nop16, 2);
+    gap -= 2;
+  }
+  put_fill(0, gap);
+}
+
 void Assembler::align_to(const Stmt&, uint64_t align, bool explicit_fill, uint8_t fill) {
   const uint64_t padded = (here() + align - 1) / align * align;
   const uint64_t gap = padded - here();
   record_align(align);
-  // In code under .set reorder a gap of 2 mod 4 bytes ends in a 16-bit nop.
-  if (!explicit_fill && current().code && !settings_.noreorder && gap % 4 == 2) {
-    put_fill(0, gap - 2);
-    const uint8_t nop16[2] = {0x0C, 0x00};
-    put(nop16, 2);
+  if (!explicit_fill && current().code && !settings_.noreorder) {
+    put_code_gap(gap);
     return;
   }
   put_fill(explicit_fill ? fill : 0, gap);
@@ -1084,6 +1098,7 @@ bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile
 bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low,
                                   int64_t high, int32_t& out) {
   const std::string text = "`" + statement_text(st, insn_at_) + "'";
+  index -= operand_shift_;
   if (op.n == 0 || (op.n == 1 && op.t[0].kind == TokenKind::NAME && op.t[0].text[0] == '$')) {
     error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text);
     return false;
@@ -1172,6 +1187,18 @@ bool Assembler::jump_operand(const Stmt& st, const Operand& op, int32_t& out) {
 
 // offset(base), (base), %lo(sym)(base).
 bool Assembler::memory_operand(const Stmt& st, const Operand& op, int32_t& offset, int32_t& base) {
+  // An absolute address of 16 bits is an offset from $0.
+  if (op.n >= 1 && !is_op(op.t[op.n - 1], ")")) {
+    const ExprResult r = expr(op.t, op.n);
+    if (r.ok && r.next == op.n && r.value.known && r.value.section == SECTION_ABSOLUTE &&
+        r.value.reloc == Reloc::NONE && r.value.number >= -32768 && r.value.number <= 32767) {
+      base = 0;
+      offset = static_cast<int32_t>(r.value.number);
+      return true;
+    }
+    // The rest (a symbol, a wider address) is a macro of two words.
+    return false;
+  }
   if (op.n < 3 || !is_op(op.t[op.n - 1], ")") || !is_op(op.t[op.n - 3], "(")) return false;
   const Operand reg = {op.t + op.n - 2, 1};
   if (!register_operand(st, reg, RegisterFile::GENERAL, base)) return false;
@@ -1265,10 +1292,10 @@ bool Assembler::builtin_macro(const Stmt& st, const std::string& m, std::vector<
     real = "beq", out = {ops[0], zero, ops[1]};
   } else if (m == "bnez" && ops.size() == 2) {
     real = "bne", out = {ops[0], zero, ops[1]};
-  } else if ((m == "neg" || m == "negu") && ops.size() == 2) {
-    real = m == "neg" ? "sub" : "subu", out = {ops[0], zero, ops[1]};
-  } else if (m == "not" && ops.size() == 2) {
-    real = "nor", out = {ops[0], ops[1], zero};
+  } else if ((m == "neg" || m == "negu") && (ops.size() == 2 || ops.size() == 1)) {
+    real = m == "neg" ? "sub" : "subu", out = {ops[0], zero, ops.back()};
+  } else if (m == "not" && (ops.size() == 2 || ops.size() == 1)) {
+    real = "nor", out = {ops[0], ops.back(), zero};
   } else if (m == "jalr" && ops.size() == 1) {
     out = {{&RA, 1}, ops[0]};
     real = "jalr";
@@ -1290,6 +1317,7 @@ bool Assembler::builtin_macro(const Stmt& st, const std::string& m, std::vector<
 
 void Assembler::instruction(const Stmt& st, size_t at) {
   std::string m = lower(st.t[at].text);
+  operand_shift_ = 0;
   std::vector<Operand> ops = split_operands(st.t + at + 1, st.n - at - 1);
   if (ops.size() == 1 && ops[0].n == 0) ops.clear();
   for (const Operand& op : ops) {
@@ -1326,6 +1354,26 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     return;
   }
   int form = insn_form(row, static_cast<int>(ops.size()), true);
+  // Two-operand forms: the destination is also the first source
+  // (addu D,S is addu D,D,S; neg D is neg D,D).
+  if (form < 0 && ops.size() + 1 == static_cast<size_t>(insn_most_operands(row, true)) &&
+      insn_rows()[insn_form(row, insn_most_operands(row, true), true)].operand_kind[0] !=
+          OP_NONE && !ops.empty()) {
+    const int full = insn_form(row, static_cast<int>(ops.size()) + 1, true);
+    const uint8_t* kinds = insn_rows()[full].operand_kind;
+    if (kinds[0] == kinds[1] && (kinds[0] == OP_REGISTER || kinds[0] == OP_FPU_REGISTER)) {
+      ops.insert(ops.begin(), ops[0]);
+      form = full;
+      operand_shift_ = 1;
+    }
+  }
+  // GNU's three-operand division into $0 is the division itself.
+  if (form < 0 && ops.size() == 3 && (m == "div" || m == "divu" || m == "ddiv" || m == "ddivu") &&
+      ops[0].n == 1 && find_register(ops[0].t[0].text).file == RegisterFile::GENERAL &&
+      find_register(ops[0].t[0].text).number == 0) {
+    ops.erase(ops.begin());
+    form = insn_form(row, 2, true);
+  }
   if (form < 0) {
     invalid(st);
     put_value(0, 4);
