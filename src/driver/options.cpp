@@ -131,10 +131,6 @@ bool parse_options(int count, const char* const* words, Options& options, std::s
       (options.*row->paths).push_back(std::move(path));
     }
   }
-  if (!options.syntax.empty() && options.syntax != "gnu" && options.syntax != "quillon") {
-    error = "Unknown syntax >" + options.syntax + "<! --syntax takes gnu or quillon.";
-    return false;
-  }
   return true;
 }
 

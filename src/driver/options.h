@@ -24,8 +24,7 @@ struct Options {
 
 // Splits the command line (without the program name) into options and
 // arguments. False with `error` set to a sentence for the console when an
-// option is unknown, lacks the word that follows it, or --syntax names no
-// syntax.
+// option is unknown or lacks the word that follows it.
 bool parse_options(int count, const char* const* words, Options& options, std::string& error);
 
 // The text of --help and --version, each ending with a line feed.

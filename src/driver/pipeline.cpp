@@ -338,6 +338,11 @@ int run(AsmState& s, int argc, const char* const* argv) {
     s.console.write("\nIf no target file is specified it will be named >rom.v64<\n");
     return EXIT_FAILED;
   }
+  if (!options.syntax.empty() && options.syntax != "gnu" && options.syntax != "quillon") {
+    s.console.print("\nUnknown syntax >%s<! --syntax takes gnu or quillon.\n",
+                    options.syntax.c_str());
+    return EXIT_FAILED;
+  }
   gnu::GnuOptions gnu_options;
   const bool gnu_syntax = options.syntax == "gnu";
   if (!read_definitions(s, options, gnu_syntax, gnu_options)) return EXIT_FAILED;
