@@ -108,6 +108,8 @@ const Program PROGRAMS[] = {
      "\t.word from_include\n",
      "0x80000400",
      {{"inc.s", "from_include:\t.word 0x11223344\n"}, {"blob.bin", "ABCDE"}}},
+    {"empty_groups_move_nothing",
+     "\tnop\n\t.section .text.z,\"ax\"\n\t.byte 1,2,3\n\t.section zz,\"a\"\n\t.byte 4\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
 };
 
