@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -70,6 +71,11 @@ struct AsmState {
   // but for a jump whose target lies outside its 256 MB region: the default
   // language drops the target's upper bits, the larger one refuses it.
   bool extended = false;
+
+  // What --define and --origin set before the first line: constants, as
+  // names and expression texts, and where the location counter starts.
+  std::vector<std::pair<std::string, std::string>> definitions;
+  int32_t start_location = 0;
 
   // Scanner position and the statement token.
   const char* cursor = nullptr;

@@ -57,3 +57,13 @@ void Console::flush() {
   std::fflush(stdout);
   text_.clear();
 }
+
+void Console::write_error(std::string_view text) {
+  if (mode_ != Mode::Stdout) {
+    errors_.append(text);
+    return;
+  }
+  flush();
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}

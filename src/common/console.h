@@ -1,5 +1,6 @@
 // The one sink for all console text. It keeps what it is given and hands it
-// to standard output, or keeps it all for a test to read.
+// to standard output, or keeps it all for a test to read. Diagnostics in
+// the GNU syntax's form go to its second channel, standard error.
 #pragma once
 
 #include <cstdarg>
@@ -27,6 +28,11 @@ class Console {
   void write_even_if_short(std::string_view text);
   // Hands pending text to standard output (nothing in capture mode).
   void flush();
+  // Appends the text to the error channel: standard error, after the
+  // pending text of standard output has been handed out (kept apart in
+  // capture mode).
+  void write_error(std::string_view text);
+  const std::string& captured_errors() const { return errors_; }
   // Everything printed so far, in capture mode.
   const std::string& captured() const { return text_; }
   void clear_captured() { text_.clear(); }
@@ -53,4 +59,5 @@ class Console {
   Mode mode_;
   bool held_ = false;
   std::string text_;
+  std::string errors_;
 };

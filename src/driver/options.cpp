@@ -13,7 +13,7 @@ namespace {
 struct OptionRow {
   const char* spelling;
   const char* value = nullptr;  // "FILE", "DIR", or none
-  const char* noun = nullptr;   // what the value names: "file", "directory"
+  const char* noun = nullptr;   // what the value is, with its article: "a file name"
   bool Options::*flag = nullptr;
   std::string Options::*path = nullptr;
   std::vector<std::string> Options::*paths = nullptr;  // the option repeats
@@ -28,26 +28,26 @@ constexpr OptionRow OPTION_ROWS[] = {
              "needs .v64header and an image of at least $101000 bytes"},
     {.spelling = "--symbols",
      .value = "FILE",
-     .noun = "file",
+     .noun = "a file name",
      .path = &Options::symbols_path,
      .help = "write every label and constant, sorted by value, as lines\n"
              "of eight hex digits, a blank and the name"},
     {.spelling = "--listing",
      .value = "FILE",
-     .noun = "file",
+     .noun = "a file name",
      .path = &Options::listing_path,
      .help = "write every source line with its file and line, the\n"
              "location it starts at and the bytes it emitted"},
     {.spelling = "--include-dir",
      .value = "DIR",
-     .noun = "directory",
+     .noun = "a directory name",
      .paths = &Options::include_dirs,
      .help = "look in DIR for an .include or .file input that the\n"
              "current directory lacks; may be given more than once,\n"
              "the directories are searched in the order given"},
     {.spelling = "--depfile",
      .value = "FILE",
-     .noun = "file",
+     .noun = "a file name",
      .path = &Options::depfile_path,
      .help = "write a Make rule: the image depends on the source and on\n"
              "every file it includes or reads with .file"},
@@ -58,6 +58,26 @@ constexpr OptionRow OPTION_ROWS[] = {
              "ABI register names, the FPU's instructions and\n"
              "pseudo-instructions; a source that assembles without it\n"
              "gives the same output with it"},
+    {.spelling = "--syntax",
+     .value = "NAME",
+     .noun = "a syntax name",
+     .path = &Options::syntax,
+     .help = "read the source in this syntax: quillon (the default) or\n"
+             "gnu, MIPS assembly as the GNU assembler reads it, laid\n"
+             "out in sections from the origin"},
+    {.spelling = "--origin",
+     .value = "ADDRESS",
+     .noun = "an address",
+     .path = &Options::origin,
+     .help = "where the first section starts, in the numbers of the\n"
+             "syntax (gnu: 0x80000400 when not given; quillon: the\n"
+             "location counter's start, 0 when not given)"},
+    {.spelling = "--define",
+     .value = "NAME=VALUE",
+     .noun = "a definition NAME=VALUE",
+     .paths = &Options::definitions,
+     .help = "define the constant NAME before the first line, VALUE in\n"
+             "the numbers of the syntax; may be given more than once"},
     {.spelling = "--help", .flag = &Options::help, .help = "show this text"},
     {.spelling = "--version", .flag = &Options::version, .help = "show the version"},
 };
@@ -80,7 +100,7 @@ const OptionRow* find_option(const char* word) {
 bool take_path(const OptionRow& row, int count, const char* const* words, int& i, std::string& path,
                std::string& error) {
   if (i + 1 >= count || is_option(words[i + 1])) {
-    error = std::string("Option ") + row.spelling + " needs a " + row.noun + " name after it!";
+    error = std::string("Option ") + row.spelling + " needs " + row.noun + " after it!";
     return false;
   }
   path = words[++i];

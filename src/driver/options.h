@@ -14,6 +14,9 @@ struct Options {
   std::vector<std::string> include_dirs;  // where else inputs are looked for, in order
   std::string depfile_path;     // where to write the dependency file, or empty
   bool extended = false;        // assemble the larger language
+  std::string syntax;           // "gnu" or "quillon" (the default, also when empty)
+  std::string origin;           // the first section's address as written, or empty
+  std::vector<std::string> definitions;  // NAME=VALUE, in order
   bool help = false;
   bool version = false;
   std::vector<const char*> arguments;  // the words that are not options, in order
@@ -21,7 +24,7 @@ struct Options {
 
 // Splits the command line (without the program name) into options and
 // arguments. False with `error` set to a sentence for the console when an
-// option is unknown or lacks its file or directory name.
+// option is unknown or lacks the word that follows it.
 bool parse_options(int count, const char* const* words, Options& options, std::string& error);
 
 // The text of --help and --version, each ending with a line feed.

@@ -37,7 +37,7 @@ void start_pass(AsmState& s, const char* text) {
     set_cursor(s, text);
   }
   s.text_origin = reinterpret_cast<uintptr_t>(text);
-  s.location = 0;
+  s.location = s.start_location;
   s.delay_slot_open = false;
   s.line_number = 1;
   s.at_eof = false;
@@ -374,6 +374,8 @@ const StatementActions& actions_of(StatementKind kind) {
 Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWatch& watch) {
   start_pass(s, text);
   clear_symbols(s);
+  // The constants of --define stand before the first line.
+  for (const auto& [name, value] : s.definitions) add_constant(s, name.c_str(), value.c_str());
   records.statements.clear();
   records.next = 0;
   records.text = nullptr;

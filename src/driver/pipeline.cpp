@@ -12,12 +12,14 @@
 #include "common/streams.h"
 #include "driver/options.h"
 #include "driver/passes.h"
+#include "gnu/assembler.h"
 #include "output/checksum.h"
 #include "output/depfile.h"
 #include "output/header.h"
 #include "output/listing.h"
 #include "output/symbol_file.h"
 #include "source/includes.h"
+#include "symbols/expression.h"
 
 namespace {
 
@@ -215,7 +217,14 @@ bool finish_extras(AsmState& s, const Options& options, const Listing& listing) 
   return ok;
 }
 
-int build(AsmState& s, const Options& options) {
+// The GNU syntax's two passes, up to the body file; false after the
+// messages (the body begun is deleted).
+bool run_gnu_passes(AsmState& s, const gnu::GnuOptions& options) {
+  return guard_memory(s.console, [&] { return gnu::assemble(s, options); }).value_or(ST_FAIL) !=
+         ST_FAIL;
+}
+
+int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_options) {
   // Another run in this directory would meet this one's temporary files
   // under the same names; the runs take turns for the whole build.
   const DirectoryLock turn(".");
@@ -253,21 +262,29 @@ int build(AsmState& s, const Options& options) {
   s.header_requested = false;
   ListingScope listing(s, !options.listing_path.empty());
 
-  files.begin(Step::PASS1);
-  progress(s, "\nPass1 ");
-  if (expand_includes(s) == ST_FAIL) return files.failed();
-  files.begin(Step::PASS2);
-  progress(s, "ok!\nPass2 ");
-  PassRecords records;
-  if (load_and_run_pass2(s, records) == ST_FAIL) return files.failed();
-  progress(s, "ok!");
-  files.begin(Step::CHECK_BODY);
-  if (refuse_work_file_input(s, false)) return files.failed();
-  files.begin(Step::PASS3);
-  progress(s, "\nPass3 ");
-  if (load_and_run_pass3(s, records) == ST_FAIL) return files.failed();
-  s.console.write("ok!");
-  files.passes_done();
+  if (gnu_options != nullptr) {
+    files.begin(Step::PASS2);
+    progress(s, "\nPass1+2 ");
+    if (!run_gnu_passes(s, *gnu_options)) return files.failed();
+    s.console.write("ok!");
+    files.passes_done();
+  } else {
+    files.begin(Step::PASS1);
+    progress(s, "\nPass1 ");
+    if (expand_includes(s) == ST_FAIL) return files.failed();
+    files.begin(Step::PASS2);
+    progress(s, "ok!\nPass2 ");
+    PassRecords records;
+    if (load_and_run_pass2(s, records) == ST_FAIL) return files.failed();
+    progress(s, "ok!");
+    files.begin(Step::CHECK_BODY);
+    if (refuse_work_file_input(s, false)) return files.failed();
+    files.begin(Step::PASS3);
+    progress(s, "\nPass3 ");
+    if (load_and_run_pass3(s, records) == ST_FAIL) return files.failed();
+    s.console.write("ok!");
+    files.passes_done();
+  }
   files.begin(Step::CHECK_OUTPUTS);
   if (guard_memory(s.console, [&] {
         return refuse_outputs(s, options) || (options.checksum && refuse_checksum(s));
@@ -282,6 +299,52 @@ int build(AsmState& s, const Options& options) {
   files.begin(Step::EXTRAS);
   if (!finish_extras(s, options, listing.listing())) return files.failed();
   return files.done();
+}
+
+// Reads --origin and every --define in the numbers of the syntax: into the
+// GNU options, or into the state for the quillon syntax. False after the
+// message for a value that is no number.
+bool read_definitions(AsmState& s, const Options& options, bool gnu_syntax,
+                      gnu::GnuOptions& gnu_options) {
+  const auto value_of = [&](const std::string& text, int64_t& value) {
+    if (gnu_syntax) return gnu::parse_number(text, value);
+    s.operand_error = ST_OK;
+    s.console.hold();
+    const size_t mark = s.console.pending_size();
+    // quillon's numbers are 32-bit; $80000000 is an address.
+    value = static_cast<uint32_t>(evaluate_expression(s, text.c_str()));
+    s.console.truncate(mark);
+    s.console.release();
+    const bool ok = s.operand_error != ST_FAIL;
+    s.operand_error = ST_OK;
+    return ok;
+  };
+  if (!options.origin.empty()) {
+    int64_t origin = 0;
+    if (!value_of(options.origin, origin) || origin < 0 || origin > 0xFFFFFFFFll) {
+      s.console.print("\nBad address >%s< after --origin!\n", options.origin.c_str());
+      return false;
+    }
+    gnu_options.origin = static_cast<uint64_t>(origin);
+    if (!gnu_syntax) s.start_location = static_cast<int32_t>(static_cast<uint32_t>(origin));
+  }
+  for (const std::string& definition : options.definitions) {
+    const size_t equals = definition.find('=');
+    int64_t value = 0;
+    const std::string name = definition.substr(0, equals);
+    if (equals == std::string::npos || equals == 0 ||
+        !value_of(definition.substr(equals + 1), value)) {
+      s.console.print("\nBad definition >%s< after --define! It is NAME=VALUE.\n",
+                      definition.c_str());
+      return false;
+    }
+    if (gnu_syntax) {
+      gnu_options.definitions.emplace_back(name, value);
+    } else {
+      s.definitions.emplace_back(name, definition.substr(equals + 1));
+    }
+  }
+  return true;
 }
 
 int run(AsmState& s, int argc, const char* const* argv) {
@@ -305,7 +368,19 @@ int run(AsmState& s, int argc, const char* const* argv) {
     s.console.write("\nIf no target file is specified it will be named >rom.v64<\n");
     return EXIT_FAILED;
   }
-  return build(s, options);
+  if (!options.syntax.empty() && options.syntax != "gnu" && options.syntax != "quillon") {
+    s.console.print("\nUnknown syntax >%s<! --syntax takes gnu or quillon.\n",
+                    options.syntax.c_str());
+    return EXIT_FAILED;
+  }
+  gnu::GnuOptions gnu_options;
+  const bool gnu_syntax = options.syntax == "gnu";
+  if (!read_definitions(s, options, gnu_syntax, gnu_options)) return EXIT_FAILED;
+  if (gnu_syntax && !options.listing_path.empty()) {
+    s.console.write("\nA listing is not written for --syntax gnu yet!\n");
+    return EXIT_FAILED;
+  }
+  return build(s, options, gnu_syntax ? &gnu_options : nullptr);
 }
 
 }  // namespace

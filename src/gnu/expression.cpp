@@ -328,7 +328,10 @@ std::optional<std::string> truncation_warning(const Value& v, int bytes) {
 
 std::string junk_message(const Token& t) {
   const char c = t.kind == TokenKind::STRING ? '"' : t.text.empty() ? '\n' : t.text[0];
-  return std::string("junk at end of line, first unrecognized character is `") + c + "'";
+  std::string text = "junk at end of line, first unrecognized character is `";
+  text.push_back(c);
+  text.push_back('\'');
+  return text;
 }
 
 }  // namespace gnu

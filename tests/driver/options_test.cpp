@@ -76,7 +76,7 @@ TEST(Options, HelpShowsWhatTheParserTakes) {
     std::istringstream words(line);
     std::string spelling, value;
     words >> spelling >> value;
-    const bool takes_value = !value.empty() && value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+    const bool takes_value = !value.empty() && value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ=") == std::string::npos;
     SCOPED_TRACE(line);
     ++shown;
     std::vector<const char*> with_value = {spelling.c_str(), "x.txt", "a.asm"};

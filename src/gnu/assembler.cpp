@@ -1,0 +1,1456 @@
+// The GNU syntax's statements, two passes over the source: pass 1 sizes
+// every statement and places the labels in their sections, pass 2 computes
+// the bytes with every address known. The sections are then laid out and
+// their bytes, with the gaps between them, go out through the shared emit
+// procedures from the origin on.
+#include "gnu/assembler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "assemble/encoder.h"
+#include "assemble/insn_table.h"
+#include "common/files.h"
+#include "common/input_path.h"
+#include "common/kinds.h"
+#include "common/run_files.h"
+#include "gnu/expression.h"
+#include "gnu/lexer.h"
+#include "gnu/registers.h"
+#include "gnu/sections.h"
+#include "output/stream.h"
+
+namespace gnu {
+
+namespace {
+
+constexpr int MAX_INCLUDE_DEPTH = 64;
+constexpr int64_t BRANCH_REACH_LOW = -131072;
+constexpr int64_t BRANCH_REACH_HIGH = 131068;
+
+struct Symbol {
+  int section = SECTION_ABSOLUTE;
+  int64_t value = 0;
+  int pass = 0;        // the pass that defined it last
+  bool label = false;  // a label, which one place defines
+  bool equiv = false;  // defined by .equiv, which nothing may redefine
+};
+
+// One statement as the layer sees it.
+struct Stmt {
+  const Token* t = nullptr;
+  size_t n = 0;
+  uint32_t line = 0;
+  std::string_view file;
+};
+
+// The operands of an instruction: token ranges between commas.
+struct Operand {
+  const Token* t = nullptr;
+  size_t n = 0;
+};
+
+// The settings .set changes, which .set push and pop keep.
+struct Settings {
+  bool noreorder = false;
+  bool noat = false;
+  bool nomacro = false;
+};
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool is_op(const Token& t, std::string_view text) {
+  return t.kind == TokenKind::OPERATOR && t.text == text;
+}
+
+class Assembler final : public SymbolSource {
+ public:
+  Assembler(AsmState& s, const GnuOptions& options) : s_(s), options_(options) {}
+
+  Status run();
+
+  SymbolInfo lookup(std::string_view name) const override;
+  std::string_view section_name(int section) const override {
+    if (section < 1 || static_cast<size_t>(section) > sections_.size()) return "*UND*";
+    return sections_[static_cast<size_t>(section) - 1].name;
+  }
+
+ private:
+  using Directive = void (Assembler::*)(const Stmt&, const Token*, size_t);
+
+  // Passes and sources.
+  void start_pass(int pass);
+  void walk_text(std::string_view text, std::string_view file, int depth);
+  void statement(const Stmt& st, int depth);
+  const std::string* source_text(const std::string& name);
+
+  // Diagnostics.
+  void message(const Stmt& st, const char* kind, const std::string& text);
+  void error(const Stmt& st, const std::string& text) {
+    ++errors_;
+    message(st, "Error", text);
+  }
+  void warning(const Stmt& st, const std::string& text) { message(st, "Warning", text); }
+  std::string statement_text(const Stmt& st, size_t from) const;
+
+  // Symbols.
+  void define_label(const Stmt& st, std::string_view name);
+  void define_local(const Stmt& st, uint64_t number);
+  void define_symbol(const Stmt& st, std::string_view name, const Token* t, size_t n, bool equiv);
+  void flush_pending_labels(uint64_t to);
+
+  // Values.
+  ExprResult expr(const Token* t, size_t n) const;
+  bool resolve(const Stmt& st, const Value& v, int64_t& out);
+  bool constant_operand(const Stmt& st, const Token* t, size_t n, int64_t& out, size_t* used);
+  bool end_of_operands(const Stmt& st, const Token* t, const ExprResult& r, size_t n);
+
+  // Bytes.
+  Section& current() { return sections_[cur_]; }
+  uint64_t& here() { return pos_[cur_]; }
+  void put(const uint8_t* data, size_t size);
+  void put_fill(uint8_t value, uint64_t count);
+  void put_value(uint64_t value, int size);
+  void auto_align(uint64_t size);
+  void record_align(uint64_t align) { current().align = std::max(current().align, align); }
+  void align_to(const Stmt& st, uint64_t align, bool explicit_fill, uint8_t fill);
+  void put_code_gap(uint64_t gap);
+  int section_index(std::string_view name);
+  void switch_to(std::string_view name);
+
+  // Directives, one procedure per rule.
+  void dir_ignore(const Stmt&, const Token*, size_t) {}
+  void dir_data(const Stmt& st, const Token* t, size_t n, int size, bool align);
+  void dir_byte(const Stmt& st, const Token* t, size_t n) { dir_data(st, t, n, 1, false); }
+  void dir_half(const Stmt& st, const Token* t, size_t n) { dir_data(st, t, n, 2, true); }
+  void dir_word(const Stmt& st, const Token* t, size_t n) { dir_data(st, t, n, 4, true); }
+  void dir_dword(const Stmt& st, const Token* t, size_t n) { dir_data(st, t, n, 8, true); }
+  void dir_float(const Stmt& st, const Token* t, size_t n, int size);
+  void dir_single(const Stmt& st, const Token* t, size_t n) { dir_float(st, t, n, 4); }
+  void dir_double(const Stmt& st, const Token* t, size_t n) { dir_float(st, t, n, 8); }
+  void dir_string(const Stmt& st, const Token* t, size_t n, bool terminated);
+  void dir_ascii(const Stmt& st, const Token* t, size_t n) { dir_string(st, t, n, false); }
+  void dir_asciz(const Stmt& st, const Token* t, size_t n) { dir_string(st, t, n, true); }
+  void dir_space(const Stmt& st, const Token* t, size_t n);
+  void dir_fill(const Stmt& st, const Token* t, size_t n);
+  void dir_align(const Stmt& st, const Token* t, size_t n, bool power);
+  void dir_align_power(const Stmt& st, const Token* t, size_t n) { dir_align(st, t, n, true); }
+  void dir_balign(const Stmt& st, const Token* t, size_t n) { dir_align(st, t, n, false); }
+  void dir_org(const Stmt& st, const Token* t, size_t n);
+  void dir_text(const Stmt&, const Token*, size_t) { switch_to(".text"); }
+  void dir_data_section(const Stmt&, const Token*, size_t) { switch_to(".data"); }
+  void dir_bss(const Stmt&, const Token*, size_t) { switch_to(".bss"); }
+  void dir_rdata(const Stmt&, const Token*, size_t) {
+    switch_to(".rodata");
+    record_align(16);
+  }
+  void dir_section(const Stmt& st, const Token* t, size_t n);
+  void dir_set(const Stmt& st, const Token* t, size_t n);
+  void dir_equ(const Stmt& st, const Token* t, size_t n, bool equiv);
+  void dir_equ_plain(const Stmt& st, const Token* t, size_t n) { dir_equ(st, t, n, false); }
+  void dir_equiv(const Stmt& st, const Token* t, size_t n) { dir_equ(st, t, n, true); }
+  void dir_incbin(const Stmt& st, const Token* t, size_t n);
+  void dir_header(const Stmt& st, const Token* t, size_t n);
+  void dir_header_field(const Stmt& st, const Token* t, size_t n);
+  void dir_wantsize(const Stmt& st, const Token* t, size_t n);
+  const std::string* find_file(const Stmt& st, const Token* t, size_t n, std::string& name);
+
+  // Instructions.
+  void instruction(const Stmt& st, size_t at);
+  bool builtin_macro(const Stmt& st, const std::string& m, std::vector<Operand>& ops);
+  bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
+  bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
+                        bool any_file = false);
+  bool immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low, int64_t high,
+                         int32_t& out);
+  bool branch_operand(const Stmt& st, const Operand& op, int32_t& out);
+  bool jump_operand(const Stmt& st, const Operand& op, int32_t& out);
+  bool memory_operand(const Stmt& st, const Operand& op, int32_t& offset, int32_t& base);
+  void emit_insn(const Stmt& st, uint32_t word, bool transfers);
+  void invalid(const Stmt& st) { error(st, "invalid operands `" + statement_text(st, insn_at_) + "'"); }
+
+  AsmState& s_;
+  const GnuOptions& options_;
+  int pass_ = 1;
+  int errors_ = 0;
+  bool heading_printed_ = false;
+  std::set<std::string> reported_;
+  std::vector<Section> sections_;
+  std::vector<uint64_t> pos_;
+  size_t cur_ = 0;
+  std::unordered_map<std::string, Symbol> symbols_;
+  // Numbered local labels: where each definition of a number stands, in
+  // order, as pass 1 found them, and how many this pass has met.
+  std::map<uint64_t, std::vector<std::pair<int, int64_t>>> locals_;
+  std::map<uint64_t, size_t> locals_met_;
+  std::vector<std::string> pending_labels_;
+  Settings settings_;
+  std::vector<Settings> pushed_;
+  bool delay_slot_ = false;   // the next instruction stands in a delay slot
+  size_t insn_at_ = 0;        // the mnemonic's token in the statement being encoded
+  int operand_shift_ = 0;     // 1 in a two-operand form, whose messages count as written
+  std::deque<std::pair<std::string, std::string>> files_;  // name, text
+  std::vector<std::string> include_names_;
+  uint64_t wantsize_ = 0;
+  bool header_seen_ = false;
+};
+
+// ---- passes ---------------------------------------------------------------
+
+void Assembler::start_pass(int pass) {
+  pass_ = pass;
+  if (sections_.empty()) {
+    for (const char* name : {".text", ".data", ".bss"}) {
+      Section sec;
+      sec.name = name;
+      flags_from_name(sec);
+      sec.align = 16;
+      sections_.push_back(std::move(sec));
+    }
+  }
+  pos_.assign(sections_.size(), 0);
+  cur_ = 0;
+  settings_ = {};
+  pushed_.clear();
+  pending_labels_.clear();
+  locals_met_.clear();
+  delay_slot_ = false;
+  for (const auto& [name, value] : options_.definitions) {
+    Symbol& sym = symbols_[name];
+    sym.section = SECTION_ABSOLUTE;
+    sym.value = value;
+    sym.pass = pass;
+  }
+}
+
+const std::string* Assembler::source_text(const std::string& name) {
+  for (const auto& [file, text] : files_) {
+    if (file == name) return &text;
+  }
+  TextBuffer buffer;
+  if (!load_whole_file(name, buffer)) return nullptr;
+  note_input(s_.files, name);
+  files_.emplace_back(name, std::string(buffer.view()));
+  return &files_.back().second;
+}
+
+void Assembler::walk_text(std::string_view text, std::string_view file, int depth) {
+  Lexer lexer(text, file);
+  Stmt st;
+  Statement raw;
+  while (lexer.next_statement(raw)) {
+    st = {raw.tokens, raw.count, raw.line, raw.file};
+    if (st.n > 0) statement(st, depth);
+  }
+  if (pass_ == 1) {
+    for (const LexWarning& w : lexer.warnings()) {
+      Stmt at;
+      at.line = w.line;
+      at.file = file;
+      warning(at, w.text);
+    }
+  }
+}
+
+Status Assembler::run() {
+  std::string text;
+  TextBuffer kept;
+  size_t start = 0;
+  if (s_.work_file.take_kept_source(kept, start)) {
+    text = std::string(kept.view().substr(start));
+    kept.release();
+  } else {
+    const std::string* loaded = source_text(s_.source_path);
+    if (loaded == nullptr) {
+      s_.console.write("\nFile not found/readable!");
+      return ST_FAIL;
+    }
+    text = *loaded;
+  }
+  start_pass(1);
+  walk_text(text, s_.source_path, 0);
+  if (errors_ > 0) return ST_FAIL;
+  // Pass 1's sizes stand; pass 2 fills the same offsets.
+  std::vector<uint64_t> sizes = pos_;
+  for (size_t i = 0; i < sections_.size(); ++i) sections_[i].size = sizes[i];
+  const uint64_t end = lay_out(sections_, options_.origin);
+  start_pass(2);
+  walk_text(text, s_.source_path, 0);
+  for (size_t i = 0; i < sections_.size() && errors_ == 0; ++i) {
+    if (pos_[i] != sizes[i]) {
+      Stmt at;
+      at.file = s_.source_path;
+      error(at, "section `" + sections_[i].name + "' changed its size between the passes");
+    }
+  }
+  if (errors_ > 0) return ST_FAIL;
+
+  // The image: the placed sections with bytes, in address order, the gaps
+  // between them zero.
+  std::vector<const Section*> order;
+  for (const Section& sec : sections_) {
+    if (sec.placed && !sec.nobits && sec.size > 0 && sec.address < end) order.push_back(&sec);
+  }
+  std::sort(order.begin(), order.end(),
+            [](const Section* a, const Section* b) { return a->address < b->address; });
+  // The body file is the run's own: an input of that name would be lost.
+  const std::vector<std::string> body_file = {s_.body_path};
+  if (const std::string* clash = output_naming_input(s_.files, body_file)) {
+    s_.console.print("\nOutput file >%s< is also an input of this run!", clash->c_str());
+    s_.console.write("\nBuild Aborted!\n");
+    return ST_FAIL;
+  }
+  if (!s_.output.open(s_.body_path)) {
+    s_.console.write_error(s_.source_path + ": Error: can't open " + s_.body_path +
+                           " for writing: " + std::strerror(errno) + "\n");
+    return ST_FAIL;
+  }
+  s_.location = static_cast<int32_t>(static_cast<uint32_t>(options_.origin));
+  s_.bytes_written = 0;
+  s_.big_endian = true;
+  s_.have_pending_byte = false;
+  uint64_t at = options_.origin;
+  Status status = ST_OK;
+  for (const Section* sec : order) {
+    if (status == ST_FAIL) break;
+    if (sec->address > at) status = emit_fill(s_, 0, static_cast<uint32_t>(sec->address - at), true, 0);
+    std::vector<uint8_t> bytes = sec->bytes;
+    bytes.resize(sec->size, 0);
+    if (status != ST_FAIL) status = emit_bytes(s_, bytes.data(), bytes.size(), true, 0);
+    at = sec->address + sec->size;
+  }
+  if (status != ST_FAIL && end > at) status = emit_fill(s_, 0, static_cast<uint32_t>(end - at), true, 0);
+  const uint64_t body = end - options_.origin + (s_.header_requested ? 64 : 0);
+  if (status != ST_FAIL && wantsize_ > body) {
+    status = emit_fill(s_, 0, static_cast<uint32_t>(wantsize_ - body), true, 0);
+  }
+  if (!s_.output.close() && status != ST_FAIL) {
+    s_.console.write("\nWrite Error!");
+    status = ST_FAIL;
+  }
+  if (status == ST_FAIL) delete_file(s_.body_path);
+  return status;
+}
+
+// ---- diagnostics ----------------------------------------------------------
+
+void Assembler::message(const Stmt& st, const char* kind, const std::string& text) {
+  std::string line = std::string(st.file) + ":" + std::to_string(st.line) + ": " + kind + ": " + text + "\n";
+  // A message that pass 1 gave is not given again by pass 2.
+  if (!reported_.insert(line).second) return;
+  if (!heading_printed_) {
+    heading_printed_ = true;
+    s_.console.write_error(s_.source_path + ": Assembler messages:\n");
+  }
+  s_.console.write_error(line);
+}
+
+// The statement from token `from` on as GNU quotes it: the mnemonic, a
+// blank, and the operands with their blanks taken out.
+std::string Assembler::statement_text(const Stmt& st, size_t from) const {
+  if (from >= st.n) return "";
+  std::string out(st.t[from].text);
+  if (from + 1 >= st.n) return out;
+  const char* begin = st.t[from + 1].text.data();
+  const Token& last = st.t[st.n - 1];
+  const char* finish = last.text.data() + last.text.size() + (last.kind == TokenKind::STRING ? 1 : 0);
+  if (st.t[from + 1].kind == TokenKind::STRING) --begin;
+  out += ' ';
+  for (const char* p = begin; p < finish; ++p) {
+    if (*p != ' ' && *p != '\t') out += *p;
+  }
+  return out;
+}
+
+// ---- symbols --------------------------------------------------------------
+
+SymbolInfo Assembler::lookup(std::string_view name) const {
+  SymbolInfo info;
+  info.state = pass_ == 1 ? SymbolState::NOT_YET_KNOWN : SymbolState::UNDEFINED;
+  if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) {
+    const uint64_t number = std::strtoull(std::string(name).c_str(), nullptr, 10);
+    const bool back = name.back() == 'b';
+    const auto met = locals_met_.find(number);
+    const size_t count = met == locals_met_.end() ? 0 : met->second;
+    const auto defs = locals_.find(number);
+    if (defs == locals_.end()) return info;
+    size_t index = back ? count - 1 : count;
+    if (back && count == 0) return info;
+    if (!back && pass_ == 1) return info;
+    if (index >= defs->second.size()) return info;
+    info.state = SymbolState::DEFINED;
+    info.section = defs->second[index].first;
+    info.value = defs->second[index].second;
+    return info;
+  }
+  const auto it = symbols_.find(std::string(name));
+  if (it == symbols_.end()) return info;
+  // In pass 1 a symbol is known once defined; in pass 2 every definition
+  // of pass 1 is known from the start.
+  info.state = SymbolState::DEFINED;
+  info.section = it->second.section;
+  info.value = it->second.value;
+  return info;
+}
+
+void Assembler::define_label(const Stmt& st, std::string_view name) {
+  Symbol& sym = symbols_[std::string(name)];
+  if (sym.pass == pass_ && (sym.label || sym.equiv)) {
+    error(st, "symbol `" + std::string(name) + "' is already defined");
+    return;
+  }
+  sym.section = static_cast<int>(cur_) + 1;
+  sym.value = static_cast<int64_t>(here());
+  sym.pass = pass_;
+  sym.label = true;
+  pending_labels_.emplace_back(name);
+}
+
+void Assembler::define_local(const Stmt&, uint64_t number) {
+  size_t& met = locals_met_[number];
+  auto& defs = locals_[number];
+  const std::pair<int, int64_t> at = {static_cast<int>(cur_) + 1, static_cast<int64_t>(here())};
+  if (pass_ == 1) defs.push_back(at);
+  ++met;
+  pending_labels_.push_back("\x01" + std::to_string(number) + ":" + std::to_string(met - 1));
+}
+
+// Labels defined since the last statement that emitted bytes move to `to`,
+// the offset that an alignment has padded the counter to.
+void Assembler::flush_pending_labels(uint64_t to) {
+  for (const std::string& name : pending_labels_) {
+    if (name[0] == '\x01') {
+      const size_t colon = name.find(':');
+      const uint64_t number = std::strtoull(name.c_str() + 1, nullptr, 10);
+      const size_t index = std::strtoull(name.c_str() + colon + 1, nullptr, 10);
+      auto& defs = locals_[number];
+      if (pass_ == 1 && index < defs.size()) defs[index].second = static_cast<int64_t>(to);
+      continue;
+    }
+    symbols_[name].value = static_cast<int64_t>(to);
+  }
+  pending_labels_.clear();
+}
+
+void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token* t, size_t n,
+                              bool equiv) {
+  const std::string key(name);
+  const auto existing = symbols_.find(key);
+  if (existing != symbols_.end() && existing->second.pass == pass_ &&
+      (existing->second.equiv || existing->second.label || equiv)) {
+    error(st, "symbol `" + key + "' is already defined");
+    return;
+  }
+  if (n == 0) {
+    error(st, "missing expression");
+    return;
+  }
+  const ExprResult r = expr(t, n);
+  if (!r.ok) {
+    error(st, r.error.text);
+    return;
+  }
+  if (r.next < n) {
+    error(st, junk_message(t[r.next]));
+    return;
+  }
+  Symbol& sym = symbols_[key];
+  sym.section = r.value.known ? r.value.section : SECTION_ABSOLUTE;
+  if (sym.section == SECTION_UNDEFINED) sym.section = SECTION_ABSOLUTE;
+  sym.value = r.value.number;
+  sym.pass = pass_;
+  sym.equiv = equiv;
+}
+
+// ---- values ---------------------------------------------------------------
+
+ExprResult Assembler::expr(const Token* t, size_t n) const {
+  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1};
+  return evaluate(t, n, context);
+}
+
+// The absolute value of v with the addresses of pass 1's layout; false
+// after the error for an undefined symbol (in pass 2).
+bool Assembler::resolve(const Stmt& st, const Value& v, int64_t& out) {
+  out = v.number;
+  if (!v.known || pass_ == 1) {
+    if (v.section > 0 && v.known) out += 0;
+  } else if (v.section == SECTION_UNDEFINED) {
+    error(st, "undefined reference to `" + std::string(v.symbol) + "'");
+    return false;
+  } else if (v.section > 0) {
+    out += static_cast<int64_t>(sections_[static_cast<size_t>(v.section) - 1].address);
+  }
+  if (v.reloc == Reloc::HI) out = hi_part(out);
+  if (v.reloc == Reloc::LO) out = static_cast<int16_t>(lo_part(out));
+  return true;
+}
+
+// A value that pass 1 must know: a count, a size, an alignment.
+bool Assembler::constant_operand(const Stmt& st, const Token* t, size_t n, int64_t& out,
+                                 size_t* used) {
+  const ExprResult r = expr(t, n);
+  if (!r.ok) {
+    error(st, r.error.text);
+    return false;
+  }
+  if (used != nullptr) {
+    *used = r.next;
+  } else if (!end_of_operands(st, t, r, n)) {
+    return false;
+  }
+  if (!r.value.known || r.value.section == SECTION_UNDEFINED) {
+    error(st, "non-constant expression in \"" + statement_text(st, 0).substr(0, statement_text(st, 0).find(' ')) + "\" statement");
+    return false;
+  }
+  if (r.value.section > 0) {
+    error(st, "expression is not a constant");
+    return false;
+  }
+  out = r.value.number;
+  return true;
+}
+
+bool Assembler::end_of_operands(const Stmt& st, const Token* t, const ExprResult& r, size_t n) {
+  if (r.next >= n) return true;
+  error(st, junk_message(t[r.next]));
+  return false;
+}
+
+// ---- bytes ----------------------------------------------------------------
+
+void Assembler::put(const uint8_t* data, size_t size) {
+  if (pass_ == 2 && !current().nobits) {
+    Section& sec = current();
+    if (sec.bytes.size() < here()) sec.bytes.resize(here(), 0);
+    sec.bytes.insert(sec.bytes.end(), data, data + size);
+  }
+  here() += size;
+  pending_labels_.clear();
+  delay_slot_ = false;
+}
+
+void Assembler::put_fill(uint8_t value, uint64_t count) {
+  if (pass_ == 2 && !current().nobits) {
+    Section& sec = current();
+    if (sec.bytes.size() < here()) sec.bytes.resize(here(), 0);
+    sec.bytes.insert(sec.bytes.end(), count, value);
+  }
+  here() += count;
+  if (count > 0) pending_labels_.clear();
+  delay_slot_ = false;
+}
+
+void Assembler::put_value(uint64_t value, int size) {
+  uint8_t bytes[8];
+  for (int i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+  put(bytes, static_cast<size_t>(size));
+}
+
+// MIPS auto-alignment: the counter is padded to the value's size, the
+// alignment recorded, and the waiting labels move with it.
+void Assembler::auto_align(uint64_t size) {
+  const uint64_t padded = (here() + size - 1) / size * size;
+  const uint64_t gap = padded - here();
+  record_align(size);
+  std::vector<std::string> waiting;
+  waiting.swap(pending_labels_);
+  // In code under .set reorder the gap is filled as an alignment's is.
+  if (current().code && !settings_.noreorder) {
+    put_code_gap(gap);
+  } else {
+    put_fill(0, gap);
+  }
+  pending_labels_.swap(waiting);
+  flush_pending_labels(padded);
+  pending_labels_.clear();
+}
+
+int Assembler::section_index(std::string_view name) {
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (sections_[i].name == name) return static_cast<int>(i);
+  }
+  Section sec;
+  sec.name = std::string(name);
+  flags_from_name(sec);
+  sections_.push_back(std::move(sec));
+  pos_.push_back(0);
+  return static_cast<int>(sections_.size() - 1);
+}
+
+void Assembler::switch_to(std::string_view name) {
+  cur_ = static_cast<size_t>(section_index(name));
+  pending_labels_.clear();
+  delay_slot_ = false;
+}
+
+// ---- directives -----------------------------------------------------------
+
+// The operands of a directive split at the commas outside parentheses.
+std::vector<Operand> split_operands(const Token* t, size_t n) {
+  std::vector<Operand> out;
+  if (n == 0) return out;
+  int depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (is_op(t[i], "(")) ++depth;
+    if (is_op(t[i], ")")) --depth;
+    if (depth == 0 && is_op(t[i], ",")) {
+      out.push_back({t + start, i - start});
+      start = i + 1;
+    }
+  }
+  out.push_back({t + start, n - start});
+  return out;
+}
+
+void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, bool align) {
+  if (align) auto_align(static_cast<uint64_t>(size));
+  if (n == 0) return;
+  for (const Operand& op : split_operands(t, n)) {
+    if (op.n == 0) {
+      warning(st, "zero assumed for missing expression");
+      put_value(0, size);
+      continue;
+    }
+    if (size == 1 && op.n == 1 && op.t[0].kind == TokenKind::STRING) {
+      const std::string bytes = decode_string(op.t[0].text);
+      put(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      continue;
+    }
+    const ExprResult r = expr(op.t, op.n);
+    if (!r.ok) {
+      error(st, r.error.text);
+      put_value(0, size);
+      continue;
+    }
+    if (r.next < op.n) {
+      error(st, junk_message(op.t[r.next]));
+      put_value(0, size);
+      continue;
+    }
+    int64_t v = 0;
+    if (!resolve(st, r.value, v)) v = 0;
+    if (r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.reloc == Reloc::NONE) {
+      if (const auto w = truncation_warning(r.value, size)) warning(st, *w);
+    }
+    for (const ExprMessage& w : r.warnings) warning(st, w.text);
+    put_value(static_cast<uint64_t>(v), size);
+  }
+}
+
+void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
+  auto_align(static_cast<uint64_t>(size));
+  for (const Operand& op : split_operands(t, n)) {
+    if (op.n == 0) {
+      put_value(0, size);
+      continue;
+    }
+    const char* begin = op.t[0].text.data();
+    const Token& last = op.t[op.n - 1];
+    std::string text(begin, static_cast<size_t>(last.text.data() + last.text.size() - begin));
+    // GNU's optional prefix of a floating-point literal.
+    if (text.size() > 2 && text[0] == '0' && std::isalpha(static_cast<unsigned char>(text[1]))) {
+      text = text.substr(2);
+    }
+    char* stop = nullptr;
+    const double d = std::strtod(text.c_str(), &stop);
+    if (stop == text.c_str() || *stop != '\0') {
+      error(st, "bad floating literal: " + text);
+      put_value(0, size);
+      continue;
+    }
+    if (size == 4) {
+      const float f = static_cast<float>(d);
+      uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      put_value(bits, 4);
+    } else {
+      uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      put_value(bits, 8);
+    }
+  }
+}
+
+void Assembler::dir_string(const Stmt& st, const Token* t, size_t n, bool terminated) {
+  for (const Operand& op : split_operands(t, n)) {
+    if (op.n != 1 || op.t[0].kind != TokenKind::STRING) {
+      error(st, "expected string");
+      return;
+    }
+    std::string bytes = decode_string(op.t[0].text);
+    if (terminated) bytes.push_back('\0');
+    put(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+}
+
+void Assembler::dir_space(const Stmt& st, const Token* t, size_t n) {
+  const std::vector<Operand> ops = split_operands(t, n);
+  int64_t count = 0;
+  int64_t fill = 0;
+  if (ops.empty() || !constant_operand(st, ops[0].t, ops[0].n, count, nullptr)) return;
+  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, fill, nullptr)) return;
+  if (count < 0) {
+    warning(st, ".space repeat count is negative, ignored");
+    return;
+  }
+  put_fill(static_cast<uint8_t>(fill), static_cast<uint64_t>(count));
+}
+
+void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
+  const std::vector<Operand> ops = split_operands(t, n);
+  int64_t repeat = 0;
+  int64_t size = 1;
+  int64_t value = 0;
+  if (ops.empty() || !constant_operand(st, ops[0].t, ops[0].n, repeat, nullptr)) return;
+  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, size, nullptr)) return;
+  if (ops.size() > 2 && !constant_operand(st, ops[2].t, ops[2].n, value, nullptr)) return;
+  if (size > 8) {
+    warning(st, ".fill size clamped to 8");
+    size = 8;
+  }
+  if (repeat < 0) {
+    warning(st, "repeat < 0; .fill ignored");
+    return;
+  }
+  if (size <= 0) return;
+  // An item of up to four bytes is the value's low bytes; a larger one is
+  // its low word followed by zeros.
+  uint8_t item[8] = {};
+  const int low = static_cast<int>(std::min<int64_t>(size, 4));
+  for (int i = 0; i < low; ++i) item[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (low - 1 - i)));
+  for (int64_t i = 0; i < repeat; ++i) put(item, static_cast<size_t>(size));
+}
+
+// A gap in code under .set reorder: a zero byte to an even offset, a
+// 16-bit nop (0x0C00) to a word boundary, then zeros.
+void Assembler::put_code_gap(uint64_t gap) {
+  if (gap > 0 && (here() & 1) != 0) {
+    put_fill(0, 1);
+    --gap;
+  }
+  if (gap >= 2 && (here() & 3) == 2) {
+    const uint8_t nop16[2] = {0x0C, 0x00};
+    put(nop16, 2);
+    gap -= 2;
+  }
+  put_fill(0, gap);
+}
+
+void Assembler::align_to(const Stmt&, uint64_t align, bool explicit_fill, uint8_t fill) {
+  const uint64_t padded = (here() + align - 1) / align * align;
+  const uint64_t gap = padded - here();
+  record_align(align);
+  if (!explicit_fill && current().code && !settings_.noreorder) {
+    put_code_gap(gap);
+    return;
+  }
+  put_fill(explicit_fill ? fill : 0, gap);
+}
+
+void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) {
+  const std::vector<Operand> ops = split_operands(t, n);
+  int64_t amount = 0;
+  int64_t fill = 0;
+  if (ops.empty() || ops[0].n == 0) {
+    error(st, "expected alignment");
+    return;
+  }
+  if (!constant_operand(st, ops[0].t, ops[0].n, amount, nullptr)) return;
+  const bool explicit_fill = ops.size() > 1 && ops[1].n > 0;
+  if (explicit_fill && !constant_operand(st, ops[1].t, ops[1].n, fill, nullptr)) return;
+  uint64_t align = 1;
+  if (power) {
+    if (amount > 15 || amount < 0) {
+      warning(st, "alignment too large: 15 assumed");
+      amount = 15;
+    }
+    align = uint64_t{1} << amount;
+  } else {
+    if (amount < 1) amount = 1;
+    if ((amount & (amount - 1)) != 0) {
+      error(st, "alignment not a power of 2");
+      return;
+    }
+    align = static_cast<uint64_t>(amount);
+  }
+  std::vector<std::string> waiting;
+  waiting.swap(pending_labels_);
+  const uint64_t padded = (here() + align - 1) / align * align;
+  align_to(st, align, explicit_fill, static_cast<uint8_t>(fill));
+  // .align moves the labels waiting above it; .balign leaves them.
+  pending_labels_.swap(waiting);
+  if (power) flush_pending_labels(padded);
+  if (padded != here()) pending_labels_.clear();
+}
+
+void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
+  const std::vector<Operand> ops = split_operands(t, n);
+  if (ops.empty() || ops[0].n == 0) {
+    error(st, "expected expression");
+    return;
+  }
+  const ExprResult r = expr(ops[0].t, ops[0].n);
+  if (!r.ok) {
+    error(st, r.error.text);
+    return;
+  }
+  if (!r.value.known || (r.value.section != SECTION_ABSOLUTE &&
+                         r.value.section != static_cast<int>(cur_) + 1)) {
+    error(st, "can't change .org to a non-constant or another section's address");
+    return;
+  }
+  int64_t fill = 0;
+  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, fill, nullptr)) return;
+  const int64_t target = r.value.number;
+  if (target < static_cast<int64_t>(here())) {
+    error(st, "attempt to move .org backwards");
+    return;
+  }
+  std::vector<std::string> waiting;
+  waiting.swap(pending_labels_);
+  put_fill(static_cast<uint8_t>(fill), static_cast<uint64_t>(target) - here());
+  pending_labels_.swap(waiting);
+}
+
+void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
+  const std::vector<Operand> ops = split_operands(t, n);
+  if (ops.empty() || ops[0].n == 0) {
+    error(st, "expected section name");
+    return;
+  }
+  std::string name;
+  const char* begin = ops[0].t[0].text.data();
+  const Token& last = ops[0].t[ops[0].n - 1];
+  if (ops[0].n == 1 && ops[0].t[0].kind == TokenKind::STRING) {
+    name = decode_string(ops[0].t[0].text);
+  } else {
+    name.assign(begin, static_cast<size_t>(last.text.data() + last.text.size() - begin));
+  }
+  const bool fresh = std::none_of(sections_.begin(), sections_.end(),
+                                  [&](const Section& sec) { return sec.name == name; });
+  switch_to(name);
+  if (fresh && ops.size() > 1 && ops[1].n == 1 && ops[1].t[0].kind == TokenKind::STRING) {
+    Section& sec = current();
+    const std::string flags = decode_string(ops[1].t[0].text);
+    sec.allocated = flags.find('a') != std::string::npos;
+    sec.code = flags.find('x') != std::string::npos;
+    if (ops.size() > 2 && ops[2].n > 0 && lower(ops[2].t[ops[2].n - 1].text) == "nobits") {
+      sec.nobits = true;
+    }
+    if (sec.name.rfind(".bss", 0) == 0) sec.nobits = true;
+  }
+}
+
+void Assembler::dir_set(const Stmt& st, const Token* t, size_t n) {
+  if (n == 0) {
+    error(st, "expected symbol name");
+    return;
+  }
+  if (n >= 2 && is_op(t[1], ",")) {
+    define_symbol(st, t[0].text, t + 2, n - 2, false);
+    return;
+  }
+  const std::string option = lower(t[0].text);
+  if (option == "noreorder") {
+    settings_.noreorder = true;
+  } else if (option == "reorder") {
+    settings_.noreorder = false;
+  } else if (option == "noat") {
+    settings_.noat = true;
+  } else if (option == "at") {
+    settings_.noat = false;
+  } else if (option == "nomacro") {
+    settings_.nomacro = true;
+  } else if (option == "macro") {
+    settings_.nomacro = false;
+  } else if (option == "push") {
+    pushed_.push_back(settings_);
+  } else if (option == "pop") {
+    if (pushed_.empty()) {
+      error(st, ".set pop with no .set push");
+      return;
+    }
+    settings_ = pushed_.back();
+    pushed_.pop_back();
+  } else if (option == "mips3" || option == "arch=vr4300" || option == "mips0") {
+  } else {
+    warning(st, "tried to set unrecognized symbol: " + std::string(t[0].text));
+  }
+}
+
+void Assembler::dir_equ(const Stmt& st, const Token* t, size_t n, bool equiv) {
+  if (n < 2 || t[0].kind != TokenKind::NAME || !is_op(t[1], ",")) {
+    error(st, "expected comma after name");
+    return;
+  }
+  define_symbol(st, t[0].text, t + 2, n - 2, equiv);
+}
+
+// The file a directive names: its text, or null after the error.
+const std::string* Assembler::find_file(const Stmt& st, const Token* t, size_t n, std::string& name) {
+  if (n == 0 || t[0].kind != TokenKind::STRING) {
+    error(st, "missing string");
+    return nullptr;
+  }
+  name = decode_string(t[0].text);
+  const std::string path = find_input(s_, name);
+  const std::string* text = source_text(path);
+  if (text == nullptr) {
+    error(st, "can't open " + name + " for reading: " + std::strerror(errno));
+  }
+  return text;
+}
+
+void Assembler::dir_incbin(const Stmt& st, const Token* t, size_t n) {
+  const std::vector<Operand> ops = split_operands(t, n);
+  if (ops.empty()) {
+    error(st, "missing string");
+    return;
+  }
+  std::string name;
+  const std::string* bytes = find_file(st, ops[0].t, ops[0].n, name);
+  if (bytes == nullptr) return;
+  int64_t skip = 0;
+  int64_t count = -1;
+  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, skip, nullptr)) return;
+  if (ops.size() > 2 && !constant_operand(st, ops[2].t, ops[2].n, count, nullptr)) return;
+  if (skip < 0 || static_cast<uint64_t>(skip) > bytes->size()) {
+    error(st, "skip (" + std::to_string(skip) + ") or count (" + std::to_string(count) +
+                  ") invalid for file size (" + std::to_string(bytes->size()) + ")");
+    return;
+  }
+  uint64_t take = bytes->size() - static_cast<uint64_t>(skip);
+  if (count >= 0) {
+    if (static_cast<uint64_t>(count) > take) {
+      error(st, "skip (" + std::to_string(skip) + ") or count (" + std::to_string(count) +
+                    ") invalid for file size (" + std::to_string(bytes->size()) + ")");
+      return;
+    }
+    take = static_cast<uint64_t>(count);
+  }
+  put(reinterpret_cast<const uint8_t*>(bytes->data()) + skip, take);
+}
+
+void Assembler::dir_header(const Stmt& st, const Token*, size_t n) {
+  if (n != 0) {
+    error(st, "junk at end of line");
+    return;
+  }
+  if (header_seen_ && pass_ == 1) warning(st, ".v64header given more than once");
+  header_seen_ = true;
+  s_.header_requested = true;
+}
+
+// .romname "NAME", .romid "ID", .manufacturer "M", .romcountry "C": the
+// header's fields, as long as the header holds them.
+void Assembler::dir_header_field(const Stmt& st, const Token* t, size_t n) {
+  const std::string directive = lower(st.t[0].text);
+  if (n != 1 || (t[0].kind != TokenKind::STRING && t[0].kind != TokenKind::NAME)) {
+    error(st, directive + " takes one string");
+    return;
+  }
+  const std::string value = t[0].kind == TokenKind::STRING ? decode_string(t[0].text) : std::string(t[0].text);
+  const size_t longest = directive == ".romname" ? ROM_NAME_SIZE : directive == ".romid" ? 2 : 1;
+  if (value.size() > longest || value.empty()) {
+    error(st, directive + " takes " + std::to_string(longest) + (longest == 1 ? " character" : " characters at most"));
+    return;
+  }
+  if (!header_seen_ && pass_ == 1) warning(st, directive + " without .v64header: no header is written");
+  if (directive == ".romname") {
+    s_.rom_name.fill(0);
+    std::memcpy(s_.rom_name.data(), value.data(), value.size());
+  } else if (directive == ".romid") {
+    s_.rom_id = {static_cast<uint8_t>(value[0]), static_cast<uint8_t>(value.size() > 1 ? value[1] : 0)};
+  } else if (directive == ".manufacturer") {
+    s_.manufacturer_id = static_cast<uint8_t>(value[0]);
+  } else {
+    s_.country_id = static_cast<uint8_t>(value[0]);
+  }
+}
+
+void Assembler::dir_wantsize(const Stmt& st, const Token* t, size_t n) {
+  int64_t size = 0;
+  if (!constant_operand(st, t, n, size, nullptr)) return;
+  if (size < 0 || size > 0xFFFFFFFFll) {
+    error(st, ".wantsize out of range");
+    return;
+  }
+  wantsize_ = static_cast<uint64_t>(size);
+}
+
+struct DirectiveRow {
+  const char* name;
+  void (Assembler::*handler)(const Stmt&, const Token*, size_t);
+};
+
+// ---- statements -----------------------------------------------------------
+
+void Assembler::statement(const Stmt& st, int depth) {
+  size_t i = 0;
+  // Labels first, any number of them.
+  while (i + 1 < st.n && is_op(st.t[i + 1], ":") &&
+         (st.t[i].kind == TokenKind::NAME || st.t[i].kind == TokenKind::NUMBER)) {
+    if (st.t[i].kind == TokenKind::NUMBER) {
+      define_local(st, st.t[i].number);
+    } else {
+      define_label(st, st.t[i].text);
+    }
+    i += 2;
+  }
+  if (i >= st.n) return;
+  const Token& first = st.t[i];
+  if (first.kind == TokenKind::ERROR) {
+    error(st, std::string(first.text));
+    return;
+  }
+  if (first.kind != TokenKind::NAME) {
+    error(st, junk_message(first));
+    return;
+  }
+  if (i + 1 < st.n && is_op(st.t[i + 1], "=")) {
+    define_symbol(st, first.text, st.t + i + 2, st.n - i - 2, false);
+    return;
+  }
+  const Token* ops = st.t + i + 1;
+  const size_t count = st.n - i - 1;
+  if (first.text[0] != '.') {
+    insn_at_ = i;
+    instruction(st, i);
+    return;
+  }
+  const std::string name = lower(first.text);
+  if (name == ".include") {
+    std::string file;
+    if (depth >= MAX_INCLUDE_DEPTH) {
+      error(st, "includes nested too deeply");
+      return;
+    }
+    const std::string* text = find_file(st, ops, count, file);
+    if (text == nullptr) return;
+    // The statement's tokens stand in the outer lexer, which the inner one
+    // leaves alone.
+    const std::string shown = file;
+    include_names_.push_back(shown);
+    walk_text(*text, include_names_.back(), depth + 1);
+    return;
+  }
+  static const DirectiveRow ROWS[] = {
+      {".byte", &Assembler::dir_byte},        {".half", &Assembler::dir_half},
+      {".hword", &Assembler::dir_half},       {".short", &Assembler::dir_half},
+      {".word", &Assembler::dir_word},        {".int", &Assembler::dir_word},
+      {".long", &Assembler::dir_word},        {".dword", &Assembler::dir_dword},
+      {".quad", &Assembler::dir_dword},       {".float", &Assembler::dir_single},
+      {".single", &Assembler::dir_single},    {".double", &Assembler::dir_double},
+      {".ascii", &Assembler::dir_ascii},      {".asciz", &Assembler::dir_asciz},
+      {".string", &Assembler::dir_asciz},     {".space", &Assembler::dir_space},
+      {".skip", &Assembler::dir_space},       {".fill", &Assembler::dir_fill},
+      {".align", &Assembler::dir_align_power}, {".balign", &Assembler::dir_balign},
+      {".org", &Assembler::dir_org},          {".text", &Assembler::dir_text},
+      {".data", &Assembler::dir_data_section}, {".bss", &Assembler::dir_bss},
+      {".rdata", &Assembler::dir_rdata},      {".section", &Assembler::dir_section},
+      {".set", &Assembler::dir_set},          {".equ", &Assembler::dir_equ_plain},
+      {".equiv", &Assembler::dir_equiv},      {".incbin", &Assembler::dir_incbin},
+      {".globl", &Assembler::dir_ignore},     {".global", &Assembler::dir_ignore},
+      {".extern", &Assembler::dir_ignore},    {".type", &Assembler::dir_ignore},
+      {".size", &Assembler::dir_ignore},      {".ent", &Assembler::dir_ignore},
+      {".end", &Assembler::dir_ignore},       {".frame", &Assembler::dir_ignore},
+      {".mask", &Assembler::dir_ignore},      {".fmask", &Assembler::dir_ignore},
+      {".local", &Assembler::dir_ignore},     {".v64header", &Assembler::dir_header},
+      {".romname", &Assembler::dir_header_field}, {".romid", &Assembler::dir_header_field},
+      {".manufacturer", &Assembler::dir_header_field},
+      {".romcountry", &Assembler::dir_header_field},
+      {".wantsize", &Assembler::dir_wantsize},
+  };
+  for (const DirectiveRow& row : ROWS) {
+    if (name == row.name) {
+      (this->*row.handler)(st, ops, count);
+      return;
+    }
+  }
+  error(st, "unknown pseudo-op: `" + name + "'");
+}
+
+// ---- instructions ---------------------------------------------------------
+
+bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
+                                 int32_t& out, bool any_file) {
+  if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
+  const Register reg = find_register(op.t[0].text);
+  if (reg.file == RegisterFile::NONE || (!any_file && reg.file != file)) return false;
+  if (reg.file == RegisterFile::GENERAL && reg.number == 1 && !settings_.noat && pass_ == 1) {
+    warning(st, "used $at without \".set noat\"");
+  }
+  out = reg.number;
+  return true;
+}
+
+bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low,
+                                  int64_t high, int32_t& out) {
+  const std::string text = "`" + statement_text(st, insn_at_) + "'";
+  index -= operand_shift_;
+  if (op.n == 0 || (op.n == 1 && op.t[0].kind == TokenKind::NAME && op.t[0].text[0] == '$')) {
+    error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text);
+    return false;
+  }
+  const ExprResult r = expr(op.t, op.n);
+  if (!r.ok) {
+    error(st, r.error.text);
+    return false;
+  }
+  if (r.next < op.n) {
+    error(st, junk_message(op.t[r.next]));
+    return false;
+  }
+  int64_t v = 0;
+  if (!resolve(st, r.value, v)) return false;
+  if (r.value.known && r.value.reloc == Reloc::NONE && (v < low || v > high)) {
+    error(st, "operand " + std::to_string(index + 1) + " out of range " + text);
+    return false;
+  }
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+bool Assembler::branch_operand(const Stmt& st, const Operand& op, int32_t& out) {
+  if (op.n == 0) return false;
+  const ExprResult r = expr(op.t, op.n);
+  if (!r.ok) {
+    error(st, r.error.text);
+    return false;
+  }
+  if (r.next < op.n) {
+    error(st, junk_message(op.t[r.next]));
+    return false;
+  }
+  out = 0;
+  if (pass_ == 1 || !r.value.known) return true;
+  int64_t target = 0;
+  if (!resolve(st, r.value, target)) return false;
+  const int64_t pc = static_cast<int64_t>(current().address + here());
+  const int64_t distance = target - (pc + 4);
+  if ((distance & 3) != 0) {
+    error(st, "branch to misaligned address (0x" + [&] {
+      char b[20];
+      std::snprintf(b, sizeof b, "%llx", static_cast<unsigned long long>(target & 0xFFFFFFFFll));
+      return std::string(b);
+    }() + ")");
+    return false;
+  }
+  if (distance < BRANCH_REACH_LOW || distance > BRANCH_REACH_HIGH) {
+    error(st, "branch out of range: the target is " + std::to_string(distance) +
+                  " bytes from the delay slot, a branch reaches " +
+                  std::to_string(BRANCH_REACH_LOW) + " to +" + std::to_string(BRANCH_REACH_HIGH));
+    return false;
+  }
+  out = static_cast<int32_t>(distance >> 2);
+  return true;
+}
+
+bool Assembler::jump_operand(const Stmt& st, const Operand& op, int32_t& out) {
+  if (op.n == 0) return false;
+  const ExprResult r = expr(op.t, op.n);
+  if (!r.ok) {
+    error(st, r.error.text);
+    return false;
+  }
+  if (r.next < op.n) {
+    error(st, junk_message(op.t[r.next]));
+    return false;
+  }
+  out = 0;
+  if (pass_ == 1 || !r.value.known) return true;
+  int64_t target = 0;
+  if (!resolve(st, r.value, target)) return false;
+  const uint64_t pc = current().address + here();
+  if ((target & 3) != 0) {
+    error(st, "jump to misaligned address");
+    return false;
+  }
+  if (((static_cast<uint64_t>(target) ^ (pc + 4)) & 0xF0000000u) != 0) {
+    error(st, "jump target outside the 256 MB region of the delay slot");
+    return false;
+  }
+  out = static_cast<int32_t>((static_cast<uint64_t>(target) >> 2) & 0x3FFFFFF);
+  return true;
+}
+
+// offset(base), (base), %lo(sym)(base).
+bool Assembler::memory_operand(const Stmt& st, const Operand& op, int32_t& offset, int32_t& base) {
+  // An absolute address of 16 bits is an offset from $0.
+  if (op.n >= 1 && !is_op(op.t[op.n - 1], ")")) {
+    const ExprResult r = expr(op.t, op.n);
+    if (r.ok && r.next == op.n && r.value.known && r.value.section == SECTION_ABSOLUTE &&
+        r.value.reloc == Reloc::NONE && r.value.number >= -32768 && r.value.number <= 32767) {
+      base = 0;
+      offset = static_cast<int32_t>(r.value.number);
+      return true;
+    }
+    // The rest (a symbol, a wider address) is a macro of two words.
+    return false;
+  }
+  if (op.n < 3 || !is_op(op.t[op.n - 1], ")") || !is_op(op.t[op.n - 3], "(")) return false;
+  const Operand reg = {op.t + op.n - 2, 1};
+  if (!register_operand(st, reg, RegisterFile::GENERAL, base)) return false;
+  const Operand disp = {op.t, op.n - 3};
+  if (disp.n == 0) {
+    offset = 0;
+    return true;
+  }
+  return immediate_operand(st, disp, 1, -32768, 32767, offset);
+}
+
+bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word) {
+  const InsnEntry& entry = insn_rows()[row];
+  int32_t values[3] = {};
+  int32_t base = 0;
+  const std::string m = entry.mnemonic;
+  const bool control_register = m == "cfc1" || m == "ctc1";
+  for (int i = 0; i < entry.operand_count; ++i) {
+    const Operand& op = ops[static_cast<size_t>(i)];
+    int32_t& v = values[i];
+    switch (entry.operand_kind[i]) {
+      case OP_REGISTER:
+        if (!register_operand(st, op, RegisterFile::GENERAL, v)) return invalid(st), false;
+        break;
+      case OP_FPU_REGISTER:
+        if (!register_operand(st, op, RegisterFile::FLOAT, v, control_register)) return invalid(st), false;
+        break;
+      case OP_IMMEDIATE: {
+        const bool unsigned_field = m == "andi" || m == "ori" || m == "xori";
+        if (!immediate_operand(st, op, i, unsigned_field ? 0 : -32768, 65535, v)) return false;
+        break;
+      }
+      case OP_UNSIGNED16:
+        if (!immediate_operand(st, op, i, 0, 31, v)) return false;
+        break;
+      case OP_SHIFT:
+        if (!immediate_operand(st, op, i, 0, 31, v)) return false;
+        break;
+      case OP_CODE10:
+        if (!immediate_operand(st, op, i, 0, 1023, v)) return false;
+        break;
+      case OP_CODE20:
+        if (!immediate_operand(st, op, i, 0, 0xFFFFF, v)) return false;
+        break;
+      case OP_CODE25:
+        if (!immediate_operand(st, op, i, 0, 0x1FFFFFF, v)) return false;
+        break;
+      case OP_RELATIVE:
+        if (!branch_operand(st, op, v)) return op.n == 0 ? (invalid(st), false) : false;
+        break;
+      case OP_TARGET:
+        if (!jump_operand(st, op, v)) return op.n == 0 ? (invalid(st), false) : false;
+        break;
+      case OP_BASE_OFFSET:
+        if (!memory_operand(st, op, v, base)) {
+          if (errors_ == 0 || !(op.n >= 3 && is_op(op.t[op.n - 1], ")"))) invalid(st);
+          return false;
+        }
+        break;
+      default:
+        return invalid(st), false;
+    }
+  }
+  word = row_word(row, values);
+  if (entry.operand_count == 2 && entry.operand_kind[1] == OP_BASE_OFFSET) {
+    word |= static_cast<uint32_t>(base & 31) << 21;
+  }
+  return true;
+}
+
+void Assembler::emit_insn(const Stmt&, uint32_t word, bool transfers) {
+  put_value(word, 4);
+  delay_slot_ = transfers;
+}
+
+// Plain macro instructions of one word; the rest of GNU's macros are
+// expanded by the macro layer at this hook.
+bool Assembler::builtin_macro(const Stmt& st, const std::string& m, std::vector<Operand>& ops) {
+  static const Token ZERO = {TokenKind::NAME, false, false, 0, 0, "$0", 0};
+  static const Token RA = {TokenKind::NAME, false, false, 0, 0, "$31", 0};
+  const Operand zero = {&ZERO, 1};
+  std::string real;
+  std::vector<Operand> out;
+  if (m == "move" && ops.size() == 2) {
+    real = "or", out = {ops[0], ops[1], zero};
+  } else if (m == "b" && ops.size() == 1) {
+    real = "beq", out = {zero, zero, ops[0]};
+  } else if (m == "bal" && ops.size() == 1) {
+    real = "bgezal", out = {zero, ops[0]};
+  } else if (m == "beqz" && ops.size() == 2) {
+    real = "beq", out = {ops[0], zero, ops[1]};
+  } else if (m == "bnez" && ops.size() == 2) {
+    real = "bne", out = {ops[0], zero, ops[1]};
+  } else if ((m == "neg" || m == "negu") && (ops.size() == 2 || ops.size() == 1)) {
+    real = m == "neg" ? "sub" : "subu", out = {ops[0], zero, ops.back()};
+  } else if (m == "not" && (ops.size() == 2 || ops.size() == 1)) {
+    real = "nor", out = {ops[0], ops.back(), zero};
+  } else if (m == "jalr" && ops.size() == 1) {
+    out = {{&RA, 1}, ops[0]};
+    real = "jalr";
+  } else {
+    return false;
+  }
+  const int row = find_insn(real.c_str());
+  const int form = insn_form(row, static_cast<int>(out.size()), true);
+  if (form < 0) return false;
+  uint32_t word = 0;
+  if (insn_has_delay_slot(form) && !settings_.noreorder) {
+    error(st, "branch or jump under .set reorder: add .set noreorder and fill the delay slot yourself");
+    return true;
+  }
+  if (encode_row(st, form, out, word)) emit_insn(st, word, insn_has_delay_slot(form));
+  else put_value(0, 4);
+  return true;
+}
+
+void Assembler::instruction(const Stmt& st, size_t at) {
+  std::string m = lower(st.t[at].text);
+  operand_shift_ = 0;
+  std::vector<Operand> ops = split_operands(st.t + at + 1, st.n - at - 1);
+  if (ops.size() == 1 && ops[0].n == 0) ops.clear();
+  for (const Operand& op : ops) {
+    if (op.n == 0) {
+      invalid(st);
+      put_value(0, 4);
+      return;
+    }
+  }
+  // GNU's spellings where the table's differ.
+  if (m == "c0" || m == "c1" || m == "c2") m = "cop" + m.substr(1);
+  else if (m == "cop0" || m == "cop1" || m == "cop2" || m == "jalr31" || m == "scd1" || m == "scd2") m = "?";
+  if (m == "break" && ops.size() <= 2) {
+    // break CODE puts the code in the upper ten bits of the field; break A,B both halves.
+    int32_t hi = 0;
+    int32_t lo = 0;
+    if (!ops.empty() && !immediate_operand(st, ops[0], 0, 0, 1023, hi)) return put_value(0, 4);
+    if (ops.size() == 2 && !immediate_operand(st, ops[1], 1, 0, 1023, lo)) return put_value(0, 4);
+    const int32_t code = hi << 10 | lo;
+    emit_insn(st, row_word(find_insn("break"), &code), false);
+    return;
+  }
+  if (builtin_macro(st, m, ops)) return;
+  char name[MNEMONIC_SIZE + 8] = {};
+  if (m.size() >= MNEMONIC_SIZE) {
+    error(st, "unrecognized opcode `" + statement_text(st, at) + "'");
+    return;
+  }
+  std::memcpy(name, m.data(), m.size());
+  int row = find_insn(name);
+  if (row < 0) row = find_extended_insn(name);
+  if (row < 0) {
+    error(st, "unrecognized opcode `" + statement_text(st, at) + "'");
+    return;
+  }
+  int form = insn_form(row, static_cast<int>(ops.size()), true);
+  // Two-operand forms: the destination is also the first source
+  // (addu D,S is addu D,D,S; neg D is neg D,D).
+  if (form < 0 && ops.size() + 1 == static_cast<size_t>(insn_most_operands(row, true)) &&
+      insn_rows()[insn_form(row, insn_most_operands(row, true), true)].operand_kind[0] !=
+          OP_NONE && !ops.empty()) {
+    const int full = insn_form(row, static_cast<int>(ops.size()) + 1, true);
+    const uint8_t* kinds = insn_rows()[full].operand_kind;
+    if (kinds[0] == kinds[1] && (kinds[0] == OP_REGISTER || kinds[0] == OP_FPU_REGISTER)) {
+      ops.insert(ops.begin(), ops[0]);
+      form = full;
+      operand_shift_ = 1;
+    }
+  }
+  // GNU's three-operand division into $0 is the division itself.
+  if (form < 0 && ops.size() == 3 && (m == "div" || m == "divu" || m == "ddiv" || m == "ddivu") &&
+      ops[0].n == 1 && find_register(ops[0].t[0].text).file == RegisterFile::GENERAL &&
+      find_register(ops[0].t[0].text).number == 0) {
+    ops.erase(ops.begin());
+    form = insn_form(row, 2, true);
+  }
+  if (form < 0) {
+    invalid(st);
+    put_value(0, 4);
+    return;
+  }
+  const bool transfers = insn_has_delay_slot(form);
+  if (transfers && !settings_.noreorder) {
+    error(st, "branch or jump under .set reorder: add .set noreorder and fill the delay slot yourself");
+    put_value(0, 4);
+    return;
+  }
+  // A doubleword shift of 32..63 is the "32" form of the shift.
+  if ((m == "dsll" || m == "dsrl" || m == "dsra") && ops.size() == 3) {
+    const ExprResult r = expr(ops[2].t, ops[2].n);
+    if (r.ok && r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.number >= 32 &&
+        r.value.number <= 63) {
+      int32_t values[3] = {};
+      const int row32 = find_insn((m + "32").c_str());
+      Operand shift = ops[2];
+      if (!register_operand(st, ops[0], RegisterFile::GENERAL, values[0]) ||
+          !register_operand(st, ops[1], RegisterFile::GENERAL, values[1])) {
+        invalid(st);
+        put_value(0, 4);
+        return;
+      }
+      (void)shift;
+      values[2] = static_cast<int32_t>(r.value.number - 32);
+      emit_insn(st, row_word(row32, values), false);
+      return;
+    }
+  }
+  uint32_t word = 0;
+  if (!encode_row(st, form, ops, word)) word = 0;
+  emit_insn(st, word, transfers);
+}
+
+}  // namespace
+
+bool parse_number(const std::string& text, int64_t& value) {
+  if (text.empty()) return false;
+  size_t i = 0;
+  bool negative = false;
+  if (text[0] == '-') {
+    negative = true;
+    i = 1;
+  }
+  int base = 10;
+  if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
+    base = 16;
+    i += 2;
+  } else if (text.compare(i, 2, "0b") == 0 || text.compare(i, 2, "0B") == 0) {
+    base = 2;
+    i += 2;
+  } else if (text.size() > i + 1 && text[i] == '0') {
+    base = 8;
+    i += 1;
+  }
+  if (i >= text.size()) return false;
+  uint64_t v = 0;
+  for (; i < text.size(); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (digit < 0 || digit >= base) return false;
+    if (v > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) return false;
+    v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+  }
+  value = static_cast<int64_t>(negative ? 0 - v : v);
+  return true;
+}
+
+Status assemble(AsmState& s, const GnuOptions& options) {
+  Assembler assembler(s, options);
+  return assembler.run();
+}
+
+}  // namespace gnu

@@ -1,0 +1,235 @@
+// quillon --syntax gnu against GNU as, ld (the fixed section script) and
+// objcopy: the same bytes for each source, and GNU's form of every
+// diagnostic.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace {
+
+using namespace e2e;
+
+bool have_gnu() {
+  return std::system("mips-linux-gnu-as --version >/dev/null 2>&1 && "
+                     "mips-linux-gnu-ld --version >/dev/null 2>&1") == 0;
+}
+
+// The section script in the source tree: the differential runner's once
+// merged, else the copy beside the unit tests.
+std::string script_path() {
+  const std::string merged = std::string(QUILLON_SOURCE_DIR) + "/tests/differential/gnu-sections.ld";
+  if (std::FILE* f = std::fopen(merged.c_str(), "r")) {
+    std::fclose(f);
+    return merged;
+  }
+  return std::string(QUILLON_SOURCE_DIR) + "/tests/gnu/gnu-sections.ld";
+}
+
+// The image GNU builds from gnu.s in the directory, or "" when a tool failed.
+std::string gnu_image(const TempDir& dir, const std::string& origin) {
+  const std::string cd = "cd '" + dir.path() + "' && ";
+  const std::string cmd = cd +
+      "mips-linux-gnu-as -march=vr4300 -EB -mabi=o64 -o prog.o gnu.s 2>/dev/null && "
+      "mips-linux-gnu-ld -T '" + script_path() + "' -Ttext=" + origin + " -o prog.elf prog.o && "
+      "mips-linux-gnu-objcopy -O binary prog.elf gnu.bin";
+  if (std::system(cmd.c_str()) != 0) return "";
+  std::string image = dir.read("gnu.bin");
+  std::system((cd + "rm -f prog.o prog.elf gnu.bin").c_str());
+  return image;
+}
+
+struct Program {
+  std::string name;
+  std::string source;
+  std::string origin = "0x80000400";
+  std::vector<std::pair<std::string, std::string>> files = {};  // more inputs
+};
+
+class GnuSame : public ::testing::TestWithParam<Program> {};
+
+TEST_P(GnuSame, ImageIsGnus) {
+  if (!have_gnu()) GTEST_SKIP() << "no GNU binutils for MIPS";
+  const Program& p = GetParam();
+  TempDir dir;
+  dir.write("gnu.s", p.source);
+  for (const auto& [name, bytes] : p.files) dir.write(name, bytes);
+  const std::string expected = gnu_image(dir, p.origin);
+  ASSERT_FALSE(expected.empty()) << "GNU refused the source";
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "--origin", p.origin, "gnu.s", "q.bin"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(hex(dir.read("q.bin")), hex(expected));
+  EXPECT_FALSE(dir.exists("~0.tmp"));
+  EXPECT_FALSE(dir.exists("~1.tmp"));
+}
+
+const Program PROGRAMS[] = {
+    {"every_operand_form",
+     "\t.set noreorder\nstart:\taddiu $t0,$t1,-5\n\tlw $t0,($sp)\n\tlw $t0,%lo(d)($t1)\n"
+     "\tlui $t0,%hi(d)\n\tbeq $t0,$0,1f\n\tnop\n1:\tj start\n\tnop\n\tmfc0 $t0,$12\n\teret\n"
+     "\tbreak 3\n\tbreak 1,2\n\tsyscall 99\n\tdsll $t0,$t1,40\n\tc1 0x38\n\tsdc1 $f2,8($sp)\n"
+     "\tjalr $t9\n\tjalr $t0,$t9\n\tb 1b\n\tmove $t0,$t1\n\taddu $t0,$t1\n\tneg $t2\n"
+     "\tdiv $0,$t0,$t1\n\tteq $3,$2,5\n\tcache 31,4($t0)\n\tlw $t0,40($0)\n\tlh $t1,1000\n"
+     "\tcfc1 $t0,$31\n\tadd.s $f0,$f1,$f2\n\tll $t0,0($t1)\n\tscd $t0,8($t1)\n\tsync\n"
+     "\ttgeiu $t0,5\n\tori $t0,$t0,0xffff\n\taddiu $t0,$t0,40000\n"
+     "\t.data\nd:\t.word 1,2,start,d-d\n"},
+    {"data_and_alignment",
+     "\t.data\n\t.byte 1\nL1:\t.half 2\n\t.byte 3\nL2:\t.word L1,L2\n\t.byte 4\n\t.dword -1\n"
+     "\t.ascii \"ab\"\n\t.asciz \"c\"\n\t.string \"de\",\"f\"\n\t.space 3,7\n\t.skip 2\n"
+     "\t.fill 2,8,-1\n\t.fill 3,2,0x1234\n\t.align 3,0xee\n\t.byte 9\n\t.balign 4,0x55\n"
+     "\t.org 80,0x11\n\t.float 1.5\n\t.double -2.25\n\t.quad 0x123456789\n\t.short -1\n"
+     "\t.int 7\n\t.long 8\n\t.hword 9\n"},
+    {"sections_in_script_order",
+     "\t.section mm,\"a\"\n\t.byte 1\n\t.section .b,\"aw\"\n\t.byte 2\n\t.section .aa,\"a\"\n"
+     "\t.byte 3\n\t.section .zz,\"aw\"\n\t.align 3\n\t.byte 4\n\t.section .rodata.x,\"a\"\n"
+     "\t.byte 5\n\t.rdata\n\t.byte 6\n\t.section .data.q,\"aw\"\n\t.word 7\n\t.data\n\t.byte 8\n"
+     "\t.section .text.z,\"ax\"\n\tnop\n\t.section .note,\"\"\n\t.byte 9\n\t.section .foo\n"
+     "\t.byte 10\n\t.bss\n\t.space 8\n\t.section .bss.x,\"aw\",@nobits\n\t.space 4\n"
+     "\t.text\n\t.set noreorder\n\tla_at: j la_at\n\tnop\n"},
+    {"odd_origin_and_unaligned_code",
+     "\t.byte 1\n\taddiu $t0,$t0,1\n\t.section x,\"ax\"\n\t.byte 2\n\tnop\n", "0x80001004"},
+    {"align_under_reorder_ends_in_a_16_bit_nop",
+     "\t.byte 1,2\n\t.align 2\n\t.byte 3\n\t.align 3\n\t.byte 1,2,3,4,5\n\t.align 3\n"
+     "\t.byte 1\n\t.word 5\n\t.byte 1,2,3\n\t.half 6\n\t.byte 7\n\t.data\n\t.byte 1,2\n"
+     "\t.align 2\n\t.text\n\t.set noreorder\n\t.byte 4,5\n\t.align 2\n\t.byte 1\n\t.word 2\n"},
+    {"symbols_and_locals",
+     "\t.set noreorder\nk = 5\n\t.set j, k*2\n\t.equ m, j+1\n\t.equiv n, 3\n"
+     "\t.globl f\n\t.ent f\n\t.type f,@function\nf:\t.frame $sp,0,$ra\n\t.mask 0,0\n\t.fmask 0,0\n"
+     "1:\tbne $t0,$0,1f\n\tnop\n1:\tbeq $0,$0,1b\n\tnop\n\t.end f\n\t.size f,.-f\n"
+     ".Lx:\t.word k,j,m,n,.Lx,1b,f\n\t.set push\n\t.set noat\n\taddu $at,$at,$at\n\t.set pop\n"
+     "\t.set mips3\n\t.set nomacro\n\t.set macro\n\t.extern q\n\t.local r\n"},
+    {"include_and_incbin",
+     "\t.include \"inc.s\"\n\t.incbin \"blob.bin\"\n\t.incbin \"blob.bin\",2\n\t.incbin \"blob.bin\",1,2\n"
+     "\t.word from_include\n",
+     "0x80000400",
+     {{"inc.s", "from_include:\t.word 0x11223344\n"}, {"blob.bin", "ABCDE"}}},
+    {"empty_groups_move_nothing",
+     "\tnop\n\t.section .text.z,\"ax\"\n\t.byte 1,2,3\n\t.section zz,\"a\"\n\t.byte 4\n"},
+    {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
+                         [](const auto& info) { return info.param.name; });
+
+// Every error of the run, in GNU's form on standard error; exit 255, no
+// image and no temporary file left.
+struct Bad {
+  std::string name;
+  std::string source;
+  std::string err;
+};
+
+class GnuErrors : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(GnuErrors, ReportedAsGnuDoes) {
+  const Bad& b = GetParam();
+  TempDir dir;
+  dir.write("bad.s", b.source);
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "bad.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "bad.s: Assembler messages:\n" + b.err);
+  EXPECT_FALSE(dir.exists("out.bin"));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"bad.s"});
+}
+
+const Bad BAD[] = {
+    {"gnu_texts",
+     "\t.set noreorder\n\tlw $t0,($t1\n\tlw $t0,4($t1)x\n\taddiu $t0,$t1\n\t.foo 1\n"
+     "\tori $t0,$t1,-1\n\taddiu $t0,$t0,70000\n\tfrob $t0\n\t.equiv q,1\n\t.equiv q,2\n"
+     "x:\nx:\n",
+     "bad.s:2: Error: invalid operands `lw $t0,($t1'\n"
+     "bad.s:3: Error: invalid operands `lw $t0,4($t1)x'\n"
+     "bad.s:4: Error: operand 2 must be an immediate expression `addiu $t0,$t1'\n"
+     "bad.s:5: Error: unknown pseudo-op: `.foo'\n"
+     "bad.s:6: Error: operand 3 out of range `ori $t0,$t1,-1'\n"
+     "bad.s:7: Error: operand 3 out of range `addiu $t0,$t0,70000'\n"
+     "bad.s:8: Error: unrecognized opcode `frob $t0'\n"
+     "bad.s:10: Error: symbol `q' is already defined\n"
+     "bad.s:12: Error: symbol `x' is already defined\n"},
+    {"undefined_symbols_name_the_symbol",
+     "\t.set noreorder\n\tbeq $0,$0,nowhere\n\tnop\n\t.word elsewhere\n",
+     "bad.s:2: Error: undefined reference to `nowhere'\n"
+     "bad.s:4: Error: undefined reference to `elsewhere'\n"},
+    {"branch_out_of_range_gives_distance_and_reach",
+     "\t.set noreorder\na:\t.space 131072\n\tb a\n\tnop\n",
+     "bad.s:3: Error: branch out of range: the target is -131076 bytes from the delay slot, "
+     "a branch reaches -131072 to +131068\n"},
+    {"reorder_at_a_branch",
+     "\tnop\n\tb x\nx:\tnop\n",
+     "bad.s:2: Error: branch or jump under .set reorder: add .set noreorder and fill the delay "
+     "slot yourself\n"},
+    {"error_inside_an_include_names_that_file",
+     "\t.include \"missing.s\"\n",
+     "bad.s:1: Error: can't open missing.s for reading: No such file or directory\n"},
+    {"labels_of_two_sections_do_not_subtract", "a:\tnop\n\t.data\nb:\t.word b-a\n",
+     "bad.s:3: Error: can't resolve .data - a\n"},
+    {"org_backwards", "\t.space 8\n\t.org 4\n", "bad.s:2: Error: attempt to move .org backwards\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, GnuErrors, ::testing::ValuesIn(BAD),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(GnuSyntax, ErrorInIncludeNamesTheIncludedFile) {
+  TempDir dir;
+  dir.write("main.s", "\tnop\n\t.include \"sub.s\"\n");
+  dir.write("sub.s", "\tnop\n\tfrob\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "main.s: Assembler messages:\nsub.s:2: Error: unrecognized opcode `frob'\n");
+}
+
+TEST(GnuSyntax, WarningsDoNotFailTheRun) {
+  TempDir dir;
+  dir.write("w.s", "\t.byte 256\n\t.word 1,\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "w.s: Assembler messages:\nw.s:1: Warning: value 0x100 truncated to 0x0\n"
+            "w.s:2: Warning: zero assumed for missing expression\n");
+  EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex("00000c00" "00000001" "00000000" "00000000")));
+}
+
+TEST(GnuSyntax, HeaderAndDefinitions) {
+  TempDir dir;
+  dir.write("h.s", "\t.v64header\n\t.romname \"GNU\"\n\t.word SIZE,OTHER\n");
+  const RunResult r = run_quillon(
+      dir, {"--syntax", "gnu", "--define", "SIZE=0x10", "--define", "OTHER=-1", "h.s", "h.v64"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string image = dir.read("h.v64");
+  ASSERT_EQ(image.size(), 64u + 16u);
+  EXPECT_EQ(image.substr(0x20, 3), "GNU");
+  EXPECT_EQ(hex(image.substr(64)), hex(unhex("00000010" "ffffffff" "00000000" "00000000")));
+}
+
+TEST(GnuSyntax, QuillonSyntaxTakesDefineAndOrigin) {
+  TempDir dir;
+  dir.write("main.asm", "here: .word here\n .word TEN\n");
+  const RunResult r =
+      run_quillon(dir, {"--define", "TEN=$10", "--origin", "$80000000", "main.asm", "q.bin"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(hex(dir.read("q.bin")), hex(unhex("80000000" "00000010")));
+}
+
+TEST(GnuSyntax, BadOptionValuesAreRefused) {
+  TempDir dir;
+  dir.write("a.s", "\tnop\n");
+  RunResult r = run_quillon(dir, {"--syntax", "intel", "a.s"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.out.find("Unknown syntax >intel<! --syntax takes gnu or quillon."), std::string::npos);
+  r = run_quillon(dir, {"--syntax", "gnu", "--define", "X", "a.s"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.out.find("Bad definition >X< after --define! It is NAME=VALUE."), std::string::npos);
+  r = run_quillon(dir, {"--syntax", "gnu", "--origin", "$10", "a.s"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.out.find("Bad address >$10< after --origin!"), std::string::npos);
+  r = run_quillon(dir, {"--origin"});
+  EXPECT_NE(r.out.find("Option --origin needs an address after it!"), std::string::npos);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.s"});
+}
+
+}  // namespace
