@@ -57,6 +57,12 @@ const BinaryOp* binary_op(const Token& t) {
   return nullptr;
 }
 
+// The character GNU names when it stops at a token: a string's quote (its
+// text may be empty), else the token's first character.
+char first_character(const Token& t) {
+  return t.kind == TokenKind::STRING ? '"' : t.text.empty() ? '\n' : t.text[0];
+}
+
 bool same_text_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -178,11 +184,12 @@ Value Evaluator::operand() {
     case TokenKind::OPERATOR:
       if (t->text == "(") {
         Value v = expression(0);
-        if (result_.ok && !at_operator(")")) {
+        if (at_operator(")")) {
+          ++pos_;
+        } else if (result_.ok) {
           const Token* next = peek();
-          fail(next, std::string("found '") + (next ? next->text[0] : '\n') + "', expected: ')'");
+          fail(next, std::string("found '") + (next ? first_character(*next) : '\n') + "', expected: ')'");
         }
-        ++pos_;
         return v;
       }
       if (t->text == "-" || t->text == "~" || t->text == "!" || t->text == "+") return unary(*t, operand());
@@ -327,8 +334,7 @@ std::optional<std::string> truncation_warning(const Value& v, int bytes) {
 }
 
 std::string junk_message(const Token& t) {
-  const char c = t.kind == TokenKind::STRING ? '"' : t.text.empty() ? '\n' : t.text[0];
-  return std::string("junk at end of line, first unrecognized character is `") + c + "'";
+  return std::string("junk at end of line, first unrecognized character is `") + first_character(t) + "'";
 }
 
 }  // namespace gnu

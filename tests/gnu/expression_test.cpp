@@ -60,6 +60,8 @@ TEST(GnuExpression, Errors) {
   const ErrorCase cases[] = {
       {"((1)", "found '\n', expected: ')'", 0},
       {"(1 2", "found '2', expected: ')'", 4},
+      {"(1 \"ab\"", "found '\"', expected: ')'", 4},
+      {"(1 \"", "found '\"', expected: ')'", 4},
       {"(1))", "junk at end of line, first unrecognized character is `)'", 4},
       {"* 3", "bad expression", 1},
       {")", "bad expression", 1},
@@ -85,6 +87,18 @@ TEST(GnuExpression, Errors) {
     ASSERT_FALSE(r.ok) << c.text;
     EXPECT_EQ(r.error.text, c.error) << c.text;
     EXPECT_EQ(r.error.column, c.column) << c.text;
+  }
+}
+
+// An expression that fails inside parentheses still ends within its
+// tokens, however many are left open.
+TEST(GnuExpression, UnclosedParenthesesEndWithinTheTokens) {
+  gnu_test::TableSymbols symbols;
+  for (const char* text : {"(1", "((1", "(((1 +", "((((", "(-(~(1"}) {
+    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(text);
+    const gnu::ExprResult r = gnu::evaluate(tokens.data(), tokens.size(), {symbols, 0, 0});
+    EXPECT_FALSE(r.ok) << text;
+    EXPECT_LE(r.next, tokens.size()) << text;
   }
 }
 
