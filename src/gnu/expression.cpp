@@ -80,6 +80,7 @@ class Evaluator {
  private:
   Value expression(int rank);
   Value operand();
+  Value nested_operand();
   Value unary(const Token& op, Value v);
   Value symbol(const Token& t);
   Value apply(const BinaryOp& b, const Token& at, Value l, Value r);
@@ -98,6 +99,7 @@ class Evaluator {
   size_t count_;
   const ExprContext& context_;
   size_t pos_ = 0;
+  int depth_ = 0;  // operands open around the one being read
   ExprResult result_;
 };
 
@@ -160,7 +162,21 @@ Value Evaluator::expression(int rank) {
   return left;
 }
 
+// An operand, nested at most MOST_NESTING deep: parentheses and unary
+// operators each open one, and deeper text is an error rather than a
+// stack run out.
 Value Evaluator::operand() {
+  if (depth_ >= MOST_NESTING) {
+    fail(peek(), "expression nested too deeply");
+    return Value{};
+  }
+  ++depth_;
+  Value v = nested_operand();
+  --depth_;
+  return v;
+}
+
+Value Evaluator::nested_operand() {
   const Token* t = peek();
   if (!t || (t->kind == TokenKind::OPERATOR && t->text == ",")) {
     Value v;

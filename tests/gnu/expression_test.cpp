@@ -102,6 +102,22 @@ TEST(GnuExpression, UnclosedParenthesesEndWithinTheTokens) {
   }
 }
 
+// Operands nest up to MOST_NESTING deep, the innermost number counted:
+// deeper is an error, never a stack run out.
+TEST(GnuExpression, NestingHasALimit) {
+  gnu_test::TableSymbols symbols;
+  const std::string deepest(gnu::MOST_NESTING - 2, '(');
+  const gnu::ExprResult fits = eval_text(deepest + "-1" + std::string(gnu::MOST_NESTING - 2, ')'), symbols);
+  ASSERT_TRUE(fits.ok) << fits.error.text;
+  EXPECT_EQ(fits.value.number, -1);
+  for (const std::string& text : {std::string(gnu::MOST_NESTING, '(') + "1", std::string(gnu::MOST_NESTING, '-') + "1",
+                                  std::string(200000, '(') + "1", std::string(200000, '~') + "1"}) {
+    const gnu::ExprResult r = eval_text(text, symbols);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.text, "expression nested too deeply");
+  }
+}
+
 TEST(GnuExpression, LabelsSectionsAndLocation) {
   gnu_test::TableSymbols symbols;
   symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x100};
