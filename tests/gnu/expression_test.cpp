@@ -94,8 +94,8 @@ TEST(GnuExpression, Errors) {
 // tokens, however many are left open.
 TEST(GnuExpression, UnclosedParenthesesEndWithinTheTokens) {
   gnu_test::TableSymbols symbols;
-  for (const char* text : {"(1", "((1", "(((1 +", "((((", "(-(~(1"}) {
-    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(text);
+  for (const std::string text : {"(1", "((1", "(((1 +", "((((", "(-(~(1"}) {
+    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(text);  // views into `text`
     const gnu::ExprResult r = gnu::evaluate(tokens.data(), tokens.size(), {symbols, 0, 0});
     EXPECT_FALSE(r.ok) << text;
     EXPECT_LE(r.next, tokens.size()) << text;
