@@ -3,7 +3,8 @@
 #
 #   fuzz/run.sh TARGET SECONDS [JOBS]
 #
-# TARGET is assemble, expression, operand, scanner or symbols (or fuzz_<name>). JOBS above 1
+# TARGET is assemble, expression, operand, scanner, symbols, gnu_lexer,
+# gnu_expression or gnu_macros (or fuzz_<name>). JOBS above 1
 # fuzzes in that many processes sharing one corpus. The corpus grows in a
 # scratch directory outside the tree (QUILLON_FUZZ_WORK, by default
 # /tmp/quillon-fuzz-work), seeded from fuzz/corpus/<target>; crashes, leaks
@@ -28,7 +29,10 @@ case $target in
   expression | operand) max_len=260 ;;
   scanner) max_len=1024 ;;
   symbols) max_len=8192 ;;
-  *) echo "$0: unknown target '$1' (assemble, expression, operand, scanner, symbols)" >&2; exit 2 ;;
+  gnu_lexer) max_len=4096 ;;
+  gnu_expression) max_len=1024 ;;
+  gnu_macros) max_len=64 ;;
+  *) echo "$0: unknown target '$1' (assemble, expression, operand, scanner, symbols, gnu_lexer, gnu_expression, gnu_macros)" >&2; exit 2 ;;
 esac
 
 if ! command -v clang++ > /dev/null; then
@@ -58,9 +62,15 @@ started=$(mktemp "$work/.started.XXXXXX")
 trap 'rm -rf "$scratch"; rm -f "$started"' EXIT
 export TMPDIR=$scratch
 
+# The GNU syntax's targets take its own tokens; the rest the source language's.
+dict=quillon.dict
+if [[ $target == gnu_* ]]; then
+  dict=gnu.dict
+fi
+
 options=(
   -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
-  -dict="$root/fuzz/quillon.dict" -artifact_prefix="$artifacts/" -print_final_stats=1
+  -dict="$root/fuzz/$dict" -artifact_prefix="$artifacts/" -print_final_stats=1
 )
 if [[ $jobs -gt 1 ]]; then
   options+=(-fork="$jobs")

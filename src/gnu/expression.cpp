@@ -57,6 +57,12 @@ const BinaryOp* binary_op(const Token& t) {
   return nullptr;
 }
 
+// The character GNU names when it stops at a token: a string's quote (its
+// text may be empty), else the token's first character.
+char first_character(const Token& t) {
+  return t.kind == TokenKind::STRING ? '"' : t.text.empty() ? '\n' : t.text[0];
+}
+
 bool same_text_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -74,6 +80,7 @@ class Evaluator {
  private:
   Value expression(int rank);
   Value operand();
+  Value nested_operand();
   Value unary(const Token& op, Value v);
   Value symbol(const Token& t);
   Value apply(const BinaryOp& b, const Token& at, Value l, Value r);
@@ -92,6 +99,7 @@ class Evaluator {
   size_t count_;
   const ExprContext& context_;
   size_t pos_ = 0;
+  int depth_ = 0;  // operands open around the one being read
   ExprResult result_;
 };
 
@@ -154,7 +162,21 @@ Value Evaluator::expression(int rank) {
   return left;
 }
 
+// An operand, nested at most MOST_NESTING deep: parentheses and unary
+// operators each open one, and deeper text is an error rather than a
+// stack run out.
 Value Evaluator::operand() {
+  if (depth_ >= MOST_NESTING) {
+    fail(peek(), "expression nested too deeply");
+    return Value{};
+  }
+  ++depth_;
+  Value v = nested_operand();
+  --depth_;
+  return v;
+}
+
+Value Evaluator::nested_operand() {
   const Token* t = peek();
   if (!t || (t->kind == TokenKind::OPERATOR && t->text == ",")) {
     Value v;
@@ -178,11 +200,12 @@ Value Evaluator::operand() {
     case TokenKind::OPERATOR:
       if (t->text == "(") {
         Value v = expression(0);
-        if (result_.ok && !at_operator(")")) {
+        if (at_operator(")")) {
+          ++pos_;
+        } else if (result_.ok) {
           const Token* next = peek();
-          fail(next, std::string("found '") + (next ? next->text[0] : '\n') + "', expected: ')'");
+          fail(next, std::string("found '") + (next ? first_character(*next) : '\n') + "', expected: ')'");
         }
-        ++pos_;
         return v;
       }
       if (t->text == "-" || t->text == "~" || t->text == "!" || t->text == "+") return unary(*t, operand());
@@ -327,9 +350,8 @@ std::optional<std::string> truncation_warning(const Value& v, int bytes) {
 }
 
 std::string junk_message(const Token& t) {
-  const char c = t.kind == TokenKind::STRING ? '"' : t.text.empty() ? '\n' : t.text[0];
   std::string text = "junk at end of line, first unrecognized character is `";
-  text.push_back(c);
+  text.push_back(first_character(t));
   text.push_back('\'');
   return text;
 }

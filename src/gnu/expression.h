@@ -72,6 +72,11 @@ struct ExprContext {
   int location_section = SECTION_ABSOLUTE;
 };
 
+// The deepest that operands nest in an expression (each parenthesis and
+// unary operator opens one, the innermost number counts too); deeper is the
+// error "expression nested too deeply".
+inline constexpr int MOST_NESTING = 1000;
+
 // Evaluates the expression at the start of the tokens; it ends before the
 // first token that cannot continue it (a comma, say). A %hi or %lo at its
 // start applies to the whole expression after it, as in GNU.

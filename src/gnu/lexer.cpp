@@ -242,8 +242,9 @@ void Lexer::read_operator(Token& t) {
     const char pair[2] = {text_[pos_], text_[second]};
     for (std::string_view op : TWO_CHAR_OPERATORS) {
       if (op == std::string_view(pair, 2)) {
+        // Written with blanks between, its text is the operator's spelling.
+        t.text = second == pos_ + 1 ? text_.substr(pos_, 2) : op;
         pos_ = second + 1;
-        t.text = op;
         return;
       }
     }

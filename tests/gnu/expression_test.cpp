@@ -60,6 +60,8 @@ TEST(GnuExpression, Errors) {
   const ErrorCase cases[] = {
       {"((1)", "found '\n', expected: ')'", 0},
       {"(1 2", "found '2', expected: ')'", 4},
+      {"(1 \"ab\"", "found '\"', expected: ')'", 4},
+      {"(1 \"", "found '\"', expected: ')'", 4},
       {"(1))", "junk at end of line, first unrecognized character is `)'", 4},
       {"* 3", "bad expression", 1},
       {")", "bad expression", 1},
@@ -85,6 +87,34 @@ TEST(GnuExpression, Errors) {
     ASSERT_FALSE(r.ok) << c.text;
     EXPECT_EQ(r.error.text, c.error) << c.text;
     EXPECT_EQ(r.error.column, c.column) << c.text;
+  }
+}
+
+// An expression that fails inside parentheses still ends within its
+// tokens, however many are left open.
+TEST(GnuExpression, UnclosedParenthesesEndWithinTheTokens) {
+  gnu_test::TableSymbols symbols;
+  for (const std::string text : {"(1", "((1", "(((1 +", "((((", "(-(~(1"}) {
+    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(text);  // views into `text`
+    const gnu::ExprResult r = gnu::evaluate(tokens.data(), tokens.size(), {symbols, 0, 0});
+    EXPECT_FALSE(r.ok) << text;
+    EXPECT_LE(r.next, tokens.size()) << text;
+  }
+}
+
+// Operands nest up to MOST_NESTING deep, the innermost number counted:
+// deeper is an error, never a stack run out.
+TEST(GnuExpression, NestingHasALimit) {
+  gnu_test::TableSymbols symbols;
+  const std::string deepest(gnu::MOST_NESTING - 2, '(');
+  const gnu::ExprResult fits = eval_text(deepest + "-1" + std::string(gnu::MOST_NESTING - 2, ')'), symbols);
+  ASSERT_TRUE(fits.ok) << fits.error.text;
+  EXPECT_EQ(fits.value.number, -1);
+  for (const std::string& text : {std::string(gnu::MOST_NESTING, '(') + "1", std::string(gnu::MOST_NESTING, '-') + "1",
+                                  std::string(200000, '(') + "1", std::string(200000, '~') + "1"}) {
+    const gnu::ExprResult r = eval_text(text, symbols);
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.text, "expression nested too deeply");
   }
 }
 

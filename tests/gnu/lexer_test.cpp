@@ -212,4 +212,19 @@ TEST(GnuLexer, NamesAndOperators) {
   EXPECT_EQ(st.tokens[0].kind, TokenKind::NAME);
 }
 
+// A two-character operator written as one is a view into the text, where
+// its column says; written with blanks between, its text is its spelling.
+TEST(GnuLexer, TwoCharacterOperatorsAndTheirText) {
+  const std::string text = "a<<b < = c";
+  gnu::Lexer lexer(text, "in.s");
+  gnu::Statement st;
+  ASSERT_TRUE(lexer.next_statement(st));
+  ASSERT_EQ(st.count, 5u);
+  EXPECT_EQ(st.tokens[1].text, "<<");
+  EXPECT_EQ(st.tokens[1].text.data(), text.data() + 1);
+  EXPECT_EQ(st.tokens[1].column, 2u);
+  EXPECT_EQ(st.tokens[3].text, "<=");
+  EXPECT_EQ(st.tokens[3].column, 6u);
+}
+
 }  // namespace

@@ -1,0 +1,1 @@
+0x7fffffffffffffff+1

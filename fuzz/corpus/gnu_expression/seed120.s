@@ -1,0 +1,1 @@
+gnu/expression.h

@@ -1,0 +1,1 @@
+gnu/gnu_eval.h

@@ -1,0 +1,3 @@
+.ascii "abc
+.word 1
+/* open

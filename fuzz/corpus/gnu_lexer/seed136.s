@@ -1,0 +1,1 @@
+a: .word 1 # comment ; not a statement

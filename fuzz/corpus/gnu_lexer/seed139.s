@@ -1,0 +1,1 @@
+add $t0,$t1,0xffffffff

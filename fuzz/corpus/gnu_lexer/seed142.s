@@ -1,0 +1,1 @@
+addiu $at,$0,-1; add

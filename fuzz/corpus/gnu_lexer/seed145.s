@@ -1,0 +1,1 @@
+addiu $t0,$t1,0xffff

@@ -1,0 +1,1 @@
+addiu rt,$0,v

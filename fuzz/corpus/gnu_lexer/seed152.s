@@ -1,0 +1,1 @@
+and $t0,$t1,0xffffffff

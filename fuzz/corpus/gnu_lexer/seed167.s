@@ -1,0 +1,1 @@
+beq/bne rs,$0

@@ -1,0 +1,1 @@
+ble $t0,0x7fffffff

@@ -1,0 +1,1 @@
+branch to misaligned address (0x5)

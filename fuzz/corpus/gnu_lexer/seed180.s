@@ -1,0 +1,1 @@
+dla used to load 32-bit register; recommend using la instead

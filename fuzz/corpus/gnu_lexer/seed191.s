@@ -1,0 +1,1 @@
+evaluate(tokens, count, context)

@@ -1,0 +1,1 @@
+li $t0, label

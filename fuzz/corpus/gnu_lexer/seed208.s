@@ -1,0 +1,1 @@
+lui 0xffff

@@ -1,0 +1,1 @@
+lui temp,hi(v)

@@ -1,0 +1,1 @@
+lw $at, sym

@@ -1,0 +1,1 @@
+macro used $at after ".set noat"

@@ -1,0 +1,1 @@
+mult rs,$at

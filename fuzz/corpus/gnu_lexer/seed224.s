@@ -1,0 +1,1 @@
+number (...) larger than 32 bits

@@ -1,0 +1,1 @@
+number (0x100000000) larger than 32 bits

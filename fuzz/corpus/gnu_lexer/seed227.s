@@ -1,0 +1,1 @@
+operand 2 must be constant

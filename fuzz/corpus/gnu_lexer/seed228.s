@@ -1,0 +1,1 @@
+operand 3 out of range

@@ -1,0 +1,1 @@
+ori rd,rs,imm; nor rd,rd,$0

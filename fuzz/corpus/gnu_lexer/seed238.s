@@ -1,0 +1,1 @@
+slt $at,a,b; beq $at,$0

@@ -1,0 +1,1 @@
+slt $at,a,b; bne $at,$0

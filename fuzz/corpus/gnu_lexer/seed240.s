@@ -1,0 +1,1 @@
+slt $at,b,a; beq $at,$0

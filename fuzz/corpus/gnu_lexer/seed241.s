@@ -1,0 +1,1 @@
+slt $at,b,a; bne $at,$0

@@ -1,0 +1,1 @@
+sltiu $at

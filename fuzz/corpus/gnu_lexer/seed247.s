@@ -1,0 +1,1 @@
+used $at without ".set noat"
