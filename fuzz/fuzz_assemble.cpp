@@ -449,8 +449,8 @@ Counters count_only(const std::vector<std::string_view>& pieces, const Command& 
   s->source_path = command.source;
   s->image_path = command.image;
   s->extended = command.extended;
-  if (copy_file(s->source_path, s->work_path) == ST_FAIL) fuzz::fail("cannot copy the source");
-  build_insn_table();
+  CopyReport report;
+  if (s->work_file.make(s->source_path, 0, report) == ST_FAIL) fuzz::fail("cannot copy the source");
   s->header_requested = false;
   PassRecords records;
   if (expand_includes(*s) == ST_FAIL || load_and_run_pass2(*s, records) == ST_FAIL) {
