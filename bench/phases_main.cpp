@@ -39,7 +39,7 @@ bool build(const char* source, double (&ms)[STEPS]) {
     into = std::chrono::duration<double, std::milli>(now - last).count();
     last = now;
   };
-  const int64_t size = file_size(s.source_path);
+  const int64_t size = file_size(s.source_path).value_or(0);
   s.source_room = include_room(size > 0 ? static_cast<size_t>(size) : 0);
   CopyReport report;
   bool ok = copy_file_keeping(s.source_path, s.work_path, s.source_text, s.source_room, &report) !=

@@ -450,7 +450,6 @@ Counters count_only(const std::vector<std::string_view>& pieces, const Command& 
   s->image_path = command.image;
   s->extended = command.extended;
   if (copy_file(s->source_path, s->work_path) == ST_FAIL) fuzz::fail("cannot copy the source");
-  build_insn_table();
   s->header_requested = 0;
   PassRecords records;
   if (expand_includes(*s) == ST_FAIL || load_and_run_pass2(*s, records) == ST_FAIL) {

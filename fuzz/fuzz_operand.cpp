@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t value = parse_operand(*s, text.c_str(), kind);
     const std::string printed = s->console.captured().substr(mark);
 
-    fuzz::expect(s->operand_error == 0 || s->operand_error == ST_FAIL,
+    fuzz::expect(s->operand_error == ST_OK || s->operand_error == ST_FAIL,
                  "operand_error is neither 0 nor ST_FAIL");
-    fuzz::expect((s->operand_error == 0) == want.ok, "success differs from the model");
+    fuzz::expect((s->operand_error == ST_OK) == want.ok, "success differs from the model");
     fuzz::expect(s->div_zero_seen == want.div_zero_seen, "div_zero_seen differs from the model");
     fuzz::expect(printed == want.printed, "diagnostics differ from the model");
     fuzz::expect(s->location == location, "an operand moved the location counter");

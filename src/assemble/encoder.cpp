@@ -66,15 +66,15 @@ int statement_row(const AsmState& s) {
 // TK_EOF), ST_TOO_MANY when another token follows, ST_FAIL after a scanner
 // message.
 Status read_operand_tokens(AsmState& s, int most, char (*operands)[TOKEN_SIZE], int& count,
-                           Status& last) {
+                           Token& last) {
   char operand[TOKEN_SIZE];
   for (count = 0; count < most; ++count) {
     last = next_token(s, operands != nullptr ? operands[count] : operand);
-    if (last == ST_FAIL) return ST_FAIL;
+    if (last == TK_FAIL) return ST_FAIL;
     if (last == TK_EOL || last == TK_EOF) return ST_DONE;
   }
   last = next_token(s, operand);
-  if (last == ST_FAIL) return ST_FAIL;
+  if (last == TK_FAIL) return ST_FAIL;
   return last == TK_EOL || last == TK_EOF ? ST_DONE : ST_TOO_MANY;
 }
 
@@ -82,7 +82,7 @@ Status read_operand_tokens(AsmState& s, int most, char (*operands)[TOKEN_SIZE], 
 // line: ST_DONE with how the line ended in `last` and in `row` the form of
 // the mnemonic that takes as many operands (with the larger language, one
 // of several); ST_TOO_FEW or ST_TOO_MANY when no form does.
-Status count_operands(AsmState& s, int& row, Status& last) {
+Status count_operands(AsmState& s, int& row, Token& last) {
   int count = 0;
   const Status read =
       read_operand_tokens(s, insn_most_operands(row, s.extended), nullptr, count, last);
@@ -100,7 +100,7 @@ int form_on_line(AsmState& s, int row) {
   if (!insn_has_forms(row, s.extended)) return row;
   const ScanPosition start = scan_position(s);
   int form = row;
-  Status last = TK_EOL;
+  Token last = TK_EOL;
   if (count_operands(s, form, last) != ST_DONE) form = row;
   return_to(s, start);
   return form;
@@ -139,7 +139,7 @@ namespace {
 
 // The messages of a statement whose operands were read as `got` says, or
 // ST_DONE with the line that the word's diagnostics name.
-Status finish_size(AsmState& s, Status got, int32_t first_line, Status last, int32_t& line) {
+Status finish_size(AsmState& s, Status got, int32_t first_line, Token last, int32_t& line) {
   switch (got) {
     case ST_TOO_MANY:
       return diagnose(s, "Error in line %ld : Too many parameters!", static_cast<long>(first_line));
@@ -162,7 +162,7 @@ Status size_instruction(AsmState& s, int32_t& line) {
   const int32_t first_line = s.line_number;
   int row = statement_row(s);
   if (row < 0) return ST_FAIL;
-  Status last = TK_EOL;
+  Token last = TK_EOL;
   const Status got = count_operands(s, row, last);
   return finish_size(s, got, first_line, last, line);
 }
@@ -170,7 +170,7 @@ Status size_instruction(AsmState& s, int32_t& line) {
 Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32_t& line) {
   const int32_t first_line = s.line_number;
   int read = 0;
-  Status last = TK_EOL;
+  Token last = TK_EOL;
   Status got = read_operand_tokens(s, count, operands, read, last);
   if (got == ST_DONE && read < count) got = ST_TOO_FEW;
   return finish_size(s, got, first_line, last, line);
@@ -188,8 +188,8 @@ int instruction_row(const LineStatement& statement) {
 }
 
 Status next_operand(AsmState& s, const char*& text, size_t& length) {
-  const Status got = next_token(s, s.token);
-  if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
+  const Token got = next_token(s, s.token);
+  if (got == TK_FAIL || got == TK_EOF) return ST_FAIL;
   if (got == TK_EOL) {
     return diagnose(s, "Error in line %ld : Too few parameters!",
                     static_cast<long>(statement_line(s, got)));

@@ -124,7 +124,7 @@ struct AsmState {
 
   // Expressions and operands.
   bool div_zero_seen = false;
-  Status operand_error = 0;
+  Status operand_error = ST_OK;
   // Set with a failure whose operand procedure has printed the message
   // naming the operand already; the caller then prints none of its own.
   bool operand_reported = false;

@@ -29,7 +29,7 @@ bool make_work_file(AsmState& s) {
   CopyReport report;
   // The source's text is kept for pass 1, which need not read it again.
   Status copied;
-  const int64_t size = file_size(s.source_path);
+  const int64_t size = file_size(s.source_path).value_or(0);
   if (size > 0) {
     s.source_room = include_room(static_cast<size_t>(size));
     copied = copy_file_keeping(s.source_path, s.work_path, s.source_text, s.source_room, &report);
@@ -103,8 +103,8 @@ class ListingScope {
 // Refuses --checksum after pass 3 when the image it would finish could not
 // carry one; true after the refusal has been printed.
 bool refuse_checksum(AsmState& s) {
-  int64_t body = file_size(s.body_path);
-  int64_t image = (body < 0 ? 0 : body) + (s.header_requested == HEADER_REQUESTED ? HEADER_SIZE : 0);
+  int64_t body = file_size(s.body_path).value_or(0);
+  int64_t image = body + (s.header_requested == HEADER_REQUESTED ? HEADER_SIZE : 0);
   std::string refusal = checksum_refusal(s, image);
   if (refusal.empty()) return false;
   s.console.print("\n%s", refusal.c_str());

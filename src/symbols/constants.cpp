@@ -39,7 +39,7 @@ bool constant_value_fits(AsmState& s, const char* expression) {
 
 Status define_constant(AsmState& s) {
   char expression[TOKEN_SIZE];
-  Status token = next_token(s, expression);
+  Token token = next_token(s, expression);
   // A missing expression fails without a message; a scanner failure has
   // printed its own.
   if (token != TK_WORD && token != TK_STRING) return ST_FAIL;

@@ -360,7 +360,7 @@ bool evaluate_as_written(const AsmState& s, const char* text, size_t length, int
 }
 
 int32_t evaluate_expression(AsmState& s, const char* text) {
-  s.operand_error = 0;
+  s.operand_error = ST_OK;
   int32_t value = 0;
   const size_t text_length = std::strlen(text);
   if (number_or_name(s, text, text_length, value)) return value;
@@ -368,7 +368,7 @@ int32_t evaluate_expression(AsmState& s, const char* text) {
 }
 
 int32_t evaluate_compound(AsmState& s, const char* text, size_t length) {
-  s.operand_error = 0;
+  s.operand_error = ST_OK;
   ExprToken written[MAX_WRITTEN_TOKENS];
   int count = 0;
   int32_t value = 0;

@@ -25,7 +25,7 @@ struct Outcome {
 Outcome evaluate(TestState& t, const std::string& text) {
   t.s.console.clear_captured();
   int32_t value = evaluate_expression(t.s, text.c_str());
-  EXPECT_TRUE(t.s.operand_error == 0 || t.s.operand_error == ST_FAIL);
+  EXPECT_TRUE(t.s.operand_error == ST_OK || t.s.operand_error == ST_FAIL);
   return {value, t.s.operand_error == ST_FAIL, t.out()};
 }
 
@@ -399,7 +399,7 @@ TEST(ExpressionState, OperandErrorDescribesTheLastEvaluation) {
   EXPECT_TRUE(evaluate(t, "start").failed);
   EXPECT_EQ(t.s.operand_error, ST_FAIL);
   EXPECT_FALSE(evaluate(t, "1").failed);
-  EXPECT_EQ(t.s.operand_error, 0);
+  EXPECT_EQ(t.s.operand_error, ST_OK);
   EXPECT_FALSE(t.s.div_zero_seen);
 }
 
