@@ -192,7 +192,7 @@ bool branch_reaches(const AsmState& s, int32_t distance) {
 int32_t branch_operand(AsmState& s, const char* text, size_t length) {
   int32_t distance = operand_value(s, text, length);
   if (s.operand_error == ST_FAIL) return 0;
-  if (is_label(s, std::string_view(text, length)) == ST_DONE) {
+  if (is_label(s, std::string_view(text, length))) {
     const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
     distance = static_cast<int32_t>(static_cast<uint32_t>(distance) - next);
   }

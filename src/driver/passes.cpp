@@ -222,7 +222,7 @@ Status syntax_error(AsmState& s, int32_t line) {
 Status check_label(AsmState& s, int32_t line) {
   std::string_view name(s.token);
   name.remove_suffix(1);
-  if (is_label(s, name) != ST_DONE || label_value(s, name) == s.location) return ST_OK;
+  if (!is_label(s, name) || label_value(s, name) == s.location) return ST_OK;
   return diagnose(
       s,
       "Error in line %ld : Label >%.*s< moved between passes! Define the names used by .org, "

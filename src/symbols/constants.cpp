@@ -9,8 +9,8 @@
 #include "symbols/symbol_table.h"
 
 Status add_constant(AsmState& s, const char* name, const char* expression) {
-  if (is_label(s, name) == ST_DONE) return ST_DUPLICATE;
-  if (is_constant(s, name) == ST_DONE) return ST_DUPLICATE;
+  if (is_label(s, name)) return ST_DUPLICATE;
+  if (is_constant(s, name)) return ST_DUPLICATE;
   if (table_full(s, s.constants)) return ST_FAIL;
   // The row is counted only after its expression is evaluated, so the
   // expression cannot refer to the constant it defines.
