@@ -43,13 +43,13 @@ const std::array<RowPlan, INSN_ROWS> ROW_PLANS = [] {
   return plans;
 }();
 
-// The bits of operand i of a row, parsed as `value` (for a memory operand,
-// the parts left in s.mem_offset and s.mem_base).
-inline uint32_t operand_bits(const AsmState& s, const RowPlan& plan, int i, int32_t value) {
+// The bits of operand i of a row, parsed as `operand` (for a memory operand,
+// its offset and its base).
+inline uint32_t operand_bits(const RowPlan& plan, int i, const OperandResult& operand) {
   if (plan.kind[i] == OP_BASE_OFFSET) {
-    return place_field(plan.lower[i], s.mem_offset) | place_field(plan.upper[i], s.mem_base);
+    return place_field(plan.lower[i], operand.value) | place_field(plan.upper[i], operand.base);
   }
-  return place_field(plan.lower[i], value);
+  return place_field(plan.lower[i], operand.value);
 }
 
 // The row of the mnemonic in s.token: the default language's, else with the
@@ -112,9 +112,9 @@ int form_on_line(AsmState& s, int row) {
                                                     const char* text, size_t length,
                                                     uint32_t& word) {
   const auto kind = static_cast<OperandKind>(plan.kind[i]);
-  const int32_t value = parse_operand(s, text, length, kind);
-  if (s.operand_error == ST_FAIL) return report_operand(s, i, text, length);
-  word |= operand_bits(s, plan, i, value);
+  const OperandResult operand = parse_operand(s, text, length, kind);
+  if (!operand.ok()) return report_operand(s, operand, i, text, length);
+  word |= operand_bits(plan, i, operand);
   return ST_OK;
 }
 
@@ -217,12 +217,9 @@ Status encode_instruction_at(AsmState& s, int row, const char* at, const uint8_t
   return encode_row(s, row, read_in_place, word);
 }
 
-Status report_operand(AsmState& s, int i, const char* text, size_t length) {
-  s.operand_error = ST_FAIL;
-  if (s.operand_reported) {
-    s.operand_reported = false;
-    return ST_FAIL;
-  }
+Status report_operand(AsmState& s, const OperandResult& failed, int i, const char* text,
+                      size_t length) {
+  if (failed.outcome == OperandOutcome::Reported) return ST_FAIL;
   return diagnose(s, "Error in line %ld : Par%d >%.*s< not of required size/type",
                   static_cast<long>(s.line_number), i + 1, static_cast<int>(length), text);
 }

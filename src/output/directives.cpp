@@ -21,11 +21,6 @@ int32_t evaluate(AsmState& s, const char* text) {
   return evaluate_expression(s, text);
 }
 
-int32_t operand(AsmState& s, const char* text, OperandKind kind) {
-  s.operand_error = ST_OK;
-  return parse_operand(s, text, kind);
-}
-
 // Reads a directive's next value into buf: TK_WORD or TK_STRING, or TK_FAIL
 // after the message `missing`, which names the statement's line, when the
 // line has ended.
@@ -148,12 +143,12 @@ Status dir_org(AsmState& s) {
   }
   // Code runs at addresses of any 32 bits, such as $80000400; the default
   // language stops at $7FFFFFFF.
-  int32_t v = operand(s, s.token, s.extended ? OP_VALUE : OP_ADDRESS);
-  if (s.operand_error == ST_FAIL) {
+  const OperandResult v = parse_operand(s, s.token, s.extended ? OP_VALUE : OP_ADDRESS);
+  if (!v.ok()) {
     return diagnose(s, "Error in line %ld : Invalid parameter!", static_cast<long>(s.line_number));
   }
   if (line_end(s) == ST_FAIL) return ST_FAIL;
-  s.location = v;
+  s.location = v.value;
   return ST_DONE;
 }
 
@@ -161,17 +156,17 @@ Status dir_block(AsmState& s, bool emit) {
   const char* missing = "Error in line %ld :  Missing value(s) after .block!";
   char scratch[TOKEN_SIZE];
   if (required_value(s, scratch, missing) == TK_FAIL) return ST_FAIL;
-  int32_t count = operand(s, scratch, OP_UNSIGNED16);
-  if (s.operand_error == ST_FAIL) {
+  const OperandResult count = parse_operand(s, scratch, OP_UNSIGNED16);
+  if (!count.ok()) {
     return diagnose(s, "Error in line %d : Invalid Parameter1!", static_cast<int>(s.line_number));
   }
   if (required_value(s, scratch, missing) == TK_FAIL) return ST_FAIL;
-  int32_t fill = operand(s, scratch, OP_CODE10);
-  if (s.operand_error == ST_FAIL || fill < 0 || fill > 255) {
+  const OperandResult fill = parse_operand(s, scratch, OP_CODE10);
+  if (!fill.ok() || fill.value < 0 || fill.value > 255) {
     return diagnose(s, "Error in line %d : Invalid Parameter2!", static_cast<int>(s.line_number));
   }
-  return emit_fill(s, static_cast<uint8_t>(fill), static_cast<uint32_t>(count) & 0xFFFF, emit,
-                   s.line_number);
+  return emit_fill(s, static_cast<uint8_t>(fill.value), static_cast<uint32_t>(count.value) & 0xFFFF,
+                   emit, s.line_number);
 }
 
 Status dir_wantsize(AsmState& s, bool emit) {
@@ -179,10 +174,11 @@ Status dir_wantsize(AsmState& s, bool emit) {
       TK_FAIL) {
     return ST_FAIL;
   }
-  int32_t target = operand(s, s.token, OP_ADDRESS);
-  if (s.operand_error == ST_FAIL) {
+  const OperandResult wanted = parse_operand(s, s.token, OP_ADDRESS);
+  if (!wanted.ok()) {
     return diagnose(s, "Error in line %d : Invalid Parameter1!", static_cast<int>(s.line_number));
   }
+  int32_t target = wanted.value;
   // The wanted size is that of the whole image, the header's bytes included.
   if (s.header_requested == HEADER_REQUESTED) target -= 64;
   if (s.bytes_written >= target) return ST_OK;

@@ -29,10 +29,9 @@ bool constant_value_fits(AsmState& s, const char* expression) {
   if (s.extended) {
     s.operand_error = ST_OK;
     evaluate_expression(s, expression);
-  } else {
-    parse_operand(s, expression, OP_RELATIVE);
+    return s.operand_error != ST_FAIL;
   }
-  return s.operand_error != ST_FAIL;
+  return parse_operand(s, expression, OP_RELATIVE).ok();
 }
 
 }  // namespace
