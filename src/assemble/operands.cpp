@@ -75,8 +75,8 @@ OperandResult operand_value(AsmState& s, const char* text, size_t length) {
   int32_t value = 0;
   if (try_evaluate(s, text, length, value)) return operand_of(value);
   const std::string copy(text, length);
-  value = evaluate_compound(s, copy.c_str(), length);
-  return s.operand_error == ST_FAIL ? OPERAND_INVALID : operand_of(value);
+  const std::optional<int32_t> evaluated = evaluate_compound(s, copy.c_str(), length);
+  return evaluated ? operand_of(*evaluated) : OPERAND_INVALID;
 }
 
 // The characters of a kind's prefix at the start of the text: one when the

@@ -124,7 +124,6 @@ struct AsmState {
 
   // Expressions and operands.
   bool div_zero_seen = false;
-  Status operand_error = ST_OK;
   std::string substituted;  // scratch text of one evaluation, reused
 
   // Output stream.

@@ -16,11 +16,6 @@ namespace {
 
 bool is_end(Token token) { return token == TK_EOL || token == TK_EOF; }
 
-int32_t evaluate(AsmState& s, const char* text) {
-  s.operand_error = ST_OK;
-  return evaluate_expression(s, text);
-}
-
 // Reads a directive's next value into buf: TK_WORD or TK_STRING, or TK_FAIL
 // after the message `missing`, which names the statement's line, when the
 // line has ended.
@@ -69,10 +64,11 @@ Status emit_units(AsmState& s, int width) {
     if (is_end(token)) return ST_OK;
     if (token == TK_STRING)
       return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
-    int32_t v = evaluate(s, s.token);
-    if (s.operand_error == ST_FAIL) {
+    const std::optional<int32_t> value = evaluate_expression(s, s.token);
+    if (!value) {
       return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
     }
+    const int32_t v = *value;
     Status st;
     if (width == 2) {
       if (v < -32768 || v > 65535) {
@@ -114,11 +110,12 @@ Status dir_byte(AsmState& s, bool emit) {
       }
       continue;
     }
-    int32_t v = evaluate(s, s.token);
+    const std::optional<int32_t> value = evaluate_expression(s, s.token);
     // In pass 2 a value that cannot be evaluated yet still counts one byte.
-    if (emit && s.operand_error == ST_FAIL) {
+    if (emit && !value) {
       return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
     }
+    const int32_t v = value.value_or(0);
     if (v < -128 || v > 255)
       return diagnose(s, "Error! Overflow at line %d!", static_cast<int>(s.line_number));
     if (emit_byte(s, v & 0xFF, emit, s.line_number) == ST_FAIL) return ST_FAIL;

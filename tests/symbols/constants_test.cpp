@@ -235,7 +235,6 @@ TEST(Constants, NameOutsideTheNameCharacters) {
 TEST(Constants, AddConstantCountsTheRowAfterEvaluating) {
   TestState t;
   EXPECT_EQ(add_constant(t.s, "self", "self"), ST_DONE);
-  EXPECT_EQ(t.s.operand_error, ST_FAIL);
   EXPECT_EQ(constant_value(t.s, "self"), 0);
   EXPECT_EQ(add_constant(t.s, "self", "1"), ST_DUPLICATE);
   append_symbol(t.s.labels, "lbl", 0);
