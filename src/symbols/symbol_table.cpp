@@ -31,7 +31,9 @@ const SymbolEntry* find_row(const SymbolTable& table, std::string_view name) {
 
 }  // namespace
 
-bool is_label(const AsmState& s, std::string_view name) { return find_row(s.labels, name) != nullptr; }
+bool is_label(const AsmState& s, std::string_view name) {
+  return find_row(s.labels, name) != nullptr;
+}
 
 bool is_constant(const AsmState& s, std::string_view name) {
   return find_row(s.constants, name) != nullptr;

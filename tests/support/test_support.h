@@ -29,7 +29,9 @@ inline const char* token_name(Token token) {
   }
   return "Token?";
 }
-inline std::ostream& operator<<(std::ostream& os, Status status) { return os << status_name(status); }
+inline std::ostream& operator<<(std::ostream& os, Status status) {
+  return os << status_name(status);
+}
 inline std::ostream& operator<<(std::ostream& os, Token token) { return os << token_name(token); }
 
 // A state whose console output is kept for the test, with `text` under the
