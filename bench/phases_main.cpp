@@ -39,7 +39,7 @@ bool build(const char* source, double (&ms)[STEPS]) {
     into = std::chrono::duration<double, std::milli>(now - last).count();
     last = now;
   };
-  const int64_t size = file_size(s.source_path);
+  const int64_t size = file_size(s.source_path).value_or(0);
   CopyReport report;
   bool ok = s.work_file.make(s.source_path, include_room(size > 0 ? static_cast<size_t>(size) : 0),
                              report) != ST_FAIL;

@@ -21,19 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const model::Evaluation want =
         round == 0 ? expected : model::evaluate(*s, sticky, input.text);
     s->div_zero_seen = sticky;
-    s->operand_error = ST_FAIL;  // must be reset by the evaluation itself
     const size_t mark = s->console.pending_size();
     const int32_t labels = s->labels.count();
     const int32_t constants = s->constants.count();
     const int32_t location = s->location;
 
-    const int32_t value = evaluate_expression(*s, input.text.c_str());
+    const std::optional<int32_t> value = evaluate_expression(*s, input.text.c_str());
     const std::string printed = s->console.captured().substr(mark);
 
-    fuzz::expect(s->operand_error == 0 || s->operand_error == ST_FAIL,
-                 "operand_error is neither 0 nor ST_FAIL");
-    fuzz::expect((s->operand_error == 0) == want.ok, "success differs from the model");
-    fuzz::expect(value == (want.ok ? want.value : 0), "value differs from the model");
+    fuzz::expect(value.has_value() == want.ok, "success differs from the model");
+    fuzz::expect(!want.ok || *value == want.value, "value differs from the model");
     fuzz::expect(s->div_zero_seen == want.div_zero_seen, "div_zero_seen differs from the model");
     fuzz::expect(printed == want.printed, "diagnostics differ from the model");
     fuzz::expect(s->labels.count() == labels && s->constants.count() == constants,

@@ -21,27 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto kind = static_cast<OperandKind>(k > OP_FPU_REGISTER ? k - OP_FPU_REGISTER : k);
     s->extended = k > OP_FPU_REGISTER;
     const model::Operand want = model::operand(*s, s->div_zero_seen, text, kind);
-    s->operand_error = ST_FAIL;  // must be reset by the call itself
-    s->mem_offset = -1;
-    s->mem_base = -1;
     const size_t mark = s->console.pending_size();
     const int32_t location = s->location;
 
-    const int32_t value = parse_operand(*s, text.c_str(), kind);
+    const OperandResult got = parse_operand(*s, text.c_str(), kind);
     const std::string printed = s->console.captured().substr(mark);
 
-    fuzz::expect(s->operand_error == 0 || s->operand_error == ST_FAIL,
-                 "operand_error is neither 0 nor ST_FAIL");
-    fuzz::expect((s->operand_error == 0) == want.ok, "success differs from the model");
+    fuzz::expect(got.ok() == want.ok, "success differs from the model");
+    // Only a jump prints the message that names its operand itself.
+    fuzz::expect(got.outcome != OperandOutcome::Reported || (kind == OP_TARGET && s->extended),
+                 "an operand other than a jump reported its own failure");
     fuzz::expect(s->div_zero_seen == want.div_zero_seen, "div_zero_seen differs from the model");
     fuzz::expect(printed == want.printed, "diagnostics differ from the model");
     fuzz::expect(s->location == location, "an operand moved the location counter");
     fuzz::expect(text == input.text, "an operand changed its text");
     if (!want.ok) continue;
-    fuzz::expect(value == want.value, "value differs from the model");
     if (kind == OP_BASE_OFFSET) {
-      fuzz::expect(s->mem_offset == want.mem_offset && s->mem_base == want.mem_base,
+      fuzz::expect(got.value == want.mem_offset && got.base == want.mem_base,
                    "memory operand differs from the model");
+    } else {
+      fuzz::expect(got.value == want.value, "value differs from the model");
     }
   }
   return 0;

@@ -42,7 +42,7 @@ struct ModelScanner {
     printed += body;
   }
 
-  Status next(std::string& buf) {
+  Token next(std::string& buf) {
     if (at_eof) return TK_EOF;
     for (;;) {
       const uint8_t b = at(pos);
@@ -73,11 +73,11 @@ struct ModelScanner {
           const uint8_t c = at(pos);
           if (c == 0) {
             say("Unexpected file-end found!");
-            return ST_FAIL;
+            return TK_FAIL;
           }
           if (c == '\n') {
             say("Newline in constant in line %ld!");
-            return ST_FAIL;
+            return TK_FAIL;
           }
           buf += static_cast<char>(c);
           ++pos;
@@ -85,7 +85,7 @@ struct ModelScanner {
             ++pos;
             if (buf.size() >= TOKEN_SIZE) {
               say("Error in line %ld : Token too long!");
-              return ST_FAIL;
+              return TK_FAIL;
             }
             return TK_STRING;
           }
@@ -95,7 +95,7 @@ struct ModelScanner {
         buf.clear();
         while (!fuzz::is_separator_byte(at(pos))) buf += static_cast<char>(at(pos++));
         if (buf.size() >= TOKEN_SIZE) say("Error in line %ld : Token too long!");
-        return buf.size() >= TOKEN_SIZE ? ST_FAIL : TK_WORD;
+        return buf.size() >= TOKEN_SIZE ? TK_FAIL : TK_WORD;
       }
       ++pos;
       if (at(pos) == 0) {
@@ -159,7 +159,7 @@ void check_plain_statement(const Reader& r, ModelScanner m) {
     fuzz::expect(m.next(want) == TK_WORD && want == buf, "a plain statement's word differs");
     expect_same_position(copy, m, "a plain statement's word ends elsewhere");
   }
-  const Status end = end_statement_line(copy.s, statement);
+  const Token end = end_statement_line(copy.s, statement);
   fuzz::expect(end == m.next(want), "a plain statement's end differs");
   fuzz::expect(end == TK_EOL || end == TK_EOF, "a plain statement does not end its line");
   expect_same_position(copy, m, "a plain statement's end lies elsewhere");
@@ -192,9 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       model.skip_line();
     } else {
       check_plain_statement(blocks, model);
-      const Status got_blocks = next_token(blocks.s, buf_blocks);
-      const Status got_bytes = next_token(bytes.s, buf_bytes);
-      const Status expected = model.next(want);
+      const Token got_blocks = next_token(blocks.s, buf_blocks);
+      const Token got_bytes = next_token(bytes.s, buf_bytes);
+      const Token expected = model.next(want);
       fuzz::expect(got_blocks == expected, "the block scanner's token kind differs");
       fuzz::expect(got_bytes == expected, "the byte scanner's token kind differs");
       if (expected == TK_WORD || expected == TK_STRING) {

@@ -34,8 +34,8 @@ void check_lookup(const AsmState& s, const Rows& labels, const Rows& constants,
                   std::string_view name) {
   const std::optional<int32_t> label = walk(labels, name);
   const std::optional<int32_t> constant = walk(constants, name);
-  fuzz::expect((is_label(s, name) == ST_DONE) == label.has_value(), "is_label differs");
-  fuzz::expect((is_constant(s, name) == ST_DONE) == constant.has_value(), "is_constant differs");
+  fuzz::expect(is_label(s, name) == label.has_value(), "is_label differs");
+  fuzz::expect(is_constant(s, name) == constant.has_value(), "is_constant differs");
   if (label) fuzz::expect(label_value(s, name) == *label, "label_value differs");
   if (constant) fuzz::expect(constant_value(s, name) == *constant, "constant_value differs");
   int32_t value = 0;

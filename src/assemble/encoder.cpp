@@ -43,13 +43,13 @@ const std::array<RowPlan, INSN_ROWS> ROW_PLANS = [] {
   return plans;
 }();
 
-// The bits of operand i of a row, parsed as `value` (for a memory operand,
-// the parts left in s.mem_offset and s.mem_base).
-inline uint32_t operand_bits(const AsmState& s, const RowPlan& plan, int i, int32_t value) {
+// The bits of operand i of a row, parsed as `operand` (for a memory operand,
+// its offset and its base).
+inline uint32_t operand_bits(const RowPlan& plan, int i, const OperandResult& operand) {
   if (plan.kind[i] == OP_BASE_OFFSET) {
-    return place_field(plan.lower[i], s.mem_offset) | place_field(plan.upper[i], s.mem_base);
+    return place_field(plan.lower[i], operand.value) | place_field(plan.upper[i], operand.base);
   }
-  return place_field(plan.lower[i], value);
+  return place_field(plan.lower[i], operand.value);
 }
 
 // The row of the mnemonic in s.token: the default language's, else with the
@@ -66,15 +66,15 @@ int statement_row(const AsmState& s) {
 // TK_EOF), ST_TOO_MANY when another token follows, ST_FAIL after a scanner
 // message.
 Status read_operand_tokens(AsmState& s, int most, char (*operands)[TOKEN_SIZE], int& count,
-                           Status& last) {
+                           Token& last) {
   char operand[TOKEN_SIZE];
   for (count = 0; count < most; ++count) {
     last = next_token(s, operands != nullptr ? operands[count] : operand);
-    if (last == ST_FAIL) return ST_FAIL;
+    if (last == TK_FAIL) return ST_FAIL;
     if (last == TK_EOL || last == TK_EOF) return ST_DONE;
   }
   last = next_token(s, operand);
-  if (last == ST_FAIL) return ST_FAIL;
+  if (last == TK_FAIL) return ST_FAIL;
   return last == TK_EOL || last == TK_EOF ? ST_DONE : ST_TOO_MANY;
 }
 
@@ -82,7 +82,7 @@ Status read_operand_tokens(AsmState& s, int most, char (*operands)[TOKEN_SIZE], 
 // line: ST_DONE with how the line ended in `last` and in `row` the form of
 // the mnemonic that takes as many operands (with the larger language, one
 // of several); ST_TOO_FEW or ST_TOO_MANY when no form does.
-Status count_operands(AsmState& s, int& row, Status& last) {
+Status count_operands(AsmState& s, int& row, Token& last) {
   int count = 0;
   const Status read =
       read_operand_tokens(s, insn_most_operands(row, s.extended), nullptr, count, last);
@@ -100,7 +100,7 @@ int form_on_line(AsmState& s, int row) {
   if (!insn_has_forms(row, s.extended)) return row;
   const ScanPosition start = scan_position(s);
   int form = row;
-  Status last = TK_EOL;
+  Token last = TK_EOL;
   if (count_operands(s, form, last) != ST_DONE) form = row;
   return_to(s, start);
   return form;
@@ -112,9 +112,9 @@ int form_on_line(AsmState& s, int row) {
                                                     const char* text, size_t length,
                                                     uint32_t& word) {
   const auto kind = static_cast<OperandKind>(plan.kind[i]);
-  const int32_t value = parse_operand(s, text, length, kind);
-  if (s.operand_error == ST_FAIL) return report_operand(s, i, text, length);
-  word |= operand_bits(s, plan, i, value);
+  const OperandResult operand = parse_operand(s, text, length, kind);
+  if (!operand.ok()) return report_operand(s, operand, i, text, length);
+  word |= operand_bits(plan, i, operand);
   return ST_OK;
 }
 
@@ -139,7 +139,7 @@ namespace {
 
 // The messages of a statement whose operands were read as `got` says, or
 // ST_DONE with the line that the word's diagnostics name.
-Status finish_size(AsmState& s, Status got, int32_t first_line, Status last, int32_t& line) {
+Status finish_size(AsmState& s, Status got, int32_t first_line, Token last, int32_t& line) {
   switch (got) {
     case ST_TOO_MANY:
       return diagnose(s, "Error in line %ld : Too many parameters!", static_cast<long>(first_line));
@@ -162,7 +162,7 @@ Status size_instruction(AsmState& s, int32_t& line) {
   const int32_t first_line = s.line_number;
   int row = statement_row(s);
   if (row < 0) return ST_FAIL;
-  Status last = TK_EOL;
+  Token last = TK_EOL;
   const Status got = count_operands(s, row, last);
   return finish_size(s, got, first_line, last, line);
 }
@@ -170,7 +170,7 @@ Status size_instruction(AsmState& s, int32_t& line) {
 Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32_t& line) {
   const int32_t first_line = s.line_number;
   int read = 0;
-  Status last = TK_EOL;
+  Token last = TK_EOL;
   Status got = read_operand_tokens(s, count, operands, read, last);
   if (got == ST_DONE && read < count) got = ST_TOO_FEW;
   return finish_size(s, got, first_line, last, line);
@@ -188,8 +188,8 @@ int instruction_row(const LineStatement& statement) {
 }
 
 Status next_operand(AsmState& s, const char*& text, size_t& length) {
-  const Status got = next_token(s, s.token);
-  if (got == ST_FAIL || got == TK_EOF) return ST_FAIL;
+  const Token got = next_token(s, s.token);
+  if (got == TK_FAIL || got == TK_EOF) return ST_FAIL;
   if (got == TK_EOL) {
     return diagnose(s, "Error in line %ld : Too few parameters!",
                     static_cast<long>(statement_line(s, got)));
@@ -217,12 +217,9 @@ Status encode_instruction_at(AsmState& s, int row, const char* at, const uint8_t
   return encode_row(s, row, read_in_place, word);
 }
 
-Status report_operand(AsmState& s, int i, const char* text, size_t length) {
-  s.operand_error = ST_FAIL;
-  if (s.operand_reported) {
-    s.operand_reported = false;
-    return ST_FAIL;
-  }
+Status report_operand(AsmState& s, const OperandResult& failed, int i, const char* text,
+                      size_t length) {
+  if (failed.outcome == OperandOutcome::Reported) return ST_FAIL;
   return diagnose(s, "Error in line %ld : Par%d >%.*s< not of required size/type",
                   static_cast<long>(s.line_number), i + 1, static_cast<int>(length), text);
 }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "assemble/operands.h"
 #include "common/asm_state.h"
 
 struct LineStatement;
@@ -37,8 +38,9 @@ Status encode_instruction_at(AsmState& s, int row, const char* at, const uint8_t
 
 // Prints the message for operand i (0 for the first) whose `length`
 // characters at text do not fit their kind, unless its procedure has printed
-// one (s.operand_reported, which is cleared); ST_FAIL.
-Status report_operand(AsmState& s, int i, const char* text, size_t length);
+// one (the failure is Reported); ST_FAIL.
+Status report_operand(AsmState& s, const OperandResult& failed, int i, const char* text,
+                      size_t length);
 // The word of an instruction of `row` whose operands have the values given,
 // one per operand, none of them a memory operand: each placed in its field.
 uint32_t row_word(int row, const int32_t* values);

@@ -68,22 +68,15 @@ constexpr RegisterName ABI_NAMES[] = {
 
 bool in_range(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
-int32_t fail(AsmState& s) {
-  s.operand_error = ST_FAIL;
-  return 0;
-}
-
 // The value of an expression of `length` characters: a number, a name or an
 // expression that evaluates without a message first, where it stands; any
 // other text from a terminated copy, through the full evaluation.
-int32_t operand_value(AsmState& s, const char* text, size_t length) {
+OperandResult operand_value(AsmState& s, const char* text, size_t length) {
   int32_t value = 0;
-  if (try_evaluate(s, text, length, value)) {
-    s.operand_error = ST_OK;
-    return value;
-  }
+  if (try_evaluate(s, text, length, value)) return operand_of(value);
   const std::string copy(text, length);
-  return evaluate_compound(s, copy.c_str(), length);
+  const std::optional<int32_t> evaluated = evaluate_compound(s, copy.c_str(), length);
+  return evaluated ? operand_of(*evaluated) : OPERAND_INVALID;
 }
 
 // The characters of a kind's prefix at the start of the text: one when the
@@ -101,14 +94,13 @@ bool is_ranged_kind(OperandKind kind) { return kind != OP_NONE && kind < KIND_CO
 
 }  // namespace
 
-int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
-  s.operand_error = ST_OK;
-  if (!is_ranged_kind(kind)) return fail(s);
+OperandResult ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
+  if (!is_ranged_kind(kind)) return OPERAND_INVALID;
   const KindRule& rule = KIND_RULES[kind];
   const size_t skip = prefix_length(s, rule, text, length);
-  const int32_t value = operand_value(s, text + skip, length - skip);
-  if (s.operand_error == ST_FAIL) return 0;
-  if (!in_range(value, rule.low, rule.high)) return fail(s);
+  const OperandResult value = operand_value(s, text + skip, length - skip);
+  if (!value.ok()) return value;
+  if (!in_range(value.value, rule.low, rule.high)) return OPERAND_INVALID;
   return value;
 }
 
@@ -143,35 +135,29 @@ bool settled_operand(const AsmState& s, const char* text, size_t length, Operand
   return try_evaluate(s, text + skip, length - skip, value) && in_range(value, rule.low, rule.high);
 }
 
-int32_t jump_operand(AsmState& s, const char* text, size_t length) {
-  int32_t target = 0;
-  int32_t field = 0;
-  if (!jump_target(s, text, length, target)) return 0;
-  if (!jump_field(s, target, text, length, field)) return 0;
-  return field;
+OperandResult jump_operand(AsmState& s, const char* text, size_t length) {
+  const OperandResult target = jump_target(s, text, length);
+  if (!target.ok()) return target;
+  return jump_field(s, target.value, text, length);
 }
 
-bool jump_target(AsmState& s, const char* text, size_t length, int32_t& target) {
-  target = operand_value(s, text, length);
-  return s.operand_error != ST_FAIL;
+OperandResult jump_target(AsmState& s, const char* text, size_t length) {
+  return operand_value(s, text, length);
 }
 
 // The jump keeps bits 31..28 of the address of the instruction in its delay
 // slot and takes the rest from its field: with the larger language a target
 // outside that 256 MB region fails; the default language drops those bits.
-bool jump_field(AsmState& s, int32_t target, const char* text, size_t length, int32_t& field) {
+OperandResult jump_field(AsmState& s, int32_t target, const char* text, size_t length) {
   const auto address = static_cast<uint32_t>(target);
   const uint32_t slot = static_cast<uint32_t>(s.location) + 4u;
   if (s.extended && ((address ^ slot) & 0xF0000000u) != 0) {
     diagnose(s,
              "Error in line %ld : Jump target >%.*s< lies outside the 256 MB region of the jump!",
              static_cast<long>(s.line_number), static_cast<int>(length), text);
-    s.operand_reported = true;
-    fail(s);
-    return false;
+    return OPERAND_REPORTED;
   }
-  field = static_cast<int32_t>((address & 0x0FFFFFFFu) >> 2);
-  return true;
+  return operand_of(static_cast<int32_t>((address & 0x0FFFFFFFu) >> 2));
 }
 
 namespace {
@@ -189,41 +175,41 @@ bool branch_reaches(const AsmState& s, int32_t distance) {
 
 // A label becomes its distance from the instruction after the branch; the
 // byte distance is checked, then divided by four.
-int32_t branch_operand(AsmState& s, const char* text, size_t length) {
-  int32_t distance = operand_value(s, text, length);
-  if (s.operand_error == ST_FAIL) return 0;
-  if (is_label(s, std::string_view(text, length)) == ST_DONE) {
+OperandResult branch_operand(AsmState& s, const char* text, size_t length) {
+  const OperandResult value = operand_value(s, text, length);
+  if (!value.ok()) return value;
+  int32_t distance = value.value;
+  if (is_label(s, std::string_view(text, length))) {
     const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
     distance = static_cast<int32_t>(static_cast<uint32_t>(distance) - next);
   }
-  if (!branch_reaches(s, distance)) return fail(s);
-  return distance >> 2;
+  if (!branch_reaches(s, distance)) return OPERAND_INVALID;
+  return operand_of(distance >> 2);
 }
 
 // The first "(" opens the base and the first ")" after it must end the
 // operand: an offset in parentheses, or any text after the base, fails. The
 // offset is evaluated and kept before the base is.
-int32_t memory_operand(AsmState& s, const char* text, size_t length) {
+OperandResult memory_operand(AsmState& s, const char* text, size_t length) {
   const std::string_view all(text, length);
   const size_t open = all.find('(');
-  if (open == std::string_view::npos || open > MEM_PART_SIZE) return fail(s);
-  int32_t offset = 0;
+  if (open == std::string_view::npos || open > MEM_PART_SIZE) return OPERAND_INVALID;
+  OperandResult offset = operand_of(0);
   if (open > 0) {
     offset = operand_value(s, text, open);
-    if (s.operand_error == ST_FAIL) return 0;
-    if (!in_range(offset, -32768, 32767)) return fail(s);
+    if (!offset.ok()) return offset;
+    if (!in_range(offset.value, -32768, 32767)) return OPERAND_INVALID;
   }
-  s.mem_offset = offset;
   const size_t close = all.find(')', open + 1);
   if (close == std::string_view::npos || close + 1 != length || close - open - 1 > MEM_PART_SIZE) {
-    return fail(s);
+    return OPERAND_INVALID;
   }
-  const int32_t base = register_operand(s, text + open + 1, close - open - 1);
-  if (s.operand_error == ST_FAIL) return 0;
-  s.mem_base = static_cast<int16_t>(base);
-  return 0;
+  const OperandResult base = register_operand(s, text + open + 1, close - open - 1);
+  if (!base.ok()) return base;
+  offset.base = static_cast<int16_t>(base.value);
+  return offset;
 }
 
-int32_t parse_operand(AsmState& s, const char* text, OperandKind kind) {
+OperandResult parse_operand(AsmState& s, const char* text, OperandKind kind) {
   return parse_operand(s, text, std::char_traits<char>::length(text), kind);
 }

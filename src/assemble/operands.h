@@ -49,25 +49,39 @@ inline bool register_number(const AsmState& s, const char* text, size_t length, 
 bool register_name_number(const AsmState& s, const char* text, size_t length, OperandKind kind,
                           int32_t& number);
 
+// What an operand procedure answers: the operand's value (for a memory
+// operand its offset, with its base register beside it), or a failure. A
+// failure is Invalid when the caller is to print the message that names the
+// operand, Reported when the procedure has printed that message itself.
+enum class OperandOutcome : uint8_t { Ok, Invalid, Reported };
+struct OperandResult {
+  int32_t value = 0;
+  int16_t base = 0;
+  OperandOutcome outcome = OperandOutcome::Ok;
+
+  bool ok() const { return outcome == OperandOutcome::Ok; }
+};
+inline constexpr OperandResult operand_of(int32_t value) { return {value, 0, OperandOutcome::Ok}; }
+inline constexpr OperandResult OPERAND_INVALID = {0, 0, OperandOutcome::Invalid};
+inline constexpr OperandResult OPERAND_REPORTED = {0, 0, OperandOutcome::Reported};
+
 // The operand procedures by kind. Each takes the `length` characters at
-// text, which need not be followed by a terminator, and reports failure
-// through s.operand_error = ST_FAIL after the messages the evaluation calls
-// for.
+// text, which need not be followed by a terminator, and answers the value
+// or the failure, after the messages the evaluation calls for.
 
 // A kind with a prefix character and a range (registers, immediates, codes,
 // shifts, addresses): the prefix is passed over unless the whole text names
 // a symbol, and the value must lie in the range.
-int32_t ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind);
+OperandResult ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind);
 // A register of `kind` (OP_REGISTER or OP_FPU_REGISTER): a register number
 // first, then with the larger language a name of its kind, then any text
 // that evaluates to 0..31.
-inline int32_t register_operand(AsmState& s, const char* text, size_t length,
+inline OperandResult register_operand(AsmState& s, const char* text, size_t length,
                                 OperandKind kind = OP_REGISTER) {
   int32_t number = 0;
   if (register_number(s, text, length, number) ||
       (s.extended && register_name_number(s, text, length, kind, number))) {
-    s.operand_error = ST_OK;
-    return number;
+    return operand_of(number);
   }
   return ranged_operand(s, text, length, kind);
 }
@@ -81,18 +95,17 @@ bool settled_operand(const AsmState& s, const char* text, size_t length, Operand
 // after the branch when the text names a label, else the text's value as a
 // byte displacement, divided by four; it must lie in -32768..32767 or, with
 // --extended, be a multiple of four in -131072..131068.
-int32_t branch_operand(AsmState& s, const char* text, size_t length);
+OperandResult branch_operand(AsmState& s, const char* text, size_t length);
 // A jump target: bits 27..0 of the address, in words. With --extended the
 // address must lie in the 256 MB region of the instruction in the delay slot
 // of the jump at s.location (the same bits 31..28 as s.location + 4); one
-// outside fails after its own message, and s.operand_reported is set.
-int32_t jump_operand(AsmState& s, const char* text, size_t length);
-// A memory operand offset(base): the result is 0 and the parts are left in
-// s.mem_offset and s.mem_base.
-int32_t memory_operand(AsmState& s, const char* text, size_t length);
+// outside fails Reported, after its own message.
+OperandResult jump_operand(AsmState& s, const char* text, size_t length);
+// A memory operand offset(base): the offset as the value, and the base.
+OperandResult memory_operand(AsmState& s, const char* text, size_t length);
 
 // The value of an operand of `kind`, by the procedure of its kind.
-inline int32_t parse_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
+inline OperandResult parse_operand(AsmState& s, const char* text, size_t length, OperandKind kind) {
   switch (kind) {
     case OP_REGISTER:
     case OP_FPU_REGISTER:
@@ -108,12 +121,11 @@ inline int32_t parse_operand(AsmState& s, const char* text, size_t length, Opera
   }
 }
 // The same for a NUL-terminated text.
-int32_t parse_operand(AsmState& s, const char* text, OperandKind kind);
+OperandResult parse_operand(AsmState& s, const char* text, OperandKind kind);
 
-// A jump operand in two steps: the address that the text gives (false when
-// the evaluation fails); then the field of the jump at s.location, from
-// that address (false, after the message and with s.operand_reported set,
-// when it lies outside the jump's region); the text is the operand as
-// written, for the message.
-bool jump_target(AsmState& s, const char* text, size_t length, int32_t& target);
-bool jump_field(AsmState& s, int32_t target, const char* text, size_t length, int32_t& field);
+// A jump operand in two steps: the address that the text gives (Invalid
+// when the evaluation fails); then the field of the jump at s.location, from
+// that address (Reported, after the message, when it lies outside the
+// jump's region); the text is the operand as written, for the message.
+OperandResult jump_target(AsmState& s, const char* text, size_t length);
+OperandResult jump_field(AsmState& s, int32_t target, const char* text, size_t length);

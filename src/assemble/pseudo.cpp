@@ -205,8 +205,9 @@ Status expand_pseudo(AsmState& s, int reserved, Expansion& expansion) {
     size_t length = 0;
     if (next_operand(s, text, length) == ST_FAIL) return ST_FAIL;
     const auto kind = static_cast<OperandKind>(form.operand_kind[i]);
-    operands[i] = parse_operand(s, text, length, kind);
-    if (s.operand_error == ST_FAIL) return report_operand(s, i, text, length);
+    const OperandResult operand = parse_operand(s, text, length, kind);
+    if (!operand.ok()) return report_operand(s, operand, i, text, length);
+    operands[i] = operand.value;
   }
   const int chosen = choose_form(first, reserved, true, operands[1]);
   if (chosen < 0) {

@@ -119,12 +119,6 @@ struct AsmState {
 
   // Expressions and operands.
   bool div_zero_seen = false;
-  Status operand_error = 0;
-  // Set with a failure whose operand procedure has printed the message
-  // naming the operand already; the caller then prints none of its own.
-  bool operand_reported = false;
-  int32_t mem_offset = 0;
-  int16_t mem_base = 0;
   std::string substituted;  // scratch text of one evaluation, reused
 
   // Output stream.

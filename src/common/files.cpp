@@ -88,9 +88,9 @@ Status copy_file_keeping(const std::string& from, const std::string& to, TextBuf
   return ST_OK;
 }
 
-int64_t file_size(const std::string& path) {
+std::optional<int64_t> file_size(const std::string& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return ST_NO_FILE;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return static_cast<int64_t>(info.st_size);
 }
 
@@ -135,11 +135,12 @@ void clear_text(TextBuffer& text) { text.resize(0); }
 // Reads the file into text from offset `room` on.
 template <typename Text>
 bool read_text(AsmState& s, const std::string& path, Text& text, size_t room) {
-  int64_t size = file_size(path);
-  if (size == ST_NO_FILE) {
+  const std::optional<int64_t> found = file_size(path);
+  if (!found) {
     s.console.print("\nFile >%s< not found!\n", path.c_str());
     return false;
   }
+  const int64_t size = *found;
   if (static_cast<uint64_t>(size) > SIZE_MAX - room || !size_text(text, room + static_cast<size_t>(size))) {
     report_no_memory(s.console);
     return false;

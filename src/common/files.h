@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,8 @@ Status copy_file(const std::string& from, const std::string& to, CopyReport* rep
 // copy_file and nothing is kept.
 Status copy_file_keeping(const std::string& from, const std::string& to, TextBuffer& kept,
                          size_t room, CopyReport* report = nullptr);
-// The size of an ordinary file, or ST_NO_FILE.
-int64_t file_size(const std::string& path);
+// The size of an ordinary file; none for any other path.
+std::optional<int64_t> file_size(const std::string& path);
 // Reads a whole file into text (followed by its terminator); false after
 // printing why not.
 bool read_whole_file(AsmState& s, const std::string& path, std::string& text);

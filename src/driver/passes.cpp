@@ -118,7 +118,7 @@ bool reserve_instruction_line(AsmState& s, PassRecords& records, Status& status)
   if (!look_ahead_statement(s, statement)) return false;
   const int row = instruction_row(statement);
   if (row < 0) return false;
-  const Status last = end_statement_line(s, statement);
+  const Token last = end_statement_line(s, statement);
   if (records.text != nullptr) {
     StatementRecord record = line_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
     record.at = static_cast<uint32_t>(statement.at - records.text);
@@ -222,7 +222,7 @@ Status syntax_error(AsmState& s, int32_t line) {
 Status check_label(AsmState& s, int32_t line) {
   std::string_view name(s.token);
   name.remove_suffix(1);
-  if (is_label(s, name) != ST_DONE || label_value(s, name) == s.location) return ST_OK;
+  if (!is_label(s, name) || label_value(s, name) == s.location) return ST_OK;
   return diagnose(
       s,
       "Error in line %ld : Label >%.*s< moved between passes! Define the names used by .org, "
@@ -394,8 +394,8 @@ Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWat
       continue;
     }
     const char* const at = s.cursor;
-    Status token = next_token(s, s.token);
-    if (token == ST_FAIL) return ST_FAIL;
+    Token token = next_token(s, s.token);
+    if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_DONE;
     if (token != TK_WORD) continue;
     const char* const word_end = s.cursor;
@@ -523,8 +523,8 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
       if (encoded == ST_FAIL) return ST_FAIL;
       continue;
     }
-    Status token = next_token(s, s.token);
-    if (token == ST_FAIL) return ST_FAIL;
+    Token token = next_token(s, s.token);
+    if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) break;
     if (token != TK_WORD) continue;
     if (s.observer) {

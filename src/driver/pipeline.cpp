@@ -98,7 +98,7 @@ class BuildFiles {
 bool make_work_file(AsmState& s, BuildFiles& files) {
   CopyReport report;
   // The source's text is kept for pass 1, which need not read it again.
-  const int64_t size = file_size(s.source_path);
+  const int64_t size = file_size(s.source_path).value_or(0);
   const size_t room = size > 0 ? include_room(static_cast<size_t>(size)) : 0;
   if (s.work_file.make(s.source_path, room, report) == ST_FAIL) {
     if (report.write_failed) {
@@ -164,8 +164,8 @@ class ListingScope {
 // Refuses --checksum after pass 3 when the image it would finish could not
 // carry one; true after the refusal has been printed.
 bool refuse_checksum(AsmState& s) {
-  int64_t body = file_size(s.body_path);
-  int64_t image = (body < 0 ? 0 : body) + (s.header_requested ? HEADER_SIZE : 0);
+  int64_t body = file_size(s.body_path).value_or(0);
+  int64_t image = body + (s.header_requested ? HEADER_SIZE : 0);
   std::string refusal = checksum_refusal(s, image);
   if (refusal.empty()) return false;
   s.console.print("\n%s", refusal.c_str());
@@ -308,16 +308,14 @@ bool read_definitions(AsmState& s, const Options& options, bool gnu_syntax,
                       gnu::GnuOptions& gnu_options) {
   const auto value_of = [&](const std::string& text, int64_t& value) {
     if (gnu_syntax) return gnu::parse_number(text, value);
-    s.operand_error = ST_OK;
     s.console.hold();
     const size_t mark = s.console.pending_size();
-    // quillon's numbers are 32-bit; $80000000 is an address.
-    value = static_cast<uint32_t>(evaluate_expression(s, text.c_str()));
+    const std::optional<int32_t> number = evaluate_expression(s, text.c_str());
     s.console.truncate(mark);
     s.console.release();
-    const bool ok = s.operand_error != ST_FAIL;
-    s.operand_error = ST_OK;
-    return ok;
+    // quillon's numbers are 32-bit; $80000000 is an address.
+    if (number) value = static_cast<uint32_t>(*number);
+    return number.has_value();
   };
   if (!options.origin.empty()) {
     int64_t origin = 0;

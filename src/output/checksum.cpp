@@ -61,9 +61,9 @@ void exchange_pairs(uint8_t* bytes, size_t size) {
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
   ReadStream in;
   if (!in.open(path)) return false;
-  int64_t size = file_size(path);
-  if (size < 0) return false;
-  bytes.resize(static_cast<size_t>(size));
+  const std::optional<int64_t> size = file_size(path);
+  if (!size) return false;
+  bytes.resize(static_cast<size_t>(*size));
   return in.read(bytes.data(), bytes.size()) == bytes.size() && !in.failed();
 }
 

@@ -14,33 +14,26 @@
 
 namespace {
 
-bool is_end(Status token) { return token == TK_EOL || token == TK_EOF; }
+bool is_end(Token token) { return token == TK_EOL || token == TK_EOF; }
 
-int32_t evaluate(AsmState& s, const char* text) {
-  s.operand_error = ST_OK;
-  return evaluate_expression(s, text);
-}
-
-int32_t operand(AsmState& s, const char* text, OperandKind kind) {
-  s.operand_error = ST_OK;
-  return parse_operand(s, text, kind);
-}
-
-// Reads a directive's next value into buf: TK_WORD or TK_STRING, or ST_FAIL
+// Reads a directive's next value into buf: TK_WORD or TK_STRING, or TK_FAIL
 // after the message `missing`, which names the statement's line, when the
 // line has ended.
-Status required_value(AsmState& s, char* buf, const char* missing) {
-  const Status token = next_token(s, buf);
-  if (token == ST_FAIL) return ST_FAIL;
-  if (is_end(token)) return diagnose(s, missing, static_cast<long>(statement_line(s, token)));
+Token required_value(AsmState& s, char* buf, const char* missing) {
+  const Token token = next_token(s, buf);
+  if (token == TK_FAIL) return TK_FAIL;
+  if (is_end(token)) {
+    diagnose(s, missing, static_cast<long>(statement_line(s, token)));
+    return TK_FAIL;
+  }
   return token;
 }
 
 // Reads the end of a directive's line: ST_OK, or ST_FAIL after the message
 // when another value follows.
 Status line_end(AsmState& s) {
-  const Status token = next_token(s, s.token);
-  if (token == ST_FAIL) return ST_FAIL;
+  const Token token = next_token(s, s.token);
+  if (token == TK_FAIL) return ST_FAIL;
   if (is_end(token)) return ST_OK;
   return diagnose(s, "Error in line %ld : Too many parameters!", static_cast<long>(s.line_number));
 }
@@ -48,8 +41,8 @@ Status line_end(AsmState& s) {
 // Counts the values of .hword or .word in pass 2 without evaluating them.
 Status size_units(AsmState& s, int width, const char* missing) {
   char scratch[TOKEN_SIZE];
-  Status token = required_value(s, scratch, missing);
-  if (token == ST_FAIL) return ST_FAIL;
+  Token token = required_value(s, scratch, missing);
+  if (token == TK_FAIL) return ST_FAIL;
   for (;;) {
     // A quoted string is no value, in this pass as in the next.
     if (token == TK_STRING)
@@ -58,7 +51,7 @@ Status size_units(AsmState& s, int width, const char* missing) {
         width == 2 ? emit_hword(s, 0, false, s.line_number) : emit_word(s, 0, false, s.line_number);
     if (st == ST_FAIL) return ST_FAIL;
     token = next_token(s, scratch);
-    if (token == ST_FAIL) return ST_FAIL;
+    if (token == TK_FAIL) return ST_FAIL;
     if (is_end(token)) return ST_DONE;
   }
 }
@@ -66,15 +59,16 @@ Status size_units(AsmState& s, int width, const char* missing) {
 // Evaluates and emits the values of .hword or .word in pass 3.
 Status emit_units(AsmState& s, int width) {
   for (;;) {
-    Status token = next_token(s, s.token);
-    if (token == ST_FAIL) return ST_FAIL;
+    Token token = next_token(s, s.token);
+    if (token == TK_FAIL) return ST_FAIL;
     if (is_end(token)) return ST_OK;
     if (token == TK_STRING)
       return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
-    int32_t v = evaluate(s, s.token);
-    if (s.operand_error == ST_FAIL) {
+    const std::optional<int32_t> value = evaluate_expression(s, s.token);
+    if (!value) {
       return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
     }
+    const int32_t v = *value;
     Status st;
     if (width == 2) {
       if (v < -32768 || v > 65535) {
@@ -105,8 +99,8 @@ Status emit_file(AsmState& s, ReadStream& file, bool emit, int32_t line, bool& r
 
 Status dir_byte(AsmState& s, bool emit) {
   for (;;) {
-    Status token = next_token(s, s.token);
-    if (token == ST_FAIL) return ST_FAIL;
+    Token token = next_token(s, s.token);
+    if (token == TK_FAIL) return ST_FAIL;
     if (is_end(token)) return ST_OK;
     if (token == TK_STRING) {
       const size_t length = std::strlen(s.token);
@@ -116,11 +110,12 @@ Status dir_byte(AsmState& s, bool emit) {
       }
       continue;
     }
-    int32_t v = evaluate(s, s.token);
+    const std::optional<int32_t> value = evaluate_expression(s, s.token);
     // In pass 2 a value that cannot be evaluated yet still counts one byte.
-    if (emit && s.operand_error == ST_FAIL) {
+    if (emit && !value) {
       return diagnose(s, "Illegal Parameter in line %d!", static_cast<int>(s.line_number));
     }
+    const int32_t v = value.value_or(0);
     if (v < -128 || v > 255)
       return diagnose(s, "Error! Overflow at line %d!", static_cast<int>(s.line_number));
     if (emit_byte(s, v & 0xFF, emit, s.line_number) == ST_FAIL) return ST_FAIL;
@@ -140,46 +135,47 @@ Status dir_hword(AsmState& s) { return emit_units(s, 2); }
 Status dir_word(AsmState& s) { return emit_units(s, 4); }
 
 Status dir_org(AsmState& s) {
-  if (required_value(s, s.token, "Error in line %ld : Parameter missing after .org!") == ST_FAIL) {
+  if (required_value(s, s.token, "Error in line %ld : Parameter missing after .org!") == TK_FAIL) {
     return ST_FAIL;
   }
   // Code runs at addresses of any 32 bits, such as $80000400; the default
   // language stops at $7FFFFFFF.
-  int32_t v = operand(s, s.token, s.extended ? OP_VALUE : OP_ADDRESS);
-  if (s.operand_error == ST_FAIL) {
+  const OperandResult v = parse_operand(s, s.token, s.extended ? OP_VALUE : OP_ADDRESS);
+  if (!v.ok()) {
     return diagnose(s, "Error in line %ld : Invalid parameter!", static_cast<long>(s.line_number));
   }
   if (line_end(s) == ST_FAIL) return ST_FAIL;
-  s.location = v;
+  s.location = v.value;
   return ST_DONE;
 }
 
 Status dir_block(AsmState& s, bool emit) {
   const char* missing = "Error in line %ld :  Missing value(s) after .block!";
   char scratch[TOKEN_SIZE];
-  if (required_value(s, scratch, missing) == ST_FAIL) return ST_FAIL;
-  int32_t count = operand(s, scratch, OP_UNSIGNED16);
-  if (s.operand_error == ST_FAIL) {
+  if (required_value(s, scratch, missing) == TK_FAIL) return ST_FAIL;
+  const OperandResult count = parse_operand(s, scratch, OP_UNSIGNED16);
+  if (!count.ok()) {
     return diagnose(s, "Error in line %d : Invalid Parameter1!", static_cast<int>(s.line_number));
   }
-  if (required_value(s, scratch, missing) == ST_FAIL) return ST_FAIL;
-  int32_t fill = operand(s, scratch, OP_CODE10);
-  if (s.operand_error == ST_FAIL || fill < 0 || fill > 255) {
+  if (required_value(s, scratch, missing) == TK_FAIL) return ST_FAIL;
+  const OperandResult fill = parse_operand(s, scratch, OP_CODE10);
+  if (!fill.ok() || fill.value < 0 || fill.value > 255) {
     return diagnose(s, "Error in line %d : Invalid Parameter2!", static_cast<int>(s.line_number));
   }
-  return emit_fill(s, static_cast<uint8_t>(fill), static_cast<uint32_t>(count) & 0xFFFF, emit,
-                   s.line_number);
+  return emit_fill(s, static_cast<uint8_t>(fill.value), static_cast<uint32_t>(count.value) & 0xFFFF,
+                   emit, s.line_number);
 }
 
 Status dir_wantsize(AsmState& s, bool emit) {
   if (required_value(s, s.token, "Error in line %ld :  Missing value(s) after .wantsize!") ==
-      ST_FAIL) {
+      TK_FAIL) {
     return ST_FAIL;
   }
-  int32_t target = operand(s, s.token, OP_ADDRESS);
-  if (s.operand_error == ST_FAIL) {
+  const OperandResult wanted = parse_operand(s, s.token, OP_ADDRESS);
+  if (!wanted.ok()) {
     return diagnose(s, "Error in line %d : Invalid Parameter1!", static_cast<int>(s.line_number));
   }
+  int32_t target = wanted.value;
   // The wanted size is that of the whole image, the header's bytes included.
   if (s.header_requested) target -= 64;
   if (s.bytes_written >= target) return ST_OK;
@@ -189,7 +185,7 @@ Status dir_wantsize(AsmState& s, bool emit) {
 
 Status dir_file(AsmState& s, bool emit) {
   if (required_value(s, s.token, "Error in line %ld :  Missing FILENAME after .file!") ==
-      ST_FAIL) {
+      TK_FAIL) {
     return ST_FAIL;
   }
   const std::string name = s.token;

@@ -37,7 +37,7 @@ Status read_value(AsmState& s, const HeaderField& field) {
   if (!s.header_requested) {
     diagnose(s, field.warning, static_cast<long>(s.line_number));
   }
-  Status token = next_token(s, s.token);
+  Token token = next_token(s, s.token);
   if (token != TK_WORD && token != TK_STRING) {
     return diagnose(s, field.invalid, static_cast<long>(statement_line(s, token)));
   }
@@ -49,7 +49,7 @@ Status read_value(AsmState& s, const HeaderField& field) {
 // The statement ends after its value, or it fails.
 Status end_of_statement(AsmState& s) {
   char rest[TOKEN_SIZE];
-  Status token = next_token(s, rest);
+  Token token = next_token(s, rest);
   if (token == TK_EOL || token == TK_EOF) return ST_OK;
   return diagnose(s, "Error in line %ld : Too much parameters!", static_cast<long>(s.line_number));
 }

@@ -47,11 +47,11 @@ StatementKind find_keyword(std::string_view word) {
   return SK_UNKNOWN;
 }
 
-// Reads the token after a statement's first word: the scanner's status, and
-// in `equ` whether that token is "equ".
-Status read_equ_candidate(AsmState& s, bool& equ) {
+// Reads the token after a statement's first word: the scanner's token kind,
+// and in `equ` whether that token is "equ".
+Token read_equ_candidate(AsmState& s, bool& equ) {
   char candidate[TOKEN_SIZE];
-  const Status status = next_token(s, candidate);
+  const Token status = next_token(s, candidate);
   equ = (status == TK_WORD || status == TK_STRING) && std::strcmp(candidate, "equ") == 0;
   if (status == TK_EOF) s.at_eof = true;
   return status;
@@ -80,9 +80,9 @@ StatementKind classify_statement(AsmState& s, const char* token) {
   // statement of such a word.
   const ScanPosition after_word = scan_position(s);
   bool equ = false;
-  const Status read = read_equ_candidate(s, equ);
+  const Token read = read_equ_candidate(s, equ);
   if (equ) return SK_EQU;
-  if (s.extended && read != ST_FAIL) {
+  if (s.extended && read != TK_FAIL) {
     const StatementKind kind = extended_kind(token);
     if (kind != SK_UNKNOWN) {
       return_to(s, after_word);
@@ -92,9 +92,9 @@ StatementKind classify_statement(AsmState& s, const char* token) {
   return SK_UNKNOWN;
 }
 
-Status next_is_equ(AsmState& s) {
+std::optional<bool> next_is_equ(AsmState& s) {
   bool equ = false;
-  const Status status = read_equ_candidate(s, equ);
-  if (status == ST_FAIL || status == TK_EOL) return ST_FAIL;
-  return equ ? 1 : 0;
+  const Token status = read_equ_candidate(s, equ);
+  if (status == TK_FAIL || status == TK_EOL) return std::nullopt;
+  return equ;
 }

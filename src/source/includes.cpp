@@ -60,7 +60,7 @@ class Sweep {
       unwritten_ = text_;
       return true;
     }
-    const int64_t size = file_size(s.work_file.path());
+    const int64_t size = file_size(s.work_file.path()).value_or(0);
     const size_t room = include_room(size > 0 ? static_cast<size_t>(size) : 0);
     if (!read_whole_file(s, s.work_file.path(), store_, room)) return false;
     text_ = room;
@@ -316,7 +316,7 @@ bool read_include(AsmState& s, const char* name, std::string& bytes) {
   ReadStream in;
   if (!in.open(path)) return false;
   note_input(s.files, path);
-  int64_t hint = file_size(path);
+  int64_t hint = file_size(path).value_or(0);
   bytes.resize(hint > 0 ? static_cast<size_t>(hint) + 1 : 4096);
   size_t filled = 0;
   for (;;) {
@@ -377,8 +377,8 @@ Status sweep_text(AsmState& s, Sweep& sweep) {
   for (;;) {
     if (skipped_to == nullptr || s.cursor > skipped_to) skipped_to = skip_unchanged_lines(s);
     const char* p0 = get_cursor(s);
-    Status token = next_token(s, s.token);
-    if (token == ST_FAIL) return ST_FAIL;
+    Token token = next_token(s, s.token);
+    if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_OK;
     if (token != TK_WORD) continue;
     const char* const word = s.cursor - std::strlen(s.token);

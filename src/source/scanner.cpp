@@ -119,13 +119,14 @@ inline const char* line_end(const AsmState& s, const char* p) {
 }
 
 // Reports a token longer than a token buffer holds.
-Status token_too_long(AsmState& s) {
-  return diagnose(s, "Error in line %ld : Token too long!", static_cast<long>(s.line_number));
+Token token_too_long(AsmState& s) {
+  diagnose(s, "Error in line %ld : Token too long!", static_cast<long>(s.line_number));
+  return TK_FAIL;
 }
 
 // The token of a line's end at p, a line feed or the terminator: the cursor
 // moves past the line feed, or stays on the terminator.
-inline Status end_of_line(AsmState& s, const char* p) {
+inline Token end_of_line(AsmState& s, const char* p) {
   if (*p == '\0') {
     s.cursor = p;
     s.at_eof = true;
@@ -137,13 +138,13 @@ inline Status end_of_line(AsmState& s, const char* p) {
 }
 
 // Passes over a comment up to and including its line feed.
-Status read_comment(AsmState& s, const char* p) { return end_of_line(s, line_end(s, p)); }
+Token read_comment(AsmState& s, const char* p) { return end_of_line(s, line_end(s, p)); }
 
 // Reads a word that begins at p into buf; the separator after it stays.
 // The word is copied while it is scanned; one that outgrows the buffer is
 // scanned on to its end but no longer stored.
 // A marker that ends the word takes effect when the next token passes it.
-Status read_word(AsmState& s, const char* p, char* buf) {
+Token read_word(AsmState& s, const char* p, char* buf) {
   int length = 0;
   while (in_word(s, p)) {
     if (length == TOKEN_SIZE - 1) {
@@ -164,7 +165,7 @@ Status read_word(AsmState& s, const char* p, char* buf) {
 // time. Bytes of the last block past the word may land in buf after its
 // terminator. A word that holds an ordinary byte of a marker's value, rare,
 // is read byte by byte.
-Status read_word_blocks(AsmState& s, const char* p, char* buf) {
+Token read_word_blocks(AsmState& s, const char* p, char* buf) {
   const char* const start = p;
   size_t length = 0;
   for (;;) {
@@ -193,7 +194,7 @@ Status read_word_blocks(AsmState& s, const char* p, char* buf) {
 
 // Reads a string whose opening quote is at p. The byte after the opening
 // quote is always contents, even a quote.
-Status read_string(AsmState& s, const char* p, char* buf) {
+Token read_string(AsmState& s, const char* p, char* buf) {
   const char* start = ++p;
   if (*p != '\0' && *p != '\n') {
     ++p;
@@ -209,11 +210,13 @@ Status read_string(AsmState& s, const char* p, char* buf) {
   }
   if (*p == '\0') {
     s.cursor = p;
-    return diagnose(s, "Unexpected file-end found!");
+    diagnose(s, "Unexpected file-end found!");
+    return TK_FAIL;
   }
   if (*p == '\n') {
     s.cursor = p;
-    return diagnose(s, "Newline in constant in line %ld!", static_cast<long>(s.line_number));
+    diagnose(s, "Newline in constant in line %ld!", static_cast<long>(s.line_number));
+    return TK_FAIL;
   }
   size_t length = static_cast<size_t>(p - start);
   s.cursor = p + 1;
@@ -230,7 +233,7 @@ Status read_string(AsmState& s, const char* p, char* buf) {
 // next_token for a padded text. A run of separators, also an empty one, is
 // passed over a block at a time, so the usual token, a word, is found
 // without a jump through the table of classes.
-Status next_token_blocks(AsmState& s, char* buf) {
+Token next_token_blocks(AsmState& s, char* buf) {
   const char* p = s.cursor;
   for (;;) {
     p = skip_while<separator_bits>(p);
@@ -279,7 +282,7 @@ bool is_spliced_marker(const AsmState& s, const char* p) {
   return std::binary_search(s.pending_returns.begin(), s.pending_returns.end(), distance);
 }
 
-Status next_token(AsmState& s, char* buf) {
+Token next_token(AsmState& s, char* buf) {
   if (s.at_eof) return TK_EOF;
 #if defined(__SSE2__)
   if (s.text_padded) return next_token_blocks(s, buf);
@@ -365,7 +368,7 @@ bool look_ahead_statement(const AsmState& s, LineStatement& statement) {
 #endif
 }
 
-Status end_statement_line(AsmState& s, const char* stop) {
+Token end_statement_line(AsmState& s, const char* stop) {
   return *stop == ';' ? read_comment(s, stop + 1) : end_of_line(s, stop);
 }
 

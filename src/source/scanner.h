@@ -24,8 +24,8 @@ const char* get_cursor(const AsmState& s);
 // other byte is a marker.
 bool is_spliced_marker(const AsmState& s, const char* p);
 // Reads one token into buf (TOKEN_SIZE bytes). Returns TK_WORD, TK_STRING,
-// TK_EOL, TK_EOF, or ST_FAIL after a diagnostic.
-Status next_token(AsmState& s, char* buf);
+// TK_EOL, TK_EOF, or TK_FAIL after a diagnostic.
+Token next_token(AsmState& s, char* buf);
 // Moves the cursor to the next line feed (or the end of the text) and leaves
 // it there.
 void skip_line(AsmState& s);
@@ -61,8 +61,8 @@ inline void take_statement_word(AsmState& s, const LineStatement& statement, int
 }
 // Reads the end of such a statement's line, from the byte at `stop` after
 // its last word (a comment is passed over): TK_EOL or TK_EOF.
-Status end_statement_line(AsmState& s, const char* stop);
-inline Status end_statement_line(AsmState& s, const LineStatement& statement) {
+Token end_statement_line(AsmState& s, const char* stop);
+inline Token end_statement_line(AsmState& s, const LineStatement& statement) {
   return end_statement_line(s, statement.at + statement.stop);
 }
 // Where the scanner stands: enough to read the same tokens again.
@@ -89,6 +89,6 @@ void print_location_prefix(AsmState& s);
 Status diagnose(AsmState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The line that a statement's diagnostic names: once the statement's line
 // end has been read (`token` is TK_EOL), the line before the cursor's.
-inline int32_t statement_line(const AsmState& s, Status token) {
+inline int32_t statement_line(const AsmState& s, Token token) {
   return token == TK_EOL ? s.line_number - 1 : s.line_number;
 }

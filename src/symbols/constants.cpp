@@ -9,12 +9,13 @@
 #include "symbols/symbol_table.h"
 
 Status add_constant(AsmState& s, const char* name, const char* expression) {
-  if (is_label(s, name) == ST_DONE) return ST_DUPLICATE;
-  if (is_constant(s, name) == ST_DONE) return ST_DUPLICATE;
+  if (is_label(s, name)) return ST_DUPLICATE;
+  if (is_constant(s, name)) return ST_DUPLICATE;
   if (table_full(s, s.constants)) return ST_FAIL;
   // The row is counted only after its expression is evaluated, so the
   // expression cannot refer to the constant it defines.
-  int32_t value = evaluate_expression(s, expression);
+  // One that fails to evaluate stands for 0.
+  const int32_t value = evaluate_expression(s, expression).value_or(0);
   append_symbol(s.constants, name, value);
   return ST_DONE;
 }
@@ -26,20 +27,15 @@ namespace {
 // for which a bare label name gives its distance from the instruction that
 // would follow. The larger language takes every 32-bit value.
 bool constant_value_fits(AsmState& s, const char* expression) {
-  if (s.extended) {
-    s.operand_error = ST_OK;
-    evaluate_expression(s, expression);
-  } else {
-    parse_operand(s, expression, OP_RELATIVE);
-  }
-  return s.operand_error != ST_FAIL;
+  if (s.extended) return evaluate_expression(s, expression).has_value();
+  return parse_operand(s, expression, OP_RELATIVE).ok();
 }
 
 }  // namespace
 
 Status define_constant(AsmState& s) {
   char expression[TOKEN_SIZE];
-  Status token = next_token(s, expression);
+  Token token = next_token(s, expression);
   // A missing expression fails without a message; a scanner failure has
   // printed its own.
   if (token != TK_WORD && token != TK_STRING) return ST_FAIL;

@@ -462,16 +462,14 @@ bool evaluate_as_written(const AsmState& s, const char* text, size_t length, int
   return e.status == EX_OK;
 }
 
-int32_t evaluate_expression(AsmState& s, const char* text) {
-  s.operand_error = 0;
+std::optional<int32_t> evaluate_expression(AsmState& s, const char* text) {
   int32_t value = 0;
   const size_t text_length = std::strlen(text);
   if (number_or_name(s, text, text_length, value)) return value;
   return evaluate_compound(s, text, text_length);
 }
 
-int32_t evaluate_compound(AsmState& s, const char* text, size_t length) {
-  s.operand_error = 0;
+std::optional<int32_t> evaluate_compound(AsmState& s, const char* text, size_t length) {
   ExprToken written[MAX_WRITTEN_TOKENS];
   int count = 0;
   int32_t value = 0;
@@ -484,10 +482,7 @@ int32_t evaluate_compound(AsmState& s, const char* text, size_t length) {
     status = e.status;
   } else {
     std::string& sub = s.substituted;
-    if (substitute_symbols(s, text, sub) == ST_FAIL) {
-      s.operand_error = ST_FAIL;
-      return 0;
-    }
+    if (substitute_symbols(s, text, sub) == ST_FAIL) return std::nullopt;
     const int sub_length = static_cast<int>(sub.size());
     status = check_expression(sub.c_str(), sub_length);
     if (status == EX_OK) {
@@ -513,8 +508,7 @@ int32_t evaluate_compound(AsmState& s, const char* text, size_t length) {
     default:
       break;
   }
-  s.operand_error = ST_FAIL;
-  return 0;
+  return std::nullopt;
 }
 
 Status substitute_symbols(AsmState& s, const char* text, std::string& out) {

@@ -1,26 +1,28 @@
 // The integer expression language and its evaluator.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/asm_state.h"
 
-enum ExprStatus : int16_t {
-  EX_OK = 1,
-  EX_BAD_CHAR = -1,
-  EX_BAD_SEQUENCE = -2,
-  EX_PAREN = -3,
-  EX_BAD_DIGIT = -4,
-  EX_EMPTY = -5,
-  EX_DIV_ZERO = -6,
-};
+// What the character-sequence rules and the evaluation say of a text.
+enum class ExprStatus : int8_t { Ok, BadChar, BadSequence, Paren, BadDigit, Empty, DivZero };
+
+inline constexpr ExprStatus EX_OK = ExprStatus::Ok;
+inline constexpr ExprStatus EX_BAD_CHAR = ExprStatus::BadChar;
+inline constexpr ExprStatus EX_BAD_SEQUENCE = ExprStatus::BadSequence;
+inline constexpr ExprStatus EX_PAREN = ExprStatus::Paren;
+inline constexpr ExprStatus EX_BAD_DIGIT = ExprStatus::BadDigit;
+inline constexpr ExprStatus EX_EMPTY = ExprStatus::Empty;
+inline constexpr ExprStatus EX_DIV_ZERO = ExprStatus::DivZero;
 
 // The value of the expression text, read as one number or one name first,
-// then as tokens; on failure 0 with s.operand_error = ST_FAIL, after the
+// then as tokens; none on failure, after the
 // messages the failure calls for (an unbalanced parenthesis, a division by
 // zero, a run of more than 255 name characters, and, once a division by zero
 // has been seen, one for every operand of an operator).
-int32_t evaluate_expression(AsmState& s, const char* text);
+std::optional<int32_t> evaluate_expression(AsmState& s, const char* text);
 // The first case of the evaluation: the value of an expression of `length`
 // characters that is one name of a symbol or one number ("$" hexadecimal,
 // "%" binary, else decimal), with or without a minus in front. False, with
@@ -40,7 +42,7 @@ inline bool try_evaluate(const AsmState& s, const char* text, size_t length, int
 }
 // evaluate_expression past its first case, for a text of `length`
 // characters that is not one number or one name.
-int32_t evaluate_compound(AsmState& s, const char* text, size_t length);
+std::optional<int32_t> evaluate_compound(AsmState& s, const char* text, size_t length);
 // Replaces names of labels and constants by "$" and eight hex digits.
 Status substitute_symbols(AsmState& s, const char* text, std::string& out);
 // Tests the substituted text character by character against the follow

@@ -31,12 +31,12 @@ const SymbolEntry* find_row(const SymbolTable& table, std::string_view name) {
 
 }  // namespace
 
-Status is_label(const AsmState& s, std::string_view name) {
-  return find_row(s.labels, name) ? ST_DONE : ST_FAIL;
+bool is_label(const AsmState& s, std::string_view name) {
+  return find_row(s.labels, name) != nullptr;
 }
 
-Status is_constant(const AsmState& s, std::string_view name) {
-  return find_row(s.constants, name) ? ST_DONE : ST_FAIL;
+bool is_constant(const AsmState& s, std::string_view name) {
+  return find_row(s.constants, name) != nullptr;
 }
 
 int32_t label_value(const AsmState& s, std::string_view name) {
@@ -88,8 +88,8 @@ Status add_label(AsmState& s, char* token, int32_t value) {
   size_t length = std::strlen(token);
   if (length > 0) token[length - 1] = '\0';
   std::string_view name(token, length > 0 ? length - 1 : 0);
-  if (is_constant(s, name) == ST_DONE) return ST_DUPLICATE;
-  if (is_label(s, name) == ST_DONE) return ST_DUPLICATE;
+  if (is_constant(s, name)) return ST_DUPLICATE;
+  if (is_label(s, name)) return ST_DUPLICATE;
   if (table_full(s, s.labels)) return ST_FAIL;
   append_symbol(s.labels, name, value);
   return ST_DONE;

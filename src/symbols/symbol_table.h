@@ -5,9 +5,9 @@
 
 #include "common/asm_state.h"
 
-// ST_DONE when the name is a label (or constant), ST_FAIL otherwise.
-Status is_label(const AsmState& s, std::string_view name);
-Status is_constant(const AsmState& s, std::string_view name);
+// Whether the name is a label (or a constant).
+bool is_label(const AsmState& s, std::string_view name);
+bool is_constant(const AsmState& s, std::string_view name);
 // The value of a label that is present.
 int32_t label_value(const AsmState& s, std::string_view name);
 // find_symbol past its quick test: `constant` and `label` tell which tables

@@ -142,7 +142,7 @@ TEST_F(Instruction, SizesAndEncodes) {
     EXPECT_EQ(t.out(), "");
     // Exactly the operands are read: the end of the line is left for the loop.
     char rest[TOKEN_SIZE];
-    Status after = next_token(t.s, rest);
+    Token after = next_token(t.s, rest);
     EXPECT_TRUE(after == TK_EOL || after == TK_EOF) << after;
   }
 }
@@ -233,7 +233,7 @@ TEST_F(Instruction, EncodeFailures) {
     EXPECT_EQ(t.s.location, c.location);
     EXPECT_EQ(body, Bytes{});
     char rest[TOKEN_SIZE];
-    Status after = next_token(t.s, rest);
+    Token after = next_token(t.s, rest);
     if (std::strcmp(c.next, "\n") == 0) {
       EXPECT_EQ(after, TK_EOL);
     } else if (*c.next != '\0') {
@@ -305,7 +305,7 @@ TEST_F(Instruction, LargerLanguageSizesAndEncodes) {
     // The operands read ahead to choose the form are read again: the end of
     // the line is left for the loop.
     char rest[TOKEN_SIZE];
-    Status after = next_token(t.s, rest);
+    Token after = next_token(t.s, rest);
     EXPECT_TRUE(after == TK_EOL || after == TK_EOF) << after;
   }
 }

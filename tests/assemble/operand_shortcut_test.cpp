@@ -16,19 +16,22 @@
 namespace {
 
 struct Parsed {
-  int32_t value;
-  bool failed;
-  int32_t mem_offset;
-  int16_t mem_base;
+  int32_t value;  // a memory operand's offset
+  OperandOutcome outcome;
+  int16_t base;
   bool div_zero_seen;
   std::string printed;
 
   bool operator==(const Parsed&) const = default;
 };
 
+Parsed parsed(const OperandResult& result, const TestState& t) {
+  return {result.value, result.outcome, result.base, t.s.div_zero_seen, t.out()};
+}
+
 std::ostream& operator<<(std::ostream& os, const Parsed& p) {
-  return os << p.value << (p.failed ? " failed" : " ok") << " offset " << p.mem_offset << " base "
-            << p.mem_base << (p.div_zero_seen ? " flag " : " ") << testing::PrintToString(p.printed);
+  return os << p.value << " outcome " << static_cast<int>(p.outcome) << " base " << p.base
+            << (p.div_zero_seen ? " flag " : " ") << testing::PrintToString(p.printed);
 }
 
 void define(TestState& t, bool decoys) {
@@ -55,11 +58,7 @@ void define(TestState& t, bool decoys) {
 Parsed parse(TestState& t, const std::string& text, OperandKind kind, bool flag) {
   t.s.console.clear_captured();
   t.s.div_zero_seen = flag;
-  t.s.mem_offset = -77;
-  t.s.mem_base = -7;
-  const int32_t value = parse_operand(t.s, text.c_str(), kind);
-  return {value, t.s.operand_error == ST_FAIL, t.s.mem_offset, t.s.mem_base, t.s.div_zero_seen,
-          t.out()};
+  return parsed(parse_operand(t.s, text.c_str(), kind), t);
 }
 
 TEST(OperandShortcut, AgreesWithTheFullRules) {
@@ -116,15 +115,8 @@ TEST(OperandShortcut, TextsWhereTheyStandAgreeWithTerminatedTexts) {
         // The text lies in a longer line, as in the work text.
         const std::string line = text + ", r1 ; more(r2)";
         in_line.s.div_zero_seen = flag;
-        in_line.s.mem_offset = -77;
-        in_line.s.mem_base = -7;
-        const int32_t value = parse_operand(in_line.s, line.data(), text.size(), kind);
-        const Parsed got = {value,
-                            in_line.s.operand_error == ST_FAIL,
-                            in_line.s.mem_offset,
-                            in_line.s.mem_base,
-                            in_line.s.div_zero_seen,
-                            in_line.out()};
+        const Parsed got =
+            parsed(parse_operand(in_line.s, line.data(), text.size(), kind), in_line);
         EXPECT_EQ(got, parse(terminated, text, kind, flag))
             << testing::PrintToString(text) << " kind " << kind << (flag ? " flag" : "");
       }

@@ -138,13 +138,12 @@ const ValueCase kValueCases[] = {
 TEST_F(Operand, ValueByKind) {
   for (const auto& c : kValueCases) {
     SCOPED_TRACE(c.name);
-    t.s.operand_error = ST_FAIL;  // must not leak from a previous operand
-    int32_t value = parse_operand(t.s, c.text.c_str(), c.kind);
+    const OperandResult got = parse_operand(t.s, c.text.c_str(), c.kind);
     if (c.value) {
-      EXPECT_EQ(t.s.operand_error, ST_OK);
-      EXPECT_EQ(value, *c.value);
+      EXPECT_TRUE(got.ok());
+      EXPECT_EQ(got.value, *c.value);
     } else {
-      EXPECT_EQ(t.s.operand_error, ST_FAIL);
+      EXPECT_EQ(got.outcome, OperandOutcome::Invalid);
     }
     EXPECT_EQ(t.s.location, BRANCH_AT);
   }
@@ -194,16 +193,13 @@ const MemoryCase kMemoryCases[] = {
 TEST_F(Operand, MemoryOperandParts) {
   for (const auto& c : kMemoryCases) {
     SCOPED_TRACE(c.name);
-    t.s.mem_offset = 12345;
-    t.s.mem_base = 99;
-    int32_t value = parse_operand(t.s, c.text.c_str(), OP_BASE_OFFSET);
+    const OperandResult got = parse_operand(t.s, c.text.c_str(), OP_BASE_OFFSET);
     if (c.good) {
-      EXPECT_EQ(t.s.operand_error, ST_OK);
-      EXPECT_EQ(value, 0);
-      EXPECT_EQ(t.s.mem_offset, c.offset);
-      EXPECT_EQ(t.s.mem_base, c.base);
+      EXPECT_TRUE(got.ok());
+      EXPECT_EQ(got.value, c.offset);
+      EXPECT_EQ(got.base, c.base);
     } else {
-      EXPECT_EQ(t.s.operand_error, ST_FAIL);
+      EXPECT_EQ(got.outcome, OperandOutcome::Invalid);
     }
   }
   EXPECT_EQ(t.out(), "");
@@ -212,16 +208,15 @@ TEST_F(Operand, MemoryOperandParts) {
 TEST_F(Operand, OnlyTheEvaluatorSpeaks) {
   // The evaluator's own diagnostic may come out; parse_operand adds nothing.
   t.s.line_number = 4;
-  parse_operand(t.s, "(1+2", OP_REGISTER);
-  EXPECT_EQ(t.s.operand_error, ST_FAIL);
+  EXPECT_EQ(parse_operand(t.s, "(1+2", OP_REGISTER).outcome, OperandOutcome::Invalid);
   EXPECT_EQ(t.out(), "\ntest.asm: Parathensis Error in line 4!");
 }
 
 TEST_F(Operand, AGoodOperandClearsAnEarlierFailure) {
-  parse_operand(t.s, "r99", OP_REGISTER);
-  ASSERT_EQ(t.s.operand_error, ST_FAIL);
-  EXPECT_EQ(parse_operand(t.s, "r9", OP_REGISTER), 9);
-  EXPECT_EQ(t.s.operand_error, ST_OK);
+  ASSERT_FALSE(parse_operand(t.s, "r99", OP_REGISTER).ok());
+  const OperandResult good = parse_operand(t.s, "r9", OP_REGISTER);
+  EXPECT_TRUE(good.ok());
+  EXPECT_EQ(good.value, 9);
 }
 
 // A branch's reach in the default language and in the larger one, the
@@ -267,10 +262,10 @@ TEST_F(Operand, BranchReachByLanguage) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.text) + (extended ? " extended" : " default"));
       const std::optional<int32_t>& want = extended ? c.extended : c.normal;
-      const int32_t value = parse_operand(t.s, c.text, OP_RELATIVE);
-      EXPECT_EQ(t.s.operand_error, want ? ST_OK : ST_FAIL);
+      const OperandResult got = parse_operand(t.s, c.text, OP_RELATIVE);
+      EXPECT_EQ(got.ok(), want.has_value());
       if (want) {
-        EXPECT_EQ(value, *want);
+        EXPECT_EQ(got.value, *want);
       }
     }
   }
@@ -289,11 +284,11 @@ TEST_F(Operand, ValueKindTakesAll32Bits) {
   };
   for (const auto& [text, want] : cases) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(parse_operand(t.s, text, OP_VALUE), want);
-    EXPECT_EQ(t.s.operand_error, ST_OK);
+    const OperandResult got = parse_operand(t.s, text, OP_VALUE);
+    EXPECT_TRUE(got.ok());
+    EXPECT_EQ(got.value, want);
   }
-  parse_operand(t.s, "nosuch", OP_VALUE);
-  EXPECT_EQ(t.s.operand_error, ST_FAIL);
+  EXPECT_FALSE(parse_operand(t.s, "nosuch", OP_VALUE).ok());
 }
 
 TEST_F(Operand, BranchDistanceFollowsTheLocation) {
@@ -314,8 +309,9 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
     t.s.location = c.location;
-    EXPECT_EQ(parse_operand(t.s, c.text, OP_RELATIVE), c.value);
-    EXPECT_EQ(t.s.operand_error, ST_OK);
+    const OperandResult got = parse_operand(t.s, c.text, OP_RELATIVE);
+    EXPECT_TRUE(got.ok());
+    EXPECT_EQ(got.value, c.value);
   }
 }
 
@@ -350,7 +346,7 @@ TEST_F(Operand, SettledOperandsGiveTheirValueSilently) {
     EXPECT_EQ(settled, c.value.has_value());
     if (!settled) continue;
     EXPECT_EQ(value, *c.value);
-    EXPECT_EQ(parse_operand(t.s, c.text, c.kind), *c.value);
+    EXPECT_EQ(parse_operand(t.s, c.text, c.kind).value, *c.value);
   }
   EXPECT_EQ(t.out(), "");
   EXPECT_FALSE(t.s.div_zero_seen);
@@ -456,13 +452,13 @@ TEST(RegisterNames, ByLanguageAndSymbols) {
       for (const auto& [name, value] : c.constants) append_symbol(t.s.constants, name, value);
       for (const auto& [name, value] : c.labels) append_symbol(t.s.labels, name, value);
       const std::optional<int32_t> expected = extended ? c.with : c.without;
-      int32_t value = parse_operand(t.s, c.text.c_str(), c.kind);
-      if (c.kind == OP_BASE_OFFSET) value = t.s.mem_base;
+      const OperandResult got = parse_operand(t.s, c.text.c_str(), c.kind);
+      const int32_t value = c.kind == OP_BASE_OFFSET ? got.base : got.value;
       if (expected) {
-        EXPECT_EQ(t.s.operand_error, ST_OK) << t.out();
+        EXPECT_TRUE(got.ok()) << t.out();
         EXPECT_EQ(value, *expected);
       } else {
-        EXPECT_EQ(t.s.operand_error, ST_FAIL) << value;
+        EXPECT_FALSE(got.ok()) << value;
       }
     }
   }

@@ -146,9 +146,9 @@ TEST_F(Files, FileSizeFindsOrdinaryFilesOnly) {
   put("five", "12345");
   fs::create_directory(at("sub"));
   EXPECT_EQ(file_size(at("five")), 5);
-  EXPECT_EQ(file_size(at("sub")), ST_NO_FILE);
-  EXPECT_EQ(file_size(at("none")), ST_NO_FILE);
-  EXPECT_EQ(file_size("/dev/null"), ST_NO_FILE);
+  EXPECT_EQ(file_size(at("sub")), std::nullopt);
+  EXPECT_EQ(file_size(at("none")), std::nullopt);
+  EXPECT_EQ(file_size("/dev/null"), std::nullopt);
 }
 
 TEST_F(Files, ReadWholeFileReadsAnySize) {

@@ -26,9 +26,9 @@ TEST(GuardMemory, AStepThatRunsOutOfMemoryGivesNothingAfterTheMessage) {
       {"an allocation that fails", [] { throw std::bad_alloc(); }},
       {"a size no container holds", [] { std::vector<int>().reserve(SIZE_MAX); }},
   };
-  for (const auto& [name, step] : failures) {
-    SCOPED_TRACE(name);
-    void (*const fail)() = step;
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.first);
+    void (*const fail)() = failure.second;
     Console console(Console::Mode::Capture);
     console.write("before");
     const std::optional<bool> result = guard_memory(console, [&] {

@@ -47,8 +47,8 @@ TEST(NameIndex, AgreesWithAWalkOverTheRows) {
           probe < static_cast<int>(names.size()) ? names[probe] : random_name(random);
       const SymbolEntry* label = walk(t.s.labels, name);
       const SymbolEntry* constant = walk(t.s.constants, name);
-      EXPECT_EQ(is_label(t.s, name), label ? ST_DONE : ST_FAIL) << name;
-      EXPECT_EQ(is_constant(t.s, name), constant ? ST_DONE : ST_FAIL) << name;
+      EXPECT_EQ(is_label(t.s, name), label != nullptr) << name;
+      EXPECT_EQ(is_constant(t.s, name), constant != nullptr) << name;
       EXPECT_EQ(has_symbol(t.s, name), label || constant) << name;
       int32_t value = -1;
       const bool found = find_symbol(t.s, name, value);
@@ -189,7 +189,7 @@ TEST(NameIndex, TablesAgreeWithAWalkUnderAnyKey) {
       const bool present = i % 2 == 0;
       EXPECT_EQ(find_symbol(s, names[i], value), present) << names[i];
       EXPECT_EQ(has_symbol(s, names[i]), present) << names[i];
-      EXPECT_EQ(is_label(s, names[i]), present && i % 4 ? ST_DONE : ST_FAIL) << names[i];
+      EXPECT_EQ(is_label(s, names[i]), present && i % 4) << names[i];
       if (present) {
         EXPECT_EQ(value, static_cast<int32_t>(i));
       }

@@ -18,7 +18,7 @@ StatementKind classify_first(TestState& t) {
 // The token that follows the classification, as the pass loop would read it.
 std::string next_text(TestState& t) {
   char buf[TOKEN_SIZE];
-  Status status = next_token(t.s, buf);
+  Token status = next_token(t.s, buf);
   if (status == TK_WORD || status == TK_STRING) return buf;
   if (status == TK_EOL) return "EOL";
   if (status == TK_EOF) return "EOF";
@@ -175,13 +175,13 @@ TEST(Classify, PseudoInstructionsOfTheLargerLanguage) {
 TEST(NextIsEqu, Results) {
   struct Case {
     const char* text;
-    Status result;
+    std::optional<bool> result;
     bool at_eof;
   };
   const Case cases[] = {
-      {" equ", 1, 0},   {" \"equ\"", 1, 0}, {" equx", 0, 0},  {" \"s\"", 0, 0},
-      {"", 0, 1},       {" ; c", 0, 1},     {"\nequ", ST_FAIL, 0}, {" ;c\nequ", ST_FAIL, 0},
-      {" \"abc\n", ST_FAIL, 0},
+      {" equ", true, 0},   {" \"equ\"", true, 0},        {" equx", false, 0},
+      {" \"s\"", false, 0}, {"", false, 1},                {" ; c", false, 1},
+      {"\nequ", std::nullopt, 0}, {" ;c\nequ", std::nullopt, 0}, {" \"abc\n", std::nullopt, 0},
   };
   for (const Case& c : cases) {
     TestState t(c.text);

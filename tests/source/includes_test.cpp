@@ -40,11 +40,11 @@ struct Outcome {
 };
 
 // One rerun of the model: scans the whole text from its start and expands
-// the first directive it meets. 1 after an expansion, ST_OK at the end of the
+// the first directive it meets. ST_DONE after an expansion, ST_OK at the end of the
 // text, ST_FAIL after a failure. Text before `scanned` was scanned by the
 // run before, so what the equ test prints there is taken back. `marks` are
 // the offsets of the markers spliced in so far.
-int model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<uint64_t>& marks,
+Status model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<uint64_t>& marks,
               const Includes& files) {
   const std::string text = work;
   set_cursor(s, text.c_str());
@@ -55,8 +55,8 @@ int model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<uint6
   for (;;) {
     const char* p0 = get_cursor(s);
     size_t printed = s.console.captured().size();
-    Status token = next_token(s, s.token);
-    if (token == ST_FAIL) return ST_FAIL;
+    Token token = next_token(s, s.token);
+    if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_OK;
     if (token != TK_WORD) continue;
     const size_t word = static_cast<size_t>(s.cursor - text.c_str()) - std::strlen(s.token);
@@ -99,7 +99,7 @@ int model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<uint6
     std::sort(marks.begin(), marks.end());
     ++s.next_include_marker;
     scanned = cut;
-    return 1;
+    return ST_DONE;
   }
 }
 
@@ -113,8 +113,8 @@ Outcome model_expand(const std::string& source, const Includes& files) {
   outcome.work = source;
   size_t scanned = 0;
   std::vector<uint64_t> marks;
-  int result;
-  while ((result = model_run(s, outcome.work, scanned, marks, files)) == 1) {
+  Status result;
+  while ((result = model_run(s, outcome.work, scanned, marks, files)) == ST_DONE) {
   }
   outcome.failed = result == ST_FAIL;
   outcome.out = s.console.captured();

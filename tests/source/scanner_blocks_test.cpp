@@ -32,8 +32,8 @@ std::string walk(const std::string& text, bool padded, int skip_every) {
       skip_line(t.s);
       result += "skip";
     } else {
-      Status status = next_token(t.s, buf);
-      result += std::to_string(status);
+      Token status = next_token(t.s, buf);
+      result += token_name(status);
       if (status == TK_WORD || status == TK_STRING) result += '<' + std::string(buf) + '>';
       if (status == TK_EOF) break;
     }
@@ -130,7 +130,7 @@ std::string plain_mismatch(const std::string& text) {
     if (std::string(word) != expected) return "word " + std::to_string(i) + " differs";
     if (quick.s.cursor != slow.s.cursor) return "cursor after word " + std::to_string(i);
   }
-  const Status end = end_statement_line(quick.s, statement);
+  const Token end = end_statement_line(quick.s, statement);
   if (next_token(slow.s, expected) != end) return "the line ends differently";
   if (quick.s.cursor != slow.s.cursor || quick.s.line_number != slow.s.line_number ||
       quick.s.at_eof != slow.s.at_eof || quick.s.include_index != slow.s.include_index) {

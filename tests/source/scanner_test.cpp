@@ -15,15 +15,14 @@ std::string trace(TestState& t) {
   std::string result;
   char buf[TOKEN_SIZE];
   for (int guard = 0; guard < 1000; ++guard) {
-    Status status = next_token(t.s, buf);
+    Token status = next_token(t.s, buf);
     if (!result.empty()) result += ' ';
     switch (status) {
       case TK_WORD: result += buf; break;
       case TK_STRING: result += '"' + std::string(buf) + '"'; break;
       case TK_EOL: result += "EOL"; break;
       case TK_EOF: return result + "EOF";
-      case ST_FAIL: result += "FAIL"; break;
-      default: return result + "?" + std::to_string(status);
+      case TK_FAIL: result += "FAIL"; break;
     }
   }
   return result + "HANG";
@@ -114,7 +113,7 @@ TEST(Scanner, EndOfTextInsideAString) {
   char buf[TOKEN_SIZE];
   next_token(t.s, buf);
   next_token(t.s, buf);
-  EXPECT_EQ(next_token(t.s, buf), ST_FAIL);
+  EXPECT_EQ(next_token(t.s, buf), TK_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Unexpected file-end found!");
   EXPECT_EQ(*get_cursor(t.s), '\0');
   EXPECT_EQ(t.s.line_number, 2);
@@ -125,7 +124,7 @@ TEST(Scanner, LineFeedInsideAString) {
   char buf[TOKEN_SIZE];
   next_token(t.s, buf);
   next_token(t.s, buf);
-  EXPECT_EQ(next_token(t.s, buf), ST_FAIL);
+  EXPECT_EQ(next_token(t.s, buf), TK_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Newline in constant in line 2!");
   EXPECT_EQ(*get_cursor(t.s), '\n');
   EXPECT_EQ(t.s.line_number, 2);
@@ -183,7 +182,7 @@ TEST(Scanner, ReturnMarkersGoBackToTheDirectivesLine) {
   const Step steps[] = {{"a", 0, 1},   {"x", 200, 1}, {"y", 201, 1},
                         {"z", 200, 3}, {"w", 0, 2},   {"v", 0, 3}};
   for (const Step& step : steps) {
-    Status status;
+    Token status;
     while ((status = next_token(t.s, buf)) == TK_EOL) {
     }
     ASSERT_EQ(status, TK_WORD);
@@ -231,7 +230,7 @@ TEST(Scanner, MarkerBetweenLinesRestartsTheCount) {
   };
   const Step steps[] = {{"a", 0, 1}, {"b", 0, 2}, {"x", 200, 1}, {"y", 200, 2}, {"z", 0, 1}};
   for (const Step& step : steps) {
-    Status status;
+    Token status;
     while ((status = next_token(t.s, buf)) == TK_EOL) {
     }
     ASSERT_EQ(status, TK_WORD);
@@ -329,7 +328,7 @@ TEST(Scanner, WordTooLong) {
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 3 : Token too long!");
 
   t.load(word + "x");
-  EXPECT_EQ(next_token(t.s, buf), ST_FAIL);
+  EXPECT_EQ(next_token(t.s, buf), TK_FAIL);
   EXPECT_EQ(get_cursor(t.s), t.text.c_str() + t.text.size());
   for (size_t i = TOKEN_SIZE; i < sizeof buf; ++i) EXPECT_EQ(buf[i], 'Z') << i;
 }
@@ -341,7 +340,7 @@ TEST(Scanner, StringTooLong) {
   std::memset(buf, 'Z', sizeof buf);
   next_token(t.s, buf);
   next_token(t.s, buf);
-  EXPECT_EQ(next_token(t.s, buf), ST_FAIL);
+  EXPECT_EQ(next_token(t.s, buf), TK_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 2 : Token too long!");
   EXPECT_EQ(get_cursor(t.s), t.text.c_str() + 2 + 1 + 256 + 1);
   for (size_t i = TOKEN_SIZE; i < sizeof buf; ++i) EXPECT_EQ(buf[i], 'Z') << i;
@@ -363,7 +362,7 @@ TEST(Scanner, WordTooLongEndedByAMarker) {
   t.s.include_origins[0] = {0, 1};
   char buf[TOKEN_SIZE];
   EXPECT_EQ(next_token(t.s, buf), TK_EOL);
-  EXPECT_EQ(next_token(t.s, buf), ST_FAIL);
+  EXPECT_EQ(next_token(t.s, buf), TK_FAIL);
   EXPECT_EQ(t.out(), "\n1.Include-File: Error in line 2 : Token too long!");
   EXPECT_EQ(t.s.include_index, 200);
   EXPECT_EQ(next_token(t.s, buf), TK_WORD);

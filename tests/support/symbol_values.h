@@ -12,5 +12,5 @@
 // find_symbol gives a constant's value.
 inline int32_t constant_value(const AsmState& s, std::string_view name) {
   int32_t value = 0;
-  return is_constant(s, name) == ST_DONE && find_symbol(s, name, value) ? value : 0;
+  return is_constant(s, name) && find_symbol(s, name, value) ? value : 0;
 }

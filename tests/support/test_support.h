@@ -2,9 +2,37 @@
 // text under the scanner.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "common/asm_state.h"
+
+// The names of results and token kinds, for traces and failed expectations.
+inline const char* status_name(Status status) {
+  switch (status) {
+    case ST_OK: return "ST_OK";
+    case ST_DONE: return "ST_DONE";
+    case ST_FAIL: return "ST_FAIL";
+    case ST_DUPLICATE: return "ST_DUPLICATE";
+    case ST_TOO_MANY: return "ST_TOO_MANY";
+    case ST_TOO_FEW: return "ST_TOO_FEW";
+  }
+  return "Status?";
+}
+inline const char* token_name(Token token) {
+  switch (token) {
+    case TK_WORD: return "TK_WORD";
+    case TK_STRING: return "TK_STRING";
+    case TK_EOL: return "TK_EOL";
+    case TK_EOF: return "TK_EOF";
+    case TK_FAIL: return "TK_FAIL";
+  }
+  return "Token?";
+}
+inline std::ostream& operator<<(std::ostream& os, Status status) {
+  return os << status_name(status);
+}
+inline std::ostream& operator<<(std::ostream& os, Token token) { return os << token_name(token); }
 
 // A state whose console output is kept for the test, with `text` under the
 // cursor as a pass would set it (line 1, main source), its markers taken as

@@ -147,7 +147,7 @@ TEST(Constants, LabelIsTestedAsADistance) {
 
   EXPECT_EQ(equ_statement(t, "y", " lbl+0\n"), ST_FAIL);
   EXPECT_EQ(t.out(), value_error("lbl+0"));
-  EXPECT_EQ(is_constant(t.s, "y"), ST_FAIL);
+  EXPECT_FALSE(is_constant(t.s, "y"));
 }
 
 TEST(Constants, ExpressionUsesEarlierSymbols) {
@@ -227,7 +227,7 @@ TEST(Constants, ScannerFailurePrintsOnlyItsOwnDiagnostic) {
 TEST(Constants, NameOutsideTheNameCharacters) {
   TestState t;
   ASSERT_EQ(equ_statement(t, ".size", " 4\n"), ST_DONE);
-  EXPECT_EQ(is_constant(t.s, ".size"), ST_DONE);
+  EXPECT_TRUE(is_constant(t.s, ".size"));
   EXPECT_EQ(equ_statement(t, "x", " .size\n"), ST_FAIL);
   EXPECT_EQ(t.out(), value_error(".size"));
 }
@@ -235,7 +235,6 @@ TEST(Constants, NameOutsideTheNameCharacters) {
 TEST(Constants, AddConstantCountsTheRowAfterEvaluating) {
   TestState t;
   EXPECT_EQ(add_constant(t.s, "self", "self"), ST_DONE);
-  EXPECT_EQ(t.s.operand_error, ST_FAIL);
   EXPECT_EQ(constant_value(t.s, "self"), 0);
   EXPECT_EQ(add_constant(t.s, "self", "1"), ST_DUPLICATE);
   append_symbol(t.s.labels, "lbl", 0);

@@ -35,8 +35,8 @@ std::ostream& operator<<(std::ostream& os, const Result& r) {
 
 Result evaluated(TestState& t, const std::string& text) {
   t.s.console.clear_captured();
-  const int32_t value = evaluate_expression(t.s, text.c_str());
-  return {value, t.s.operand_error == ST_FAIL, t.s.div_zero_seen, t.out()};
+  const std::optional<int32_t> value = evaluate_expression(t.s, text.c_str());
+  return {value.value_or(0), !value.has_value(), t.s.div_zero_seen, t.out()};
 }
 
 // Substitution, the check and the evaluation of the whole range of

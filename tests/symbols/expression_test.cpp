@@ -26,9 +26,8 @@ struct Outcome {
 
 Outcome evaluate(TestState& t, const std::string& text) {
   t.s.console.clear_captured();
-  int32_t value = evaluate_expression(t.s, text.c_str());
-  EXPECT_TRUE(t.s.operand_error == 0 || t.s.operand_error == ST_FAIL);
-  return {value, t.s.operand_error == ST_FAIL, t.out()};
+  const std::optional<int32_t> value = evaluate_expression(t.s, text.c_str());
+  return {value.value_or(0), !value.has_value(), t.out()};
 }
 
 // `before`, then `piece` repeated `times` times.
@@ -459,14 +458,13 @@ TEST(ExpressionRoutes, FollowRulesAgreeOnEveryShortText) {
   }
 }
 
-// A failed evaluation resets nothing but its own outcome: the next one starts
+// A failed evaluation leaves nothing behind for the next one, which starts
 // clean.
-TEST(ExpressionState, OperandErrorDescribesTheLastEvaluation) {
+TEST(ExpressionState, AFailureDoesNotCarryOver) {
   TestState t;
   EXPECT_TRUE(evaluate(t, "start").failed);
-  EXPECT_EQ(t.s.operand_error, ST_FAIL);
   EXPECT_FALSE(evaluate(t, "1").failed);
-  EXPECT_EQ(t.s.operand_error, 0);
+  EXPECT_EQ(evaluate(t, "1").value, 1);
   EXPECT_FALSE(t.s.div_zero_seen);
 }
 

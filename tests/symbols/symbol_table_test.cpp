@@ -29,8 +29,8 @@ TEST(Labels, DefineTakesTheLocationAndStripsTheColon) {
   TestState t;
   EXPECT_EQ(label_statement(t, "loop:", 0x100), ST_DONE);
   EXPECT_STREQ(t.s.token, "loop");
-  EXPECT_EQ(is_label(t.s, "loop"), ST_DONE);
-  EXPECT_EQ(is_constant(t.s, "loop"), ST_FAIL);
+  EXPECT_TRUE(is_label(t.s, "loop"));
+  EXPECT_FALSE(is_constant(t.s, "loop"));
   EXPECT_EQ(label_value(t.s, "loop"), 0x100);
   EXPECT_EQ(t.out(), "");
 }
@@ -61,14 +61,14 @@ TEST(Labels, NamesAreWholeAndCaseSensitive) {
   EXPECT_EQ(label_value(t.s, "Loop"), 1);
   EXPECT_EQ(label_value(t.s, "loop"), 2);
   for (const char* other : {"loop2", "loo", "LOOP", "loop:", ""}) {
-    EXPECT_EQ(is_label(t.s, other), ST_FAIL) << other;
+    EXPECT_FALSE(is_label(t.s, other)) << other;
   }
 }
 
 TEST(Labels, EmptyNameFromALoneColon) {
   TestState t;
   EXPECT_EQ(label_statement(t, ":", 0), ST_DONE);
-  EXPECT_EQ(is_label(t.s, ""), ST_DONE);
+  EXPECT_TRUE(is_label(t.s, ""));
   EXPECT_EQ(label_statement(t, ":", 4), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(1, ""));
 }
@@ -82,7 +82,7 @@ TEST(Labels, LongNamesAreStoredWhole) {
   ASSERT_EQ(label_statement(t, base + "b:", 2), ST_DONE);
   EXPECT_EQ(label_value(t.s, base + "a"), 1);
   EXPECT_EQ(label_value(t.s, base + "b"), 2);
-  EXPECT_EQ(is_label(t.s, base), ST_FAIL);
+  EXPECT_FALSE(is_label(t.s, base));
   EXPECT_EQ(label_statement(t, base + "b:", 3), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(1, base + "b"));
 }
@@ -97,7 +97,7 @@ TEST(Labels, TableHoldsTwoHundred) {
   t.s.line_number = 201;
   EXPECT_EQ(label_statement(t, "extra:", 0), ST_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 201 : Unable to create label entry!");
-  EXPECT_EQ(is_label(t.s, "extra"), ST_FAIL);
+  EXPECT_FALSE(is_label(t.s, "extra"));
 
   // A name that is taken is reported as such even when the table is full.
   t.s.console.clear_captured();
@@ -120,7 +120,7 @@ TEST(Labels, ExtendedTableGrows) {
   for (int i : {0, 199, 200, 201, 4095, 4096, COUNT - 1}) {
     EXPECT_EQ(label_value(t.s, numbered("l", i)), i * 4) << i;
   }
-  EXPECT_EQ(is_label(t.s, numbered("l", COUNT)), ST_FAIL);
+  EXPECT_FALSE(is_label(t.s, numbered("l", COUNT)));
   EXPECT_EQ(label_statement(t, "l4321:", 0), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(1, "l4321"));
   EXPECT_EQ(label_value(t.s, "l4321"), 4321 * 4);
@@ -151,8 +151,8 @@ TEST(SymbolTables, ClearAfterGrowth) {
   for (int i = 0; i < 3000; ++i) append_symbol(t.s.constants, numbered("c", i), i);
   clear_symbols(t.s);
   EXPECT_EQ(t.s.constants.count(), 0);
-  EXPECT_EQ(is_constant(t.s, "c2999"), ST_FAIL);
-  EXPECT_EQ(is_constant(t.s, "c0"), ST_FAIL);
+  EXPECT_FALSE(is_constant(t.s, "c2999"));
+  EXPECT_FALSE(is_constant(t.s, "c0"));
   for (int i = 0; i < 3000; ++i) append_symbol(t.s.constants, numbered("c", i), -i);
   EXPECT_EQ(constant_value(t.s, "c1500"), -1500);
   EXPECT_EQ(constant_value(t.s, "c2999"), -2999);
@@ -170,12 +170,12 @@ TEST(SymbolTables, ClearForgetsEveryName) {
   clear_symbols(t.s);
   EXPECT_EQ(t.s.labels.count(), 0);
   EXPECT_EQ(t.s.constants.count(), 0);
-  EXPECT_EQ(is_label(t.s, "n5"), ST_FAIL);
-  EXPECT_EQ(is_constant(t.s, "c5"), ST_FAIL);
+  EXPECT_FALSE(is_label(t.s, "n5"));
+  EXPECT_FALSE(is_constant(t.s, "c5"));
 
   ASSERT_EQ(label_statement(t, "c5:", 77), ST_DONE);
   EXPECT_EQ(label_value(t.s, "c5"), 77);
-  EXPECT_EQ(is_constant(t.s, "c5"), ST_FAIL);
+  EXPECT_FALSE(is_constant(t.s, "c5"));
   append_symbol(t.s.constants, "n5", 88);
   EXPECT_EQ(constant_value(t.s, "n5"), 88);
   EXPECT_EQ(t.s.labels.entries[0].name, "c5");
@@ -185,8 +185,8 @@ TEST(SymbolTables, ClearForgetsEveryName) {
 TEST(SymbolTables, EmptyTablesFindNothing) {
   TestState t;
   for (const char* name : {"", "a", "0"}) {
-    EXPECT_EQ(is_label(t.s, name), ST_FAIL);
-    EXPECT_EQ(is_constant(t.s, name), ST_FAIL);
+    EXPECT_FALSE(is_label(t.s, name));
+    EXPECT_FALSE(is_constant(t.s, name));
   }
 }
 
