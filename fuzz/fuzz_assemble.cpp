@@ -470,8 +470,8 @@ void check_counts(const std::vector<std::string_view>& pieces, const Command& co
                   const Outcome& run) {
   const Counters pass2 = count_only(pieces, command);
   const uint32_t fill = closing_fill(pass2.location);
-  fuzz::expect(static_cast<uint32_t>(run.location) == static_cast<uint32_t>(pass2.location) + fill,
-               "pass 3 ended at another location than pass 2");
+  // The closing fill belongs to no statement: it leaves the counter.
+  fuzz::expect(run.location == pass2.location, "pass 3 ended at another location than pass 2");
   fuzz::expect(static_cast<uint32_t>(run.bytes_written) ==
                    static_cast<uint32_t>(pass2.bytes_written) + fill,
                "pass 3 emitted another number of bytes than pass 2 counted");

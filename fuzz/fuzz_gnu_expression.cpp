@@ -22,7 +22,7 @@ namespace {
 
 using gnu::SymbolInfo;
 using gnu::SymbolState;
-using gnu::Token;
+using GnuToken = gnu::Token;
 using gnu::TokenKind;
 
 class Symbols : public gnu::SymbolSource {
@@ -54,13 +54,13 @@ class Symbols : public gnu::SymbolSource {
 // comparisons (4), && (3), || (2); equal ranks group to the left.
 class Model {
  public:
-  Model(const Token* tokens, size_t count) : t_(tokens), n_(count) {}
+  Model(const GnuToken* tokens, size_t count) : t_(tokens), n_(count) {}
 
   // The value of all the tokens, or nothing where the model is not sure:
   // a token outside its subset, a missing operand, a token left over.
   std::optional<int64_t> run() {
     for (size_t i = 0; i < n_; ++i) {
-      const Token& t = t_[i];
+      const GnuToken& t = t_[i];
       if (t.kind == TokenKind::NUMBER && !t.big && !t.absent) continue;
       if (t.kind == TokenKind::CHAR) continue;
       if (t.kind == TokenKind::OPERATOR && t.text != "," && t.text != ":" && t.text != "=") continue;
@@ -83,12 +83,12 @@ class Model {
     return 0;
   }
 
-  const Token* peek() const { return i_ < n_ ? &t_[i_] : nullptr; }
+  const GnuToken* peek() const { return i_ < n_ ? &t_[i_] : nullptr; }
 
   std::optional<uint64_t> expr(int above) {
     std::optional<uint64_t> left = operand();
     while (left) {
-      const Token* t = peek();
+      const GnuToken* t = peek();
       if (!t || t->kind != TokenKind::OPERATOR) break;
       const int r = rank(t->text);
       if (r == 0 || r <= above) break;
@@ -101,7 +101,7 @@ class Model {
   }
 
   std::optional<uint64_t> operand() {
-    const Token* t = peek();
+    const GnuToken* t = peek();
     if (!t || ++depth_ > 200) return std::nullopt;
     ++i_;
     std::optional<uint64_t> v;
@@ -109,7 +109,7 @@ class Model {
       v = t->number;
     } else if (t->text == "(") {
       v = expr(0);
-      const Token* close = peek();
+      const GnuToken* close = peek();
       if (!close || close->kind != TokenKind::OPERATOR || close->text != ")") return std::nullopt;
       ++i_;
     } else if (t->text == "-" || t->text == "~" || t->text == "!" || t->text == "+" || t->text == "!!") {
@@ -153,19 +153,19 @@ class Model {
     return l != 0 || r != 0 ? 1 : 0;  // ||
   }
 
-  const Token* t_;
+  const GnuToken* t_;
   size_t n_;
   size_t i_ = 0;
   int depth_ = 0;
 };
 
-void check(const std::vector<Token>& tokens) {
+void check(const std::vector<GnuToken>& tokens) {
   const Symbols first(true);
   const Symbols second(false);
   const gnu::ExprContext in_first{first, 0x104, 1};
   const gnu::ExprContext in_second{second, 0x104, 1};
   // A copy of exactly the tokens' size, so that reading past it is caught.
-  const std::vector<Token> exact(tokens.begin(), tokens.end());
+  const std::vector<GnuToken> exact(tokens.begin(), tokens.end());
   const gnu::ExprResult a = gnu::evaluate(exact.data(), exact.size(), in_first);
   const gnu::ExprResult b = gnu::evaluate(exact.data(), exact.size(), in_second);
   for (const gnu::ExprResult* r : {&a, &b}) {
@@ -196,12 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gnu::Lexer lexer(text, "fuzz.s");
   gnu::Statement st;
   while (lexer.next_statement(st)) {
-    const std::vector<Token> tokens(st.tokens, st.tokens + st.count);
+    const std::vector<GnuToken> tokens(st.tokens, st.tokens + st.count);
     check(tokens);
     // Each operand of a list, as a directive or an instruction reads it.
     for (size_t i = 0; i < tokens.size(); ++i) {
       if (tokens[i].kind == TokenKind::OPERATOR && tokens[i].text == ",") {
-        check(std::vector<Token>(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end()));
+        check(std::vector<GnuToken>(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end()));
       }
     }
   }

@@ -308,6 +308,13 @@ inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string&
       Evaluation e = eval(text);
       o.ok = e.ok;
       o.value = static_cast<int32_t>((static_cast<uint32_t>(e.value) & 0x0FFFFFFF) >> 2);
+      // With --extended the target lies in the 256 MB region of the delay slot.
+      const uint32_t slot = static_cast<uint32_t>(s.location) + 4u;
+      if (e.ok && s.extended && ((static_cast<uint32_t>(e.value) ^ slot) & 0xF0000000u) != 0) {
+        o.ok = false;
+        o.printed += "\n" + s.source_path + ": Error in line " + std::to_string(s.line_number) +
+                     " : Jump target >" + text + "< lies outside the 256 MB region of the jump!";
+      }
       break;
     }
     case OP_BASE_OFFSET: {
