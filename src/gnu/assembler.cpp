@@ -370,13 +370,18 @@ std::string Assembler::statement_text(const Stmt& st, size_t from) const {
   if (from >= st.n) return "";
   std::string out(st.t[from].text);
   if (from + 1 >= st.n) return out;
-  const char* begin = st.t[from + 1].text.data();
-  const Token& last = st.t[st.n - 1];
-  const char* finish = last.text.data() + last.text.size() + (last.kind == TokenKind::STRING ? 1 : 0);
-  if (st.t[from + 1].kind == TokenKind::STRING) --begin;
+  // The tokens' own texts, joined: a two-character operator written with
+  // blanks between is a text of its own, not a view of the line.
   out += ' ';
-  for (const char* p = begin; p < finish; ++p) {
-    if (*p != ' ' && *p != '\t') out += *p;
+  for (size_t i = from + 1; i < st.n; ++i) {
+    const Token& t = st.t[i];
+    if (t.kind == TokenKind::STRING) {
+      out += '"';
+      out += t.text;
+      out += '"';
+    } else {
+      out += t.text;
+    }
   }
   return out;
 }
@@ -500,8 +505,13 @@ bool Assembler::resolve(const Stmt& st, const Value& v, int64_t& out) {
   } else if (v.section > 0) {
     out += static_cast<int64_t>(sections_[static_cast<size_t>(v.section) - 1].address);
   }
-  if (v.reloc == Reloc::HI) out = hi_part(out);
-  if (v.reloc == Reloc::LO) out = static_cast<int16_t>(lo_part(out));
+  // The evaluator has already taken the part of a constant.
+  if (v.section != SECTION_ABSOLUTE) {
+    if (v.reloc == Reloc::HI) out = hi_part(out);
+    if (v.reloc == Reloc::LO) out = static_cast<int16_t>(lo_part(out));
+  } else if (v.reloc == Reloc::LO) {
+    out = static_cast<int16_t>(lo_part(out));
+  }
   return true;
 }
 
@@ -650,6 +660,9 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
     }
     int64_t v = 0;
     if (!resolve(st, r.value, v)) v = 0;
+    // An address is 32 bits (the object is ELF32): a doubleword holds it
+    // sign-extended.
+    if (size == 8 && r.value.section > 0) v = static_cast<int32_t>(static_cast<uint32_t>(v));
     if (r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.reloc == Reloc::NONE) {
       if (const auto w = truncation_warning(r.value, size)) warning(st, *w);
     }
@@ -827,10 +840,8 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
     error(st, "attempt to move .org backwards");
     return;
   }
-  std::vector<std::string> waiting;
-  waiting.swap(pending_labels_);
+  // The fill is bytes: labels above stay where they are, as after data.
   put_fill(static_cast<uint8_t>(fill), static_cast<uint64_t>(target) - here());
-  pending_labels_.swap(waiting);
 }
 
 void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
@@ -1085,6 +1096,13 @@ void Assembler::statement(const Stmt& st, int depth) {
   for (const DirectiveRow& row : ROWS) {
     if (name == row.name) {
       (this->*row.handler)(st, ops, count);
+      // A statement that places bytes, even none (`.fill 0`, `.balign`
+      // already met), ends the wait of the labels above: a later automatic
+      // alignment leaves them.
+      if (row.handler != &Assembler::dir_ignore && row.handler != &Assembler::dir_set &&
+          row.handler != &Assembler::dir_equ_plain && row.handler != &Assembler::dir_equiv) {
+        pending_labels_.clear();
+      }
       return;
     }
   }
