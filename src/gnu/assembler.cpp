@@ -497,13 +497,16 @@ ExprResult Assembler::expr(const Token* t, size_t n) const {
 // after the error for an undefined symbol (in pass 2).
 bool Assembler::resolve(const Stmt& st, const Value& v, int64_t& out) {
   out = v.number;
-  if (!v.known || pass_ == 1) {
-    if (v.section > 0 && v.known) out += 0;
-  } else if (v.section == SECTION_UNDEFINED) {
-    error(st, "undefined reference to `" + std::string(v.symbol) + "'");
-    return false;
-  } else if (v.section > 0) {
-    out += static_cast<int64_t>(sections_[static_cast<size_t>(v.section) - 1].address);
+  if (v.negated) {
+    if (pass_ == 2) error(st, "PC-relative reference to a different section");
+    return pass_ == 1;
+  }
+  if (v.known && pass_ == 2) {
+    if (v.section == SECTION_UNDEFINED) {
+      error(st, "undefined reference to `" + std::string(v.symbol) + "'");
+      return false;
+    }
+    if (v.section > 0) out += static_cast<int64_t>(sections_[static_cast<size_t>(v.section) - 1].address);
   }
   // The evaluator has already taken the part of a constant.
   if (v.section != SECTION_ABSOLUTE) {
@@ -659,7 +662,17 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
       continue;
     }
     int64_t v = 0;
-    if (!resolve(st, r.value, v)) v = 0;
+    if (r.value.negated) {
+      // A word of the label's own section holds it, as GNU does with a
+      // PC-relative word; another section cannot.
+      if (r.value.section != static_cast<int>(cur_) + 1) {
+        error(st, "can't resolve 0 - " + std::string(r.value.symbol));
+      } else if (pass_ == 2) {
+        v = r.value.number - static_cast<int64_t>(current().address);
+      }
+    } else if (!resolve(st, r.value, v)) {
+      v = 0;
+    }
     // An address is 32 bits (the object is ELF32): a doubleword holds it
     // sign-extended.
     if (size == 8 && r.value.section > 0) v = static_cast<int32_t>(static_cast<uint32_t>(v));

@@ -135,6 +135,9 @@ const Program PROGRAMS[] = {
     {"dword_of_a_label_and_parts_of_constants",
      "\t.set noreorder\na:\tlui $a0,%hi(0x12345678+4)\n\taddiu $a0,$a0,%lo(0x12348765)\n"
      "\tlui $a1,%hi(a)\n\t.data\n\t.dword a,a+4,-1\n"},
+    // A negated label in a word of its own section; `!` of a label.
+    {"negated_and_not_labels",
+     "\tnop\nL:\tnop\n\t.word -L,-L+8,1-L,!L,!L+1,3-!L\nM:\t.word !M\n\t.data\nD:\t.word !D\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
 };
 
@@ -219,6 +222,11 @@ const Bad BAD[] = {
     {"quoted_statement_with_an_operator_written_apart",
      "\taddiu $t0,$t1,1< <20\n",
      "bad.s:1: Error: operand 3 out of range `addiu $t0,$t1,1<<20'\n"},
+    {"negated_label_of_another_section",
+     "L:\tnop\n\t.word ~L\n\t.data\n\t.word -L\n\t.word 2*-L\n",
+     "bad.s:2: Error: invalid operand (.text section) for `~'\n"
+     "bad.s:4: Error: can't resolve 0 - L\n"
+     "bad.s:5: Error: invalid operand (.text section) for `-'\n"},
     {"org_backwards", "\t.space 8\n\t.org 4\n", "bad.s:2: Error: attempt to move .org backwards\n"},
 };
 
