@@ -138,6 +138,12 @@ const Program PROGRAMS[] = {
     // A negated label in a word of its own section; `!` of a label.
     {"negated_and_not_labels",
      "\tnop\nL:\tnop\n\t.word -L,-L+8,1-L,!L,!L+1,3-!L\nM:\t.word !M\n\t.data\nD:\t.word !D\n"},
+    // A group without bytes (.data here) is left out, but its labels stand
+    // where its output section would start: the counter aligned to the
+    // group's alignment, which the next group does not inherit.
+    {"label_of_a_group_left_out",
+     "\tnop\n\t.word L,M\n\t.rdata\n\t.byte 1\n\t.section .data.more,\"aw\"\nL:\n"
+     "\t.section .other,\"aw\"\nM:\t.byte 2\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
 };
 
