@@ -23,6 +23,7 @@
 #include "common/run_files.h"
 #include "gnu/expression.h"
 #include "gnu/lexer.h"
+#include "gnu/macros.h"
 #include "gnu/registers.h"
 #include "gnu/sections.h"
 #include "output/stream.h"
@@ -32,8 +33,6 @@ namespace gnu {
 namespace {
 
 constexpr int MAX_INCLUDE_DEPTH = 64;
-constexpr int64_t BRANCH_REACH_LOW = -131072;
-constexpr int64_t BRANCH_REACH_HIGH = 131068;
 
 struct Symbol {
   int section = SECTION_ABSOLUTE;
@@ -168,7 +167,10 @@ class Assembler final : public SymbolSource {
 
   // Instructions.
   void instruction(const Stmt& st, size_t at);
-  bool builtin_macro(const Stmt& st, const std::string& m, std::vector<Operand>& ops);
+  bool macro_instruction(const Stmt& st, const std::string& m, const std::vector<Operand>& ops,
+                         size_t index);
+  bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
+                     Value& value);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
   bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
                         bool any_file = false);
@@ -198,6 +200,11 @@ class Assembler final : public SymbolSource {
   Settings settings_;
   std::vector<Settings> pushed_;
   bool delay_slot_ = false;   // the next instruction stands in a delay slot
+  // Instruction statements met this pass, and for each of pass 1's a bit
+  // per operand that was a constant known there: GNU sizes a macro by what
+  // it knows when it meets the statement, and pass 2 keeps that size.
+  size_t insn_count_ = 0;
+  std::vector<uint8_t> known_then_;
   size_t insn_at_ = 0;        // the mnemonic's token in the statement being encoded
   int operand_shift_ = 0;     // 1 in a two-operand form, whose messages count as written
   std::deque<std::pair<std::string, std::string>> files_;  // name, text
@@ -226,6 +233,7 @@ void Assembler::start_pass(int pass) {
   pending_labels_.clear();
   locals_met_.clear();
   delay_slot_ = false;
+  insn_count_ = 0;
   for (const auto& [name, value] : options_.definitions) {
     Symbol& sym = symbols_[name];
     sym.section = SECTION_ABSOLUTE;
@@ -362,13 +370,18 @@ std::string Assembler::statement_text(const Stmt& st, size_t from) const {
   if (from >= st.n) return "";
   std::string out(st.t[from].text);
   if (from + 1 >= st.n) return out;
-  const char* begin = st.t[from + 1].text.data();
-  const Token& last = st.t[st.n - 1];
-  const char* finish = last.text.data() + last.text.size() + (last.kind == TokenKind::STRING ? 1 : 0);
-  if (st.t[from + 1].kind == TokenKind::STRING) --begin;
+  // The tokens' own texts, joined: a two-character operator written with
+  // blanks between is a text of its own, not a view of the line.
   out += ' ';
-  for (const char* p = begin; p < finish; ++p) {
-    if (*p != ' ' && *p != '\t') out += *p;
+  for (size_t i = from + 1; i < st.n; ++i) {
+    const Token& t = st.t[i];
+    if (t.kind == TokenKind::STRING) {
+      out += '"';
+      out += t.text;
+      out += '"';
+    } else {
+      out += t.text;
+    }
   }
   return out;
 }
@@ -484,16 +497,24 @@ ExprResult Assembler::expr(const Token* t, size_t n) const {
 // after the error for an undefined symbol (in pass 2).
 bool Assembler::resolve(const Stmt& st, const Value& v, int64_t& out) {
   out = v.number;
-  if (!v.known || pass_ == 1) {
-    if (v.section > 0 && v.known) out += 0;
-  } else if (v.section == SECTION_UNDEFINED) {
-    error(st, "undefined reference to `" + std::string(v.symbol) + "'");
-    return false;
-  } else if (v.section > 0) {
-    out += static_cast<int64_t>(sections_[static_cast<size_t>(v.section) - 1].address);
+  if (v.negated) {
+    if (pass_ == 2) error(st, "PC-relative reference to a different section");
+    return pass_ == 1;
   }
-  if (v.reloc == Reloc::HI) out = hi_part(out);
-  if (v.reloc == Reloc::LO) out = static_cast<int16_t>(lo_part(out));
+  if (v.known && pass_ == 2) {
+    if (v.section == SECTION_UNDEFINED) {
+      error(st, "undefined reference to `" + std::string(v.symbol) + "'");
+      return false;
+    }
+    if (v.section > 0) out += static_cast<int64_t>(sections_[static_cast<size_t>(v.section) - 1].address);
+  }
+  // The evaluator has already taken the part of a constant.
+  if (v.section != SECTION_ABSOLUTE) {
+    if (v.reloc == Reloc::HI) out = hi_part(out);
+    if (v.reloc == Reloc::LO) out = static_cast<int16_t>(lo_part(out));
+  } else if (v.reloc == Reloc::LO) {
+    out = static_cast<int16_t>(lo_part(out));
+  }
   return true;
 }
 
@@ -641,7 +662,20 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
       continue;
     }
     int64_t v = 0;
-    if (!resolve(st, r.value, v)) v = 0;
+    if (r.value.negated) {
+      // A word of the label's own section holds it, as GNU does with a
+      // PC-relative word; another section cannot.
+      if (r.value.section != static_cast<int>(cur_) + 1) {
+        error(st, "can't resolve 0 - " + std::string(r.value.symbol));
+      } else if (pass_ == 2) {
+        v = r.value.number - static_cast<int64_t>(current().address);
+      }
+    } else if (!resolve(st, r.value, v)) {
+      v = 0;
+    }
+    // An address is 32 bits (the object is ELF32): a doubleword holds it
+    // sign-extended.
+    if (size == 8 && r.value.section > 0) v = static_cast<int32_t>(static_cast<uint32_t>(v));
     if (r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.reloc == Reloc::NONE) {
       if (const auto w = truncation_warning(r.value, size)) warning(st, *w);
     }
@@ -819,10 +853,8 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
     error(st, "attempt to move .org backwards");
     return;
   }
-  std::vector<std::string> waiting;
-  waiting.swap(pending_labels_);
+  // The fill is bytes: labels above stay where they are, as after data.
   put_fill(static_cast<uint8_t>(fill), static_cast<uint64_t>(target) - here());
-  pending_labels_.swap(waiting);
 }
 
 void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
@@ -1077,6 +1109,13 @@ void Assembler::statement(const Stmt& st, int depth) {
   for (const DirectiveRow& row : ROWS) {
     if (name == row.name) {
       (this->*row.handler)(st, ops, count);
+      // A statement that places bytes, even none (`.fill 0`, `.balign`
+      // already met), ends the wait of the labels above: a later automatic
+      // alignment leaves them.
+      if (row.handler != &Assembler::dir_ignore && row.handler != &Assembler::dir_set &&
+          row.handler != &Assembler::dir_equ_plain && row.handler != &Assembler::dir_equiv) {
+        pending_labels_.clear();
+      }
       return;
     }
   }
@@ -1150,9 +1189,7 @@ bool Assembler::branch_operand(const Stmt& st, const Operand& op, int32_t& out) 
     return false;
   }
   if (distance < BRANCH_REACH_LOW || distance > BRANCH_REACH_HIGH) {
-    error(st, "branch out of range: the target is " + std::to_string(distance) +
-                  " bytes from the delay slot, a branch reaches " +
-                  std::to_string(BRANCH_REACH_LOW) + " to +" + std::to_string(BRANCH_REACH_HIGH));
+    error(st, branch_reach_error(distance));
     return false;
   }
   out = static_cast<int32_t>(distance >> 2);
@@ -1276,44 +1313,132 @@ void Assembler::emit_insn(const Stmt&, uint32_t word, bool transfers) {
   delay_slot_ = transfers;
 }
 
-// Plain macro instructions of one word; the rest of GNU's macros are
-// expanded by the macro layer at this hook.
-bool Assembler::builtin_macro(const Stmt& st, const std::string& m, std::vector<Operand>& ops) {
-  static const Token ZERO = {TokenKind::NAME, false, false, 0, 0, "$0", 0};
-  static const Token RA = {TokenKind::NAME, false, false, 0, 0, "$31", 0};
-  const Operand zero = {&ZERO, 1};
-  std::string real;
-  std::vector<Operand> out;
-  if (m == "move" && ops.size() == 2) {
-    real = "or", out = {ops[0], ops[1], zero};
-  } else if (m == "b" && ops.size() == 1) {
-    real = "beq", out = {zero, zero, ops[0]};
-  } else if (m == "bal" && ops.size() == 1) {
-    real = "bgezal", out = {zero, ops[0]};
-  } else if (m == "beqz" && ops.size() == 2) {
-    real = "beq", out = {ops[0], zero, ops[1]};
-  } else if (m == "bnez" && ops.size() == 2) {
-    real = "bne", out = {ops[0], zero, ops[1]};
-  } else if ((m == "neg" || m == "negu") && (ops.size() == 2 || ops.size() == 1)) {
-    real = m == "neg" ? "sub" : "subu", out = {ops[0], zero, ops.back()};
-  } else if (m == "not" && (ops.size() == 2 || ops.size() == 1)) {
-    real = "nor", out = {ops[0], ops.back(), zero};
-  } else if (m == "jalr" && ops.size() == 1) {
-    out = {{&RA, 1}, ops[0]};
-    real = "jalr";
-  } else {
-    return false;
+// Whether a word is a branch or a jump, whose next word is its delay slot.
+bool word_transfers(uint32_t word) {
+  const uint32_t opcode = word >> 26;
+  const uint32_t rt = (word >> 16) & 31;
+  switch (opcode) {
+    case 0:  // jr, jalr
+      return (word & 63) == 8 || (word & 63) == 9;
+    case 1:  // bltz bgez bltzl bgezl, and the linking ones
+      return rt <= 3 || (rt >= 16 && rt <= 19);
+    case 2: case 3: case 4: case 5: case 6: case 7:
+    case 20: case 21: case 22: case 23:
+      return true;
+    case 16: case 17: case 18:  // bc0 bc1 bc2
+      return ((word >> 21) & 31) == 8;
+    default:
+      return false;
   }
-  const int row = find_insn(real.c_str());
-  const int form = insn_form(row, static_cast<int>(out.size()), true);
-  if (form < 0) return false;
-  uint32_t word = 0;
-  if (insn_has_delay_slot(form) && !settings_.noreorder) {
-    error(st, "branch or jump under .set reorder: add .set noreorder and fill the delay slot yourself");
+}
+
+// One operand for the macro unit: a register, value(base), (base) or a
+// value; false for what the unit takes no part in (a %hi/%lo value, an
+// expression in error, which the instruction table reports).
+bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, int i,
+                              MacroOperand& out, Value& value) {
+  if (op.n == 1 && op.t[0].kind == TokenKind::NAME) {
+    const Register reg = find_register(op.t[0].text);
+    if (reg.file == RegisterFile::GENERAL) {
+      out = MacroOperand::gpr(reg.number);
+      return true;
+    }
+    if (reg.file == RegisterFile::FLOAT) {
+      out = MacroOperand::fpr(reg.number);
+      return true;
+    }
+  }
+  out = MacroOperand::later(0);
+  size_t n = op.n;
+  if (n >= 3 && is_op(op.t[n - 1], ")") && is_op(op.t[n - 3], "(") &&
+      op.t[n - 2].kind == TokenKind::NAME) {
+    const Register base = find_register(op.t[n - 2].text);
+    if (base.file == RegisterFile::GENERAL) {
+      out = MacroOperand::memory(false, 0, base.number);
+      n -= 3;
+    }
+  }
+  if (n == 0) {
+    if (!out.has_base) return false;
+    out.known = true;
     return true;
   }
-  if (encode_row(st, form, out, word)) emit_insn(st, word, insn_has_delay_slot(form));
-  else put_value(0, 4);
+  const ExprResult r = expr(op.t, n);
+  if (!r.ok || r.next < n || r.value.reloc != Reloc::NONE) return false;
+  for (const ExprMessage& w : r.warnings) warning(st, w.text);
+  const uint8_t bit = static_cast<uint8_t>(1u << i);
+  if (pass_ == 1) {
+    if (r.value.known && r.value.section == SECTION_ABSOLUTE) known_then_[index] |= bit;
+  }
+  out.known = index < known_then_.size() && (known_then_[index] & bit) != 0;
+  value = r.value;
+  out.value = r.value.known && r.value.section == SECTION_ABSOLUTE ? r.value.number : 0;
+  return true;
+}
+
+// GNU's macro instructions and the shortened forms of instructions, through
+// the macro unit; false, with nothing emitted, for a statement the
+// instruction table encodes as written.
+bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
+                                  const std::vector<Operand>& ops, size_t index) {
+  // Instructions of the table that the unit also spells.
+  if (ops.size() > 3 || m == "j" || m == "jal" || m == "break" || m == "syscall") return false;
+  MacroStatement ms;
+  ms.mnemonic = m.c_str();
+  ms.count = static_cast<int>(ops.size());
+  Value values[3];
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (!macro_operand(st, ops[i], index, static_cast<int>(i), ms.operands[i], values[i])) {
+      return false;
+    }
+  }
+  if (!is_gnu_macro(ms)) {
+    // A load or store of an address written without a base.
+    MacroOperand& last = ms.operands[ms.count > 0 ? ms.count - 1 : 0];
+    if (ms.count != 2 || last.kind != MacroOperand::VALUE) return false;
+    last.kind = MacroOperand::MEMORY;
+    if (!is_gnu_macro(ms)) return false;
+  }
+  for (int i = 0; i < ms.count; ++i) {
+    MacroOperand& op = ms.operands[i];
+    if (op.kind == MacroOperand::REGISTER || (op.kind == MacroOperand::MEMORY && op.has_base)) {
+      if (op.reg == 1 && !settings_.noat && pass_ == 1) warning(st, "used $at without \".set noat\"");
+    }
+    if (op.kind == MacroOperand::VALUE || op.kind == MacroOperand::MEMORY) {
+      int64_t v = op.value;
+      if (pass_ == 2 && !resolve(st, values[i], v)) return true;
+      op.value = v;
+    }
+  }
+  ms.address = static_cast<uint32_t>((pass_ == 2 ? current().address : 0) + here());
+  ms.at_available = !settings_.noat;
+  MacroExpansion expansion;
+  expand_gnu_macro(ms, expansion);
+  for (const MacroMessage& message : expansion.messages) {
+    if (message.needs_addresses && pass_ == 1) continue;
+    std::string text = message.text;
+    // GNU quotes the statement after its messages about an operand.
+    if (text.rfind("operand ", 0) == 0) text += " `" + statement_text(st, insn_at_) + "'";
+    if (message.error) {
+      error(st, text);
+    } else {
+      warning(st, text);
+    }
+  }
+  // GNU warns of a macro of several instructions in a delay slot; here it
+  // is an error, as the slot would hold only the first of them.
+  if (delay_slot_ && expansion.count > 1) {
+    error(st, "macro instruction expanded into multiple instructions in a branch delay slot");
+  }
+  if (settings_.nomacro && expansion.count > 1) {
+    warning(st, "macro instruction expanded into multiple instructions");
+  }
+  const bool transfers = expansion.count > 0 && word_transfers(expansion.words[expansion.count - 1]);
+  if (transfers && !settings_.noreorder) {
+    error(st, "branch or jump under .set reorder: add .set noreorder and fill the delay slot yourself");
+  }
+  for (int i = 0; i < expansion.count; ++i) put_value(expansion.words[i], 4);
+  delay_slot_ = transfers;
   return true;
 }
 
@@ -1342,7 +1467,9 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     emit_insn(st, row_word(find_insn("break"), &code), false);
     return;
   }
-  if (builtin_macro(st, m, ops)) return;
+  const size_t index = insn_count_++;
+  if (pass_ == 1) known_then_.push_back(0);
+  if (macro_instruction(st, m, ops, index)) return;
   char name[MNEMONIC_SIZE + 8] = {};
   if (m.size() >= MNEMONIC_SIZE) {
     error(st, "unrecognized opcode `" + statement_text(st, at) + "'");
@@ -1356,14 +1483,17 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     return;
   }
   int form = insn_form(row, static_cast<int>(ops.size()), true);
-  // Two-operand forms: the destination is also the first source
-  // (addu D,S is addu D,D,S; neg D is neg D,D).
+  // Two-operand forms: the destination is also the first source (add.s D,S
+  // is add.s D,D,S). The macro unit takes those of the general registers
+  // that GNU has; what reaches here of them is a register where an
+  // immediate stands, reported by the operand's number as written.
   if (form < 0 && ops.size() + 1 == static_cast<size_t>(insn_most_operands(row, true)) &&
       insn_rows()[insn_form(row, insn_most_operands(row, true), true)].operand_kind[0] !=
           OP_NONE && !ops.empty()) {
     const int full = insn_form(row, static_cast<int>(ops.size()) + 1, true);
     const uint8_t* kinds = insn_rows()[full].operand_kind;
-    if (kinds[0] == kinds[1] && (kinds[0] == OP_REGISTER || kinds[0] == OP_FPU_REGISTER)) {
+    const bool immediate_last = kinds[0] == OP_REGISTER && kinds[2] != OP_REGISTER;
+    if (kinds[0] == kinds[1] && (kinds[0] == OP_FPU_REGISTER || immediate_last)) {
       ops.insert(ops.begin(), ops[0]);
       form = full;
       operand_shift_ = 1;

@@ -221,8 +221,20 @@ Value Evaluator::nested_operand() {
 // A unary operator applied to its operand.
 Value Evaluator::unary(const Token& op, Value v) {
   if (!result_.ok || !v.known || op.text == "+") return v;
+  // An undefined symbol stays one, for the linker's message.
+  if (v.section == SECTION_UNDEFINED) return v;
   if (v.section != SECTION_ABSOLUTE) {
-    fail(&op, "invalid operands (" + std::string(section_text(v)) + ") for `" + std::string(op.text) + "'");
+    // A label: `!` tests its offset in the section, `-` negates it; `~`
+    // and anything on a negated label GNU refuses.
+    if (op.text[0] == '!' && !v.negated) return constant(v.number == 0 ? 1 : 0);
+    if (op.text == "-" && !v.negated) {
+      v.number = static_cast<int64_t>(0 - static_cast<uint64_t>(v.number));
+      v.negated = true;
+      v.reloc = Reloc::NONE;
+      return v;
+    }
+    fail(&op, "invalid operand (" + std::string(section_text(v)) + " section) for `" +
+                  std::string(op.text) + "'");
     return v;
   }
   const uint64_t n = static_cast<uint64_t>(v.number);
@@ -262,6 +274,18 @@ Value Evaluator::apply(const BinaryOp& b, const Token& at, Value l, Value r) {
   if (!l.known || !r.known) return l.known ? r : l;
   const bool l_abs = l.section == SECTION_ABSOLUTE;
   const bool r_abs = r.section == SECTION_ABSOLUTE;
+  // A negated label only moves by a constant.
+  if ((l.negated || r.negated) && !((b.op == Op::ADD && (l_abs || r_abs)) || (b.op == Op::SUB && r_abs))) {
+    const Value& label = l.negated ? l : r;
+    fail(&at, "invalid operand (" + std::string(section_text(label)) + " section) for `-'");
+    return l;
+  }
+  // A constant less a label is the label negated, moved.
+  if (b.op == Op::SUB && l_abs && r.section > SECTION_ABSOLUTE) {
+    r.number = fold(Op::SUB, at, l.number, r.number);
+    r.negated = true;
+    return r;
+  }
   if (l_abs && r_abs) {
     Value v = constant(fold(b.op, at, l.number, r.number));
     v.big = l.big || r.big;

@@ -51,6 +51,10 @@ struct Value {
   bool known = true;
   bool absent = false;      // no expression at all
   bool big = false;         // a number past 64 bits
+  // A label negated (`-a`, `4-a`): the value is `number` less the address
+  // of `section`'s start, which only a word of the same section can hold
+  // (as GNU holds it, PC-relative).
+  bool negated = false;
 };
 
 struct ExprMessage {

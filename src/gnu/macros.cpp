@@ -65,9 +65,9 @@ class Words {
       char text[64];
       std::snprintf(text, sizeof text, "branch to misaligned address (0x%" PRIx64 ")",
                     static_cast<uint64_t>(target) & 0xffffffffu);
-      error(text);
-    } else if (distance < -131072 || distance > 131068) {
-      error("branch out of range");
+      out_.messages.push_back({true, text, true});
+    } else if (distance < BRANCH_REACH_LOW || distance > BRANCH_REACH_HIGH) {
+      out_.messages.push_back({true, branch_reach_error(distance), true});
     }
     const int32_t offset = static_cast<int32_t>(distance >> 2) & 0xffff;
     if (count == 2) {
@@ -704,6 +704,12 @@ bool is_memory_macro(const MacroStatement& s, const MemoryRow& row) {
 }
 
 }  // namespace
+
+std::string branch_reach_error(int64_t distance) {
+  return "branch out of range: the target is " + std::to_string(distance) +
+         " bytes from the delay slot, a branch reaches " + std::to_string(BRANCH_REACH_LOW) +
+         " to +" + std::to_string(BRANCH_REACH_HIGH);
+}
 
 bool is_gnu_macro(const MacroStatement& s) {
   if (find_macro_row(s) != nullptr) return true;

@@ -66,7 +66,17 @@ struct MacroStatement {
 struct MacroMessage {
   bool error = false;
   std::string text;
+  // A branch's message, which only the final addresses decide: pass 1,
+  // whose addresses are not final, leaves it out.
+  bool needs_addresses = false;
 };
+
+// A branch reaches this far from its delay slot, in bytes.
+inline constexpr int64_t BRANCH_REACH_LOW = -131072;
+inline constexpr int64_t BRANCH_REACH_HIGH = 131068;
+// The error for a branch whose target is `distance` bytes from the delay
+// slot, beyond the reach.
+std::string branch_reach_error(int64_t distance);
 
 // The most words a macro takes: a 64-bit constant (six) and a compare and
 // a branch.

@@ -63,19 +63,18 @@ uint64_t lay_out(std::vector<Section>& sections, uint64_t origin) {
     if (group.empty()) continue;
     const bool has_bytes =
         std::any_of(group.begin(), group.end(), [](const Section* s) { return s->size > 0; });
+    uint64_t most = 1;
+    for (const Section* s : group) most = std::max(most, s->align);
     if (g > 0 && !has_bytes) {
-      // ld leaves the group out; its labels take the counter where it stands.
+      // ld leaves the group out; its labels take the counter aligned as
+      // the group's output section would start, and the counter stays.
       for (Section* s : group) {
-        s->address = address;
+        s->address = align_up(address, most);
         s->placed = true;
       }
       continue;
     }
-    if (g > 0) {
-      uint64_t most = 1;
-      for (const Section* s : group) most = std::max(most, s->align);
-      address = align_up(address, most);
-    }
+    if (g > 0) address = align_up(address, most);
     for (Section* s : group) {
       address = align_up(address, s->align);
       s->address = address;

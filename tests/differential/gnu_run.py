@@ -21,22 +21,13 @@ puts it and that the image ends where it says. With --quillon it then runs
 compares quillon.bin, less its first N bytes (--header N: 64 for an image
 with the cartridge header), with gnu.bin byte for byte, naming the first
 statement that differs. The folder of a failing seed is kept and named.
-Exit status: 0 all agree, 1 a difference, 2 a tool failed.
+Exit status: 0 all agree (or skipped: a "skipped" line when GNU's tools are
+not installed), 1 a difference, 2 a tool failed.
 
-Not yet a ctest (quillon reads no GNU syntax yet); once it does, in
-tests/CMakeLists.txt:
-
-    find_program(MIPS_GNU_AS mips-linux-gnu-as)
-    if(MIPS_GNU_AS AND Python3_Interpreter_FOUND)
-      add_test(NAME gnu_syntax_differential
-               COMMAND ${Python3_EXECUTABLE}
-                       ${CMAKE_SOURCE_DIR}/tests/differential/gnu_run.py
-                       --quillon $<TARGET_FILE:quillon> --jobs 2 1-200 400)
-    endif()
+ctest runs it as gnu_syntax_differential, 300 seeds (CMakeLists.txt).
 """
 
 import argparse
-import contextlib
 import io
 import os
 import shutil
@@ -110,10 +101,11 @@ def run_seed(seed, args):
                               cwd=work, capture_output=True, text=True)
         if done.returncode != 0:
             return 1, "seed %d: quillon failed (%s):\n%s" % (seed, work, done.stdout + done.stderr)
+        # Each seed prints into its own text: the seeds run in threads, which
+        # share standard output.
         text = io.StringIO()
-        with contextlib.redirect_stdout(text):
-            status = gnu.first_difference(work, os.path.join(work, "quillon.bin"),
-                                          os.path.join(work, "gnu.bin"), args.header)
+        status = gnu.first_difference(work, os.path.join(work, "quillon.bin"),
+                                      os.path.join(work, "gnu.bin"), args.header, out=text)
         if status:
             return 1, "seed %d (%s): %s" % (seed, work, text.getvalue().strip())
     shutil.rmtree(work)
@@ -131,8 +123,10 @@ def main():
     args = p.parse_args()
     for tool in TOOLS:
         if not shutil.which(tool):
-            print("%s is not installed (Debian package binutils-mips-linux-gnu)" % tool)
-            return 2
+            # Without GNU's tools there is nothing to compare with: the run
+            # is skipped, which ctest counts as passed.
+            print("skipped: %s is not installed (Debian package binutils-mips-linux-gnu)" % tool)
+            return 0
     if args.quillon:
         args.quillon = os.path.abspath(args.quillon)
     first, _, last = args.seeds.partition("-")

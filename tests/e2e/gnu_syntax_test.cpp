@@ -110,6 +110,40 @@ const Program PROGRAMS[] = {
      {{"inc.s", "from_include:\t.word 0x11223344\n"}, {"blob.bin", "ABCDE"}}},
     {"empty_groups_move_nothing",
      "\tnop\n\t.section .text.z,\"ax\"\n\t.byte 1,2,3\n\t.section zz,\"a\"\n\t.byte 4\n"},
+    // Each macro sized as GNU sizes it when it meets the statement: li of a
+    // constant defined below is one word, la of a label two, a load of a
+    // label two; the words computed with the final addresses.
+    {"macros_sized_when_met",
+     "\t.set noreorder\nK1 = 0x12345678\nstart:\tli $t0,K1\n\tli $t1,KB\n\tli $t2,start\n"
+     "\tli $t3,-1\n\tli $t4,0x8000\n\tdli $t5,0x123456789abc\n\tla $t0,d+8\n\tla $t1,4($t2)\n"
+     "\tla $t2,K1($t2)\n\tlw $t0,d\n\tsw $t1,d+4($t2)\n\tlh $t0,0x12345\n\tlwc1 $f2,d\n"
+     "\tblt $t0,$t1,start\n\tnop\n\tbgeu $t0,5,1f\n\tnop\n\tble $t0,0x7fffffff,start\n\tnop\n"
+     "1:\tabs $t0,$t1\n\tmul $t0,$t1,$t2\n\tmul $t0,$t1,100000\n\tand $t0,$t1,0xffffffff\n"
+     "\tsub $t0,5\n\taddu $t0,$t1\n\tsll $t0,2\n\tnor $t0,$t1,7\n\tbeqz $t0,start\n"
+     "\tmove $t1,$t2\n\tbal start\n\tnot $t0\n\tjalr $t9\n\tnop\n"
+     "\t.set noat\n\tlw $at,d\n\tli $t0,K1\n\t.set at\n"
+     "KB = 0x23456\n\t.data\nd:\t.word 1,2,3\n"},
+    // A label waits for the next statement only: one that places no bytes
+    // (.fill 0, .balign already met) or only filling (.org) ends the wait,
+    // and the automatic alignment after it leaves the label.
+    {"labels_wait_for_the_next_statement_only",
+     "\t.data\n\t.byte 1\nA:\t.fill 0,4\n\t.word A\n\t.byte 2\nB:\t.balign 1\n\t.half B-A\n"
+     "\t.byte 3\nC:\t.org 13\n\t.word C\n\t.byte 4\nD:\t.ascii \"x\"\n\t.word D\n"
+     "\t.byte 5\nE:\t.word E\n"},
+    // A doubleword of a label holds the 32-bit address sign-extended; %hi
+    // and %lo of a constant are taken once.
+    {"dword_of_a_label_and_parts_of_constants",
+     "\t.set noreorder\na:\tlui $a0,%hi(0x12345678+4)\n\taddiu $a0,$a0,%lo(0x12348765)\n"
+     "\tlui $a1,%hi(a)\n\t.data\n\t.dword a,a+4,-1\n"},
+    // A negated label in a word of its own section; `!` of a label.
+    {"negated_and_not_labels",
+     "\tnop\nL:\tnop\n\t.word -L,-L+8,1-L,!L,!L+1,3-!L\nM:\t.word !M\n\t.data\nD:\t.word !D\n"},
+    // A group without bytes (.data here) is left out, but its labels stand
+    // where its output section would start: the counter aligned to the
+    // group's alignment, which the next group does not inherit.
+    {"label_of_a_group_left_out",
+     "\tnop\n\t.word L,M\n\t.rdata\n\t.byte 1\n\t.section .data.more,\"aw\"\nL:\n"
+     "\t.section .other,\"aw\"\nM:\t.byte 2\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
 };
 
@@ -168,6 +202,37 @@ const Bad BAD[] = {
      "bad.s:1: Error: can't open missing.s for reading: No such file or directory\n"},
     {"labels_of_two_sections_do_not_subtract", "a:\tnop\n\t.data\nb:\t.word b-a\n",
      "bad.s:3: Error: can't resolve .data - a\n"},
+    {"macro_of_several_words_in_a_delay_slot",
+     "\t.set noreorder\n\tb x\n\tli $t0,0x12345678\n\tj x\n\tli $t0,5\nx:\tjr $ra\n"
+     "\tabs $t0,$t1\n",
+     "bad.s:3: Error: macro instruction expanded into multiple instructions in a branch delay "
+     "slot\n"
+     "bad.s:7: Error: macro instruction expanded into multiple instructions in a branch delay "
+     "slot\n"},
+    {"macro_messages_quote_the_statement",
+     "\t.set noreorder\n\tblt $t0,sym,L\n\tnop\n\tand $t0,$t1,sym\n\tli $t0,0x100000000\n"
+     "\t.set noat\n\tsw $t0,sym\n\tblt $t0,$t1,L\n\tnop\n\t.set at; .set reorder\n\tblt $t0,5,L\n"
+     "L:\tnop\nsym:\tnop\n",
+     "bad.s:2: Error: operand 2 must be constant `blt $t0,sym,L'\n"
+     "bad.s:4: Error: operand 3 must be constant `and $t0,$t1,sym'\n"
+     "bad.s:5: Error: number (0x100000000) larger than 32 bits\n"
+     "bad.s:7: Error: macro used $at after \".set noat\"\n"
+     "bad.s:8: Error: macro used $at after \".set noat\"\n"
+     "bad.s:11: Error: branch or jump under .set reorder: add .set noreorder and fill the delay "
+     "slot yourself\n"},
+    {"macro_branch_out_of_range_and_misaligned",
+     "\t.set noreorder\na:\t.space 131072\n\tbeqz $t0,a\n\tnop\n\tblt $t0,$t1,a+2\n\tnop\n",
+     "bad.s:3: Error: branch out of range: the target is -131076 bytes from the delay slot, "
+     "a branch reaches -131072 to +131068\n"
+     "bad.s:5: Error: branch to misaligned address (0x80000402)\n"},
+    {"quoted_statement_with_an_operator_written_apart",
+     "\taddiu $t0,$t1,1< <20\n",
+     "bad.s:1: Error: operand 3 out of range `addiu $t0,$t1,1<<20'\n"},
+    {"negated_label_of_another_section",
+     "L:\tnop\n\t.word ~L\n\t.data\n\t.word -L\n\t.word 2*-L\n",
+     "bad.s:2: Error: invalid operand (.text section) for `~'\n"
+     "bad.s:4: Error: can't resolve 0 - L\n"
+     "bad.s:5: Error: invalid operand (.text section) for `-'\n"},
     {"org_backwards", "\t.space 8\n\t.org 4\n", "bad.s:2: Error: attempt to move .org backwards\n"},
 };
 

@@ -77,6 +77,10 @@ TEST(GnuExpression, Errors) {
       {"undef * 2", "invalid operands (*UND* and *ABS* sections) for `*'", 7},
       {"a - c", "can't resolve .text - c", 3},
       {"c - a", "can't resolve .data - a", 3},
+      {"~a", "invalid operand (.text section) for `~'", 1},
+      {"2 * -a", "invalid operand (.text section) for `-'", 3},
+      {"-a + b", "invalid operand (.text section) for `-'", 4},
+      {"--a", "invalid operand (.text section) for `-'", 1},
   };
   gnu_test::TableSymbols symbols;
   symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x100};
@@ -115,6 +119,32 @@ TEST(GnuExpression, NestingHasALimit) {
     const gnu::ExprResult r = eval_text(text, symbols);
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.error.text, "expression nested too deeply");
+  }
+}
+
+// GNU takes `-a` and `!a` of a label: the negated label moves by
+// constants (a word of its own section holds it); `!` tests its offset.
+TEST(GnuExpression, NegatedAndNotLabels) {
+  gnu_test::TableSymbols symbols;
+  symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x100};
+  symbols.table["z"] = {gnu::SymbolState::DEFINED, 1, 0};
+  struct Case {
+    const char* text;
+    int64_t value;
+    int section;
+    bool negated;
+  };
+  const Case cases[] = {
+      {"-a", -0x100, 1, true},     {"-a+8", -0xf8, 1, true},  {"-a-4", -0x104, 1, true},
+      {"1-a", -0xff, 1, true},     {"!a", 0, 0, false},       {"!z", 1, 0, false},
+      {"!a+1", 1, 0, false},       {"3-!a", 3, 0, false},     {"-(a-a)", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const gnu::ExprResult r = eval_text(c.text, symbols);
+    ASSERT_TRUE(r.ok) << c.text << ": " << r.error.text;
+    EXPECT_EQ(r.value.number, c.value) << c.text;
+    EXPECT_EQ(r.value.section, c.section) << c.text;
+    EXPECT_EQ(r.value.negated, c.negated) << c.text;
   }
 }
 

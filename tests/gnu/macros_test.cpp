@@ -170,7 +170,10 @@ TEST(GnuMacros, MisusePrintsTheMessagesOfTheGnuAssembler) {
       {statement("mul", {R(8), R(9), Later(5)}), true, "operand 3 must be constant", 1},
       {statement("andi", {R(8), K(-1)}), true, "operand 2 out of range", 1},
       {statement("beqz", {R(8), Later(5)}, 0), true, "branch to misaligned address (0x5)", 1},
-      {statement("b", {Later(0x20004)}, 0), true, "branch out of range", 1},
+      {statement("b", {Later(0x20004)}, 0), true,
+       "branch out of range: the target is 131072 bytes from the delay slot, a branch reaches "
+       "-131072 to +131068",
+       1},
       {statement("bgeu", {R(8), K(0), L}, 4), false, "branch bgeu is always true", 1},
       {statement("bleu", {R(0), K(5), L}, 4), false, "branch bleu is always true", 1},
       {statement("bgtu", {R(8), K(-1), L}, 4), false, "branch bgtu is always true", 1},
@@ -184,6 +187,9 @@ TEST(GnuMacros, MisusePrintsTheMessagesOfTheGnuAssembler) {
     ASSERT_EQ(e.messages.size(), 1u) << gnu_text(c.statement, "sym");
     EXPECT_EQ(e.messages[0].error, c.error) << gnu_text(c.statement, "sym");
     EXPECT_EQ(e.messages[0].text, c.text);
+    // Only a branch's target needs the final addresses.
+    EXPECT_EQ(e.messages[0].needs_addresses, std::string(c.text).rfind("branch ", 0) == 0 && c.error)
+        << c.text;
     EXPECT_EQ(e.count, c.words) << gnu_text(c.statement, "sym");
   }
 }

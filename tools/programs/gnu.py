@@ -38,6 +38,7 @@ It keeps to what GNU assembles without a warning:
 """
 
 import os
+import sys
 import random
 import re
 
@@ -845,9 +846,11 @@ class GnuGen:
             f.write("(end)\t%08x\n" % self.image_end)
 
 
-def first_difference(directory, image, reference, header=0):
+def first_difference(directory, image, reference, header=0, out=None):
     """Compares the image (after header bytes) with GNU's; prints the first
-    differing byte and its statement. 0 same, 1 different."""
+    differing byte and its statement to out (standard output when None).
+    0 same, 1 different."""
+    out = out or sys.stdout
     with open(image, "rb") as f:
         ours = f.read()[header:]
     with open(reference, "rb") as f:
@@ -866,7 +869,7 @@ def first_difference(directory, image, reference, header=0):
                 owner = "line %s (%s): %s" % (number, section, text)
                 break
     print("body offset 0x%X: quillon %s, GNU %s; %s" % (
-        n, ours[n:n + 4].hex() or "(end)", gnu[n:n + 4].hex() or "(end)", owner))
+        n, ours[n:n + 4].hex() or "(end)", gnu[n:n + 4].hex() or "(end)", owner), file=out)
     if len(ours) != len(gnu):
-        print("sizes: quillon %d bytes, GNU %d" % (len(ours), len(gnu)))
+        print("sizes: quillon %d bytes, GNU %d" % (len(ours), len(gnu)), file=out)
     return 1
