@@ -52,21 +52,24 @@ check_binary_runs() {
 }
 
 # Renders the installed page: no warning from man or groff, a NAME line the
-# manual's index can read, a paragraph for each option, and every section,
-# directive and file in the text.
+# manual's index can read, a paragraph for each option, a heading for every
+# section, and every directive and file in the text.
 check_manual_page() {
   local page=$prefix/share/man/man1/quillon.1 warnings rendered text word
   warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -l -P cat "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man warns: $warnings"
   rendered=$(LC_ALL=C MANWIDTH=80 MANPAGER=cat man -l "$page" 2>/dev/null)
   for word in --checksum "--symbols file" "--listing file" "--depfile file" \
-      "--include-dir dir" --extended --help --version; do
+      "--include-dir dir" --extended "--syntax name" "--origin address" \
+      "--define name=value" --help --version; do
     grep -Eq -- "^ {7}$word( |\$)" <<<"$rendered" || fail "no paragraph for option >$word<"
   done
-  text=$(tr -s ' \n' '  ' <<<"$rendered")
   for word in NAME SYNOPSIS DESCRIPTION OPTIONS "SOURCE LANGUAGE" "EXTENDED LANGUAGE" \
-      "EXIT STATUS" FILES EXAMPLES \
-      .org .align2 .align4 .align8 .block .wantsize .byte .hword .word .file \
+      "GNU SYNTAX" "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+    grep -Eq -- "^$word\$" <<<"$rendered" || fail "the rendered page has no section >$word<"
+  done
+  text=$(tr -s ' \n' '  ' <<<"$rendered")
+  for word in .org .align2 .align4 .align8 .block .wantsize .byte .hword .word .file \
       .include .changebytes .nochangebytes .v64header .romname .romid \
       .manufacturer .romcountry equ rom.v64 '~0.tmp' '~1.tmp' '~lock.tmp' \
       'is also an input of this run!'; do
