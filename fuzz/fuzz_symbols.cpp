@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Status want = walk(labels, rest) || walk(constants, rest) ? ST_DUPLICATE
                           : full(*s, constants)                      ? ST_FAIL
                                                                      : ST_DONE;
-      const model::Evaluation value = model::evaluate(*s, s->div_zero_seen, expression);
+      const model::Evaluation value = model::evaluate(*s, s->symbols.div_zero_seen, expression);
       fuzz::expect(add_constant(*s, rest.c_str(), expression.c_str()) == want,
                    "add_constant's result differs");
       if (want == ST_DONE) constants.emplace_back(rest, value.value);
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       constants.clear();
     }
     seen.push_back(rest);
-    check_rows(s->labels, labels);
-    check_rows(s->constants, constants);
+    check_rows(s->symbols.labels, labels);
+    check_rows(s->symbols.constants, constants);
     check_lookup(*s, labels, constants, rest);
   }
   for (const std::string& name : seen) {

@@ -150,11 +150,11 @@ OperandResult jump_target(AsmState& s, const char* text, size_t length) {
 // outside that 256 MB region fails; the default language drops those bits.
 OperandResult jump_field(AsmState& s, int32_t target, const char* text, size_t length) {
   const auto address = static_cast<uint32_t>(target);
-  const uint32_t slot = static_cast<uint32_t>(s.location) + 4u;
+  const uint32_t slot = static_cast<uint32_t>(s.out.location) + 4u;
   if (s.extended && ((address ^ slot) & 0xF0000000u) != 0) {
     diagnose(s,
              "Error in line %ld : Jump target >%.*s< lies outside the 256 MB region of the jump!",
-             static_cast<long>(s.line_number), static_cast<int>(length), text);
+             static_cast<long>(s.scan.line_number), static_cast<int>(length), text);
     return OPERAND_REPORTED;
   }
   return operand_of(static_cast<int32_t>((address & 0x0FFFFFFFu) >> 2));
@@ -180,7 +180,7 @@ OperandResult branch_operand(AsmState& s, const char* text, size_t length) {
   if (!value.ok()) return value;
   int32_t distance = value.value;
   if (is_label(s, std::string_view(text, length))) {
-    const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
+    const uint32_t next = static_cast<uint32_t>(s.out.location) + 4u;
     distance = static_cast<int32_t>(static_cast<uint32_t>(distance) - next);
   }
   if (!branch_reaches(s, distance)) return OPERAND_INVALID;

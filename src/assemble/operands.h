@@ -98,7 +98,7 @@ bool settled_operand(const AsmState& s, const char* text, size_t length, Operand
 OperandResult branch_operand(AsmState& s, const char* text, size_t length);
 // A jump target: bits 27..0 of the address, in words. With --extended the
 // address must lie in the 256 MB region of the instruction in the delay slot
-// of the jump at s.location (the same bits 31..28 as s.location + 4); one
+// of the jump at s.out.location (the same bits 31..28 as s.out.location + 4); one
 // outside fails Reported, after its own message.
 OperandResult jump_operand(AsmState& s, const char* text, size_t length);
 // A memory operand offset(base): the offset as the value, and the base.
@@ -124,7 +124,7 @@ inline OperandResult parse_operand(AsmState& s, const char* text, size_t length,
 OperandResult parse_operand(AsmState& s, const char* text, OperandKind kind);
 
 // A jump operand in two steps: the address that the text gives (Invalid
-// when the evaluation fails); then the field of the jump at s.location, from
+// when the evaluation fails); then the field of the jump at s.out.location, from
 // that address (Reported, after the message, when it lies outside the
 // jump's region); the text is the operand as written, for the message.
 OperandResult jump_target(AsmState& s, const char* text, size_t length);

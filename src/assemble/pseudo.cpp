@@ -181,7 +181,7 @@ bool pseudo_transfers_control(const char* mnemonic) {
 }
 
 Status size_pseudo(AsmState& s, int& words, int32_t& line) {
-  const int first = find_form(s.token);
+  const int first = find_form(s.scan.token);
   if (first < 0) return ST_FAIL;
   const PseudoForm& form = PSEUDO_FORMS[first];
   char operands[2][TOKEN_SIZE];
@@ -195,10 +195,10 @@ Status size_pseudo(AsmState& s, int& words, int32_t& line) {
 }
 
 Status expand_pseudo(AsmState& s, int reserved, Expansion& expansion) {
-  const int first = find_form(s.token);
+  const int first = find_form(s.scan.token);
   if (first < 0) return ST_FAIL;
   const PseudoForm& form = PSEUDO_FORMS[first];
-  const int32_t line = s.line_number;
+  const int32_t line = s.scan.line_number;
   int32_t operands[2] = {};
   for (int i = 0; i < form.operand_count; ++i) {
     const char* text = nullptr;

@@ -53,7 +53,7 @@ Token read_equ_candidate(AsmState& s, bool& equ) {
   char candidate[TOKEN_SIZE];
   const Token status = next_token(s, candidate);
   equ = (status == TK_WORD || status == TK_STRING) && std::strcmp(candidate, "equ") == 0;
-  if (status == TK_EOF) s.at_eof = true;
+  if (status == TK_EOF) s.scan.at_eof = true;
   return status;
 }
 

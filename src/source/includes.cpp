@@ -81,7 +81,7 @@ class Sweep {
   // its last statement ends in the include file, as every other one does.
   Status splice(AsmState& s, const char* p0, const std::string& included) {
     size_t cut = static_cast<size_t>(p0 - store_.data());
-    size_t rest = static_cast<size_t>(s.cursor - store_.data());
+    size_t rest = static_cast<size_t>(s.scan.cursor - store_.data());
     settle_returns(s, p0);
     if (!open_out(s)) return ST_FAIL;
     expanded_ = true;
@@ -96,17 +96,18 @@ class Sweep {
     }
     size_t start = rest - need;
     char* bytes = store_.data();
-    bytes[start] = static_cast<char>(s.next_include_marker & 0xFF);
-    ++s.next_include_marker;
+    bytes[start] = static_cast<char>(s.scan.next_include_marker & 0xFF);
+    ++s.scan.next_include_marker;
     std::memcpy(bytes + start + 1, included.data(), included.size());
     if (line_feed) bytes[rest - 2] = '\n';
     bytes[rest - 1] = static_cast<char>(MARK_RETURN);
     unwritten_ = start;
     // The include marker's offset is final, as is all text before it.
-    s.text_origin = reinterpret_cast<uintptr_t>(bytes + start) - made_;
-    s.text_end = end();
-    insert_sorted(s.spliced_markers, made_);
-    insert_sorted(s.pending_returns, static_cast<uint64_t>(s.text_end - (bytes + rest - 1)));
+    s.scan.text_origin = reinterpret_cast<uintptr_t>(bytes + start) - made_;
+    s.scan.text_end = end();
+    insert_sorted(s.scan.spliced_markers, made_);
+    insert_sorted(s.scan.pending_returns,
+                  static_cast<uint64_t>(s.scan.text_end - (bytes + rest - 1)));
     set_cursor_padded(s, bytes + start);
     return ST_OK;
   }
@@ -114,11 +115,12 @@ class Sweep {
   // The return markers in front of `before` (or all of them) get their
   // offsets, which no later splice changes.
   void settle_returns(AsmState& s, const char* before) {
-    std::vector<uint64_t>& pending = s.pending_returns;
+    std::vector<uint64_t>& pending = s.scan.pending_returns;
     while (!pending.empty()) {
-      const char* marker = s.text_end - pending.back();
+      const char* marker = s.scan.text_end - pending.back();
       if (before != nullptr && marker >= before) break;
-      insert_sorted(s.spliced_markers, reinterpret_cast<uintptr_t>(marker) - s.text_origin);
+      insert_sorted(s.scan.spliced_markers,
+                    reinterpret_cast<uintptr_t>(marker) - s.scan.text_origin);
       pending.pop_back();
     }
   }
@@ -249,12 +251,12 @@ constexpr size_t SHORT_LINE_LIMIT = TOKEN_SIZE - 1;
 // line that must be scanned, or at the last line when it has no line feed;
 // returns the end of that line, before which no lines are passed over again.
 const char* skip_unchanged_lines(AsmState& s) {
-  const char* line = s.cursor;
+  const char* line = s.scan.cursor;
   const char* p = line;
   int32_t lines = 0;
   const char* stop = nullptr;  // where a line that must be scanned was seen
 #if defined(__SSE2__)
-  if (s.text_padded) {
+  if (s.scan.text_padded) {
     uint64_t include_word;
     std::memcpy(&include_word, ".include", 8);
     // Sixty-four bytes at a time; the padding after the terminator covers
@@ -299,8 +301,8 @@ const char* skip_unchanged_lines(AsmState& s) {
   }
 #endif
   if (stop == nullptr) stop = line;
-  s.cursor = line;
-  s.line_number += lines;
+  s.scan.cursor = line;
+  s.scan.line_number += lines;
   const char* end = stop;
   while (*end != '\n' && *end != '\0') ++end;
   return end;
@@ -331,24 +333,25 @@ bool read_include(AsmState& s, const char* name, std::string& bytes) {
 // Expands the directive whose `.include` word began at p0: reads the quoted
 // name and splices the named file into the text.
 Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& included) {
-  if (next_token(s, s.token) != TK_STRING) return ST_FAIL;
-  if (s.next_include_marker > MARK_INCLUDE_LAST) {
+  if (next_token(s, s.scan.token) != TK_STRING) return ST_FAIL;
+  if (s.scan.next_include_marker > MARK_INCLUDE_LAST) {
     return diagnose(s, "Error in line %ld : Too many include files!",
-                    static_cast<long>(s.line_number));
+                    static_cast<long>(s.scan.line_number));
   }
   // The directive's line, where the text after the include file goes on.
-  s.include_origins[s.next_include_marker - MARK_INCLUDE_BASE] = {s.include_index, s.line_number};
-  s.console.print("\nInclude File: %s", s.token);
-  if (!read_include(s, s.token, included)) {
-    s.console.print("\nCould not open include file >%s<!", s.token);
+  s.scan.include_origins[s.scan.next_include_marker - MARK_INCLUDE_BASE] = {s.scan.include_index,
+                                                                            s.scan.line_number};
+  s.console.print("\nInclude File: %s", s.scan.token);
+  if (!read_include(s, s.scan.token, included)) {
+    s.console.print("\nCould not open include file >%s<!", s.scan.token);
     return ST_FAIL;
   }
   if (std::memchr(included.data(), '\0', included.size())) {
-    s.console.print("\nFile >%s< contains a NUL byte!", s.token);
+    s.console.print("\nFile >%s< contains a NUL byte!", s.scan.token);
     return ST_FAIL;
   }
   if (sweep.splice(s, p0, included) == ST_FAIL) return ST_FAIL;
-  if (s.observer) s.observer->include(s.token);
+  if (s.observer) s.observer->include(s.scan.token);
   return ST_OK;
 }
 
@@ -365,24 +368,24 @@ const char* directive_start(const AsmState& s, const char* p0, const char* word)
 // finished with the result.
 Status sweep_text(AsmState& s, Sweep& sweep) {
   set_cursor_padded(s, sweep.text());
-  s.text_origin = reinterpret_cast<uintptr_t>(sweep.text());
-  s.text_end = sweep.end();
-  s.spliced_markers.clear();
-  s.pending_returns.clear();
-  s.line_number = 1;
-  s.include_index = 0;
+  s.scan.text_origin = reinterpret_cast<uintptr_t>(sweep.text());
+  s.scan.text_end = sweep.end();
+  s.scan.spliced_markers.clear();
+  s.scan.pending_returns.clear();
+  s.scan.line_number = 1;
+  s.scan.include_index = 0;
   std::string included;
   // Lines are passed over again once the cursor has left this one.
   const char* skipped_to = nullptr;
   for (;;) {
-    if (skipped_to == nullptr || s.cursor > skipped_to) skipped_to = skip_unchanged_lines(s);
+    if (skipped_to == nullptr || s.scan.cursor > skipped_to) skipped_to = skip_unchanged_lines(s);
     const char* p0 = get_cursor(s);
-    Token token = next_token(s, s.token);
+    Token token = next_token(s, s.scan.token);
     if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_OK;
     if (token != TK_WORD) continue;
-    const char* const word = s.cursor - std::strlen(s.token);
-    if (classify_statement(s, s.token) != SK_INCLUDE) continue;
+    const char* const word = s.scan.cursor - std::strlen(s.scan.token);
+    if (classify_statement(s, s.scan.token) != SK_INCLUDE) continue;
     if (expand_directive(s, sweep, directive_start(s, p0, word), included) == ST_FAIL) {
       return ST_FAIL;
     }
@@ -393,9 +396,9 @@ Status sweep_text(AsmState& s, Sweep& sweep) {
 }  // namespace
 
 Status expand_includes(AsmState& s) {
-  s.big_endian = true;
-  s.next_include_marker = MARK_INCLUDE_BASE;
-  s.at_eof = false;
+  s.out.big_endian = true;
+  s.scan.next_include_marker = MARK_INCLUDE_BASE;
+  s.scan.at_eof = false;
   Sweep sweep;
   if (!guard_memory(s.console, [&] { return sweep.load(s); }).value_or(false)) return ST_FAIL;
   // A sweep that runs out of memory stops between two expansions, and the

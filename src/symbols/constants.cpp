@@ -11,12 +11,12 @@
 Status add_constant(AsmState& s, const char* name, const char* expression) {
   if (is_label(s, name)) return ST_DUPLICATE;
   if (is_constant(s, name)) return ST_DUPLICATE;
-  if (table_full(s, s.constants)) return ST_FAIL;
+  if (table_full(s, s.symbols.constants)) return ST_FAIL;
   // The row is counted only after its expression is evaluated, so the
   // expression cannot refer to the constant it defines.
   // One that fails to evaluate stands for 0.
   const int32_t value = evaluate_expression(s, expression).value_or(0);
-  append_symbol(s.constants, name, value);
+  append_symbol(s.symbols.constants, name, value);
   return ST_DONE;
 }
 
@@ -41,12 +41,12 @@ Status define_constant(AsmState& s) {
   if (token != TK_WORD && token != TK_STRING) return ST_FAIL;
 
   const bool fits = constant_value_fits(s, expression);
-  long line = static_cast<long>(s.line_number);
+  long line = static_cast<long>(s.scan.line_number);
   if (!fits) {
     return diagnose(s, "Error in line %ld : Constant value >%s< not of required size/type!", line,
                     expression);
   }
 
-  Status status = add_constant(s, s.token, expression);
+  Status status = add_constant(s, s.scan.token, expression);
   return report_definition(s, status, "Unable to create constant entry!");
 }

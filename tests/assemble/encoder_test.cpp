@@ -43,9 +43,9 @@ class Instruction : public testing::Test {
   void SetUp() override {
     path_ = testing::TempDir() + "encoder_" + std::to_string(::getpid()) + "_" +
             testing::UnitTest::GetInstance()->current_test_info()->name();
-    append_symbol(t.s.labels, "L", AT + 8);
-    append_symbol(t.s.labels, "self", AT);
-    append_symbol(t.s.labels, "far", AT + 4 + 32768);
+    append_symbol(t.s.symbols.labels, "L", AT + 8);
+    append_symbol(t.s.symbols.labels, "self", AT);
+    append_symbol(t.s.symbols.labels, "far", AT + 4 + 32768);
   }
   void TearDown() override { std::remove(path_.c_str()); }
 
@@ -53,10 +53,10 @@ class Instruction : public testing::Test {
   // as the pass loop does before it calls a handler.
   void start(const std::string& text, int32_t location = AT) {
     t.load(text);
-    t.s.line_number = LINE;
-    t.s.location = location;
+    t.s.scan.line_number = LINE;
+    t.s.out.location = location;
     t.s.console.clear_captured();
-    ASSERT_EQ(next_token(t.s, t.s.token), TK_WORD);
+    ASSERT_EQ(next_token(t.s, t.s.scan.token), TK_WORD);
   }
 
   Status size(const std::string& text, int32_t location = AT) {
@@ -69,14 +69,14 @@ class Instruction : public testing::Test {
   // Encodes the statement into a fresh body file; `body` holds what reached it.
   Status encode(const std::string& text, int32_t location = AT) {
     start(text, location);
-    EXPECT_TRUE(t.s.output.open(path_));
+    EXPECT_TRUE(t.s.out.stream.open(path_));
     uint32_t word = 0;
     Status status = encode_instruction(t.s, word);
     if (status != ST_FAIL &&
-        emit_word(t.s, static_cast<int32_t>(word), true, t.s.line_number) == ST_FAIL) {
+        emit_word(t.s, static_cast<int32_t>(word), true, t.s.scan.line_number) == ST_FAIL) {
       status = ST_FAIL;
     }
-    EXPECT_TRUE(t.s.output.close());
+    EXPECT_TRUE(t.s.out.stream.close());
     std::ifstream in(path_, std::ios::binary);
     body = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return status;
@@ -133,12 +133,12 @@ TEST_F(Instruction, SizesAndEncodes) {
   for (const auto& c : kWordCases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(size(c.text), ST_DONE);
-    EXPECT_EQ(t.s.location, AT + 4);
+    EXPECT_EQ(t.s.out.location, AT + 4);
     EXPECT_EQ(t.out(), "");
 
     ASSERT_EQ(encode(c.text), ST_DONE);
     EXPECT_EQ(body, word_bytes(c.word));
-    EXPECT_EQ(t.s.location, AT + 4);
+    EXPECT_EQ(t.s.out.location, AT + 4);
     EXPECT_EQ(t.out(), "");
     // Exactly the operands are read: the end of the line is left for the loop.
     char rest[TOKEN_SIZE];
@@ -181,7 +181,7 @@ TEST_F(Instruction, SizeFailures) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(size(c.text, c.location), ST_FAIL);
     EXPECT_EQ(t.out(), c.out);
-    EXPECT_EQ(t.s.location, c.location);
+    EXPECT_EQ(t.s.out.location, c.location);
   }
 }
 
@@ -230,7 +230,7 @@ TEST_F(Instruction, EncodeFailures) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(encode(c.text, c.location), ST_FAIL);
     EXPECT_EQ(t.out(), c.out);
-    EXPECT_EQ(t.s.location, c.location);
+    EXPECT_EQ(t.s.out.location, c.location);
     EXPECT_EQ(body, Bytes{});
     char rest[TOKEN_SIZE];
     Token after = next_token(t.s, rest);
@@ -246,8 +246,8 @@ TEST_F(Instruction, EncodeFailures) {
 TEST_F(Instruction, WordNeverComesFromSymbols) {
   // The filled pattern of each statement, as a name: a constant so named
   // must not change the word.
-  append_symbol(t.s.constants, "00000000000000000000000000000000", 5);
-  append_symbol(t.s.constants, "00000000010000110000100000100000", 0);
+  append_symbol(t.s.symbols.constants, "00000000000000000000000000000000", 5);
+  append_symbol(t.s.symbols.constants, "00000000010000110000100000100000", 0);
   ASSERT_EQ(encode("nop\n"), ST_DONE);
   EXPECT_EQ(body, word_bytes(0));
   ASSERT_EQ(encode("add r1,r2,r3\n"), ST_DONE);
@@ -298,7 +298,7 @@ TEST_F(Instruction, LargerLanguageSizesAndEncodes) {
       continue;
     }
     ASSERT_EQ(size(c.text), ST_DONE) << t.out();
-    EXPECT_EQ(t.s.location, AT + 4);
+    EXPECT_EQ(t.s.out.location, AT + 4);
     ASSERT_EQ(encode(c.text), ST_DONE) << t.out();
     EXPECT_EQ(body, word_bytes(*c.word));
     EXPECT_EQ(t.out(), "");
@@ -501,7 +501,7 @@ TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
     lengths.resize(3);
     uint32_t token_word = 0;
     start(line + " ; more,r5(r6)\n");
-    t.s.div_zero_seen = false;
+    t.s.symbols.div_zero_seen = false;
     const Status by_tokens = encode_instruction(t.s, token_word);
     const std::string token_out = t.out();
 
@@ -509,8 +509,8 @@ TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
     const std::string padded = line + " ; more,r5(r6)\n" + std::string(64, '\0');
     uint32_t word = 0;
     start(line + "\n");
-    t.s.div_zero_seen = false;
-    const int row = find_insn(t.s.token);
+    t.s.symbols.div_zero_seen = false;
+    const int row = find_insn(t.s.scan.token);
     ASSERT_GE(row, 0);
     const Status in_place =
         encode_instruction_at(t.s, row, padded.data(), starts.data(), lengths.data(), word);

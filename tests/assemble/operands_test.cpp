@@ -20,19 +20,19 @@ constexpr int32_t BRANCH_AT = 0x100;
 class Operand : public testing::Test {
  protected:
   void SetUp() override {
-    append_symbol(t.s.labels, "next", 0x108);
-    append_symbol(t.s.labels, "after", 0x104);
-    append_symbol(t.s.labels, "self", 0x100);
-    append_symbol(t.s.labels, "reach", 0x8103);
-    append_symbol(t.s.labels, "beyond", 0x8104);
-    append_symbol(t.s.labels, "back", 0x104 - 32768);
-    append_symbol(t.s.labels, "behind", 0x104 - 32769);
-    append_symbol(t.s.labels, "r2", 0x20);     // a label named like a register
-    append_symbol(t.s.constants, "r5", 3);     // a constant named like a register
-    append_symbol(t.s.constants, "#7", 9);     // never reachable by name in an expression
-    append_symbol(t.s.constants, "eight", 8);
-    append_symbol(t.s.constants, "base", 29);
-    t.s.location = BRANCH_AT;
+    append_symbol(t.s.symbols.labels, "next", 0x108);
+    append_symbol(t.s.symbols.labels, "after", 0x104);
+    append_symbol(t.s.symbols.labels, "self", 0x100);
+    append_symbol(t.s.symbols.labels, "reach", 0x8103);
+    append_symbol(t.s.symbols.labels, "beyond", 0x8104);
+    append_symbol(t.s.symbols.labels, "back", 0x104 - 32768);
+    append_symbol(t.s.symbols.labels, "behind", 0x104 - 32769);
+    append_symbol(t.s.symbols.labels, "r2", 0x20);  // a label named like a register
+    append_symbol(t.s.symbols.constants, "r5", 3);  // a constant named like a register
+    append_symbol(t.s.symbols.constants, "#7", 9);  // never reachable by name in an expression
+    append_symbol(t.s.symbols.constants, "eight", 8);
+    append_symbol(t.s.symbols.constants, "base", 29);
+    t.s.out.location = BRANCH_AT;
   }
 
   TestState t;
@@ -145,7 +145,7 @@ TEST_F(Operand, ValueByKind) {
     } else {
       EXPECT_EQ(got.outcome, OperandOutcome::Invalid);
     }
-    EXPECT_EQ(t.s.location, BRANCH_AT);
+    EXPECT_EQ(t.s.out.location, BRANCH_AT);
   }
   EXPECT_EQ(t.out(), "");
 }
@@ -207,7 +207,7 @@ TEST_F(Operand, MemoryOperandParts) {
 
 TEST_F(Operand, OnlyTheEvaluatorSpeaks) {
   // The evaluator's own diagnostic may come out; parse_operand adds nothing.
-  t.s.line_number = 4;
+  t.s.scan.line_number = 4;
   EXPECT_EQ(parse_operand(t.s, "(1+2", OP_REGISTER).outcome, OperandOutcome::Invalid);
   EXPECT_EQ(t.out(), "\ntest.asm: Parathensis Error in line 4!");
 }
@@ -229,11 +229,11 @@ TEST_F(Operand, BranchReachByLanguage) {
     std::optional<int32_t> extended;
   };
   const int32_t next = BRANCH_AT + 4;
-  append_symbol(t.s.labels, "far_reach", next + 131068);
-  append_symbol(t.s.labels, "far_beyond", next + 131072);
-  append_symbol(t.s.labels, "far_back", next - 131072);
-  append_symbol(t.s.labels, "far_behind", next - 131076);
-  append_symbol(t.s.labels, "odd_beyond", next + 32769);
+  append_symbol(t.s.symbols.labels, "far_reach", next + 131068);
+  append_symbol(t.s.symbols.labels, "far_beyond", next + 131072);
+  append_symbol(t.s.symbols.labels, "far_back", next - 131072);
+  append_symbol(t.s.symbols.labels, "far_behind", next - 131076);
+  append_symbol(t.s.symbols.labels, "odd_beyond", next + 32769);
   const Case cases[] = {
       {"reach", 8191, 8191},
       {"back", -8192, -8192},
@@ -299,7 +299,7 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
     const char* text;
     int32_t value;
   };
-  append_symbol(t.s.labels, "top", INT32_MIN);
+  append_symbol(t.s.symbols.labels, "top", INT32_MIN);
   const Case cases[] = {
       {0x0F8, "next", 3},
       {0x110, "next", -3},
@@ -308,7 +308,7 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
-    t.s.location = c.location;
+    t.s.out.location = c.location;
     const OperandResult got = parse_operand(t.s, c.text, OP_RELATIVE);
     EXPECT_TRUE(got.ok());
     EXPECT_EQ(got.value, c.value);
@@ -349,7 +349,7 @@ TEST_F(Operand, SettledOperandsGiveTheirValueSilently) {
     EXPECT_EQ(parse_operand(t.s, c.text, c.kind).value, *c.value);
   }
   EXPECT_EQ(t.out(), "");
-  EXPECT_FALSE(t.s.div_zero_seen);
+  EXPECT_FALSE(t.s.symbols.div_zero_seen);
 }
 
 namespace {
@@ -449,8 +449,9 @@ TEST(RegisterNames, ByLanguageAndSymbols) {
       SCOPED_TRACE(c.name + (extended ? " (extended)" : ""));
       TestState t;
       t.s.extended = extended;
-      for (const auto& [name, value] : c.constants) append_symbol(t.s.constants, name, value);
-      for (const auto& [name, value] : c.labels) append_symbol(t.s.labels, name, value);
+      for (const auto& [name, value] : c.constants)
+        append_symbol(t.s.symbols.constants, name, value);
+      for (const auto& [name, value] : c.labels) append_symbol(t.s.symbols.labels, name, value);
       const std::optional<int32_t> expected = extended ? c.with : c.without;
       const OperandResult got = parse_operand(t.s, c.text.c_str(), c.kind);
       const int32_t value = c.kind == OP_BASE_OFFSET ? got.base : got.value;

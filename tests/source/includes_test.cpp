@@ -48,36 +48,38 @@ Status model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<ui
               const Includes& files) {
   const std::string text = work;
   set_cursor(s, text.c_str());
-  s.text_origin = reinterpret_cast<uintptr_t>(text.c_str());
-  s.spliced_markers = marks;
-  s.line_number = 1;
-  s.include_index = 0;
+  s.scan.text_origin = reinterpret_cast<uintptr_t>(text.c_str());
+  s.scan.spliced_markers = marks;
+  s.scan.line_number = 1;
+  s.scan.include_index = 0;
   for (;;) {
     const char* p0 = get_cursor(s);
     size_t printed = s.console.captured().size();
-    Token token = next_token(s, s.token);
+    Token token = next_token(s, s.scan.token);
     if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_OK;
     if (token != TK_WORD) continue;
-    const size_t word = static_cast<size_t>(s.cursor - text.c_str()) - std::strlen(s.token);
-    StatementKind kind = classify_statement(s, s.token);
+    const size_t word =
+        static_cast<size_t>(s.scan.cursor - text.c_str()) - std::strlen(s.scan.token);
+    StatementKind kind = classify_statement(s, s.scan.token);
     size_t cut = static_cast<size_t>(p0 - text.c_str());
     if (cut < scanned) s.console.truncate(printed);
     if (kind != SK_INCLUDE) continue;
-    if (next_token(s, s.token) != TK_STRING) return ST_FAIL;
-    if (s.next_include_marker > MARK_INCLUDE_LAST) {
+    if (next_token(s, s.scan.token) != TK_STRING) return ST_FAIL;
+    if (s.scan.next_include_marker > MARK_INCLUDE_LAST) {
       print_location_prefix(s);
-      s.console.print("Error in line %ld : Too many include files!", static_cast<long>(s.line_number));
+      s.console.print("Error in line %ld : Too many include files!",
+                      static_cast<long>(s.scan.line_number));
       return ST_FAIL;
     }
-    s.console.print("\nInclude File: %s", s.token);
-    auto file = files.find(s.token);
+    s.console.print("\nInclude File: %s", s.scan.token);
+    auto file = files.find(s.scan.token);
     if (file == files.end()) {
-      s.console.print("\nCould not open include file >%s<!", s.token);
+      s.console.print("\nCould not open include file >%s<!", s.scan.token);
       return ST_FAIL;
     }
     if (file->second.find('\0') != std::string::npos) {
-      s.console.print("\nFile >%s< contains a NUL byte!", s.token);
+      s.console.print("\nFile >%s< contains a NUL byte!", s.scan.token);
       return ST_FAIL;
     }
     // The markers in front of the directive stay; a last line is ended.
@@ -86,10 +88,11 @@ Status model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<ui
     }
     std::string body = file->second;
     if (!body.empty() && body.back() != '\n') body += '\n';
-    s.include_origins[s.next_include_marker - MARK_INCLUDE_BASE] = {s.include_index, s.line_number};
-    const size_t rest = static_cast<size_t>(s.cursor - text.c_str());
-    work = text.substr(0, cut) + static_cast<char>(s.next_include_marker & 0xFF) + body +
-           static_cast<char>(MARK_RETURN) + std::string(s.cursor);
+    s.scan.include_origins[s.scan.next_include_marker - MARK_INCLUDE_BASE] = {s.scan.include_index,
+                                                                              s.scan.line_number};
+    const size_t rest = static_cast<size_t>(s.scan.cursor - text.c_str());
+    work = text.substr(0, cut) + static_cast<char>(s.scan.next_include_marker & 0xFF) + body +
+           static_cast<char>(MARK_RETURN) + std::string(s.scan.cursor);
     const uint64_t grown = body.size() + 2;
     for (uint64_t& mark : marks) {
       if (mark >= rest) mark = mark + grown + cut - rest;
@@ -97,7 +100,7 @@ Status model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<ui
     marks.push_back(cut);
     marks.push_back(cut + 1 + body.size());
     std::sort(marks.begin(), marks.end());
-    ++s.next_include_marker;
+    ++s.scan.next_include_marker;
     scanned = cut;
     return ST_DONE;
   }
@@ -106,9 +109,9 @@ Status model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<ui
 // The whole expansion by reruns, over texts held in memory.
 Outcome model_expand(const std::string& source, const Includes& files) {
   AsmState s{Console::Mode::Capture};
-  s.source_path = "test.asm";
-  s.next_include_marker = MARK_INCLUDE_BASE;
-  s.at_eof = false;
+  s.run.source_path = "test.asm";
+  s.scan.next_include_marker = MARK_INCLUDE_BASE;
+  s.scan.at_eof = false;
   Outcome outcome;
   outcome.work = source;
   size_t scanned = 0;
@@ -163,7 +166,7 @@ class IncludesTest : public testing::Test {
   static Outcome sweep_expand(const std::string& source) {
     write_file(kWork, source);
     AsmState s{Console::Mode::Capture};
-    s.source_path = "test.asm";
+    s.run.source_path = "test.asm";
     Outcome outcome;
     outcome.failed = expand_includes(s) == ST_FAIL;
     // A failed sweep leaves its text in the work file; a sweep that ends
@@ -320,11 +323,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Expand, testing::ValuesIn(expand_cases()),
 TEST_F(IncludesTest, SetsThePassState) {
   write_file(kWork, "nop\n");
   AsmState s{Console::Mode::Capture};
-  s.big_endian = false;
-  s.next_include_marker = 230;
+  s.out.big_endian = false;
+  s.scan.next_include_marker = 230;
   EXPECT_EQ(expand_includes(s), ST_OK);
-  EXPECT_TRUE(s.big_endian);
-  EXPECT_EQ(s.next_include_marker, MARK_INCLUDE_BASE);
+  EXPECT_TRUE(s.out.big_endian);
+  EXPECT_EQ(s.scan.next_include_marker, MARK_INCLUDE_BASE);
 }
 
 TEST_F(IncludesTest, FiftySixExpansionsFitAndTheNextFails) {
