@@ -42,7 +42,7 @@ bool build(const char* source, double (&ms)[STEPS]) {
   const int64_t size = file_size(s.run.source_path).value_or(0);
   CopyReport report;
   bool ok =
-      s.work_file.make(s.run.source_path, include_room(size > 0 ? static_cast<size_t>(size) : 0),
+      s.work_file.make(s.run.source_path, include_reserve(size > 0 ? static_cast<size_t>(size) : 0),
                        report) != ST_FAIL;
   lap(ms[0]);
   ok = ok && expand_includes(s) != ST_FAIL;

@@ -127,7 +127,7 @@ bool register_name_number(const AsmState& s, const char* text, size_t length, Op
   return false;
 }
 
-bool settled_operand(const AsmState& s, const char* text, size_t length, OperandKind kind,
+bool known_operand(const AsmState& s, const char* text, size_t length, OperandKind kind,
                      int32_t& value) {
   if (!is_ranged_kind(kind)) return false;
   const KindRule& rule = KIND_RULES[kind];

@@ -89,7 +89,7 @@ inline OperandResult register_operand(AsmState& s, const char* text, size_t leng
 // defined by now and whose evaluation prints nothing: true with `value`,
 // false for any other text (it may then stand for another value later) and
 // for a value outside the kind's range. Changes nothing.
-bool settled_operand(const AsmState& s, const char* text, size_t length, OperandKind kind,
+bool known_operand(const AsmState& s, const char* text, size_t length, OperandKind kind,
                      int32_t& value);
 // A branch: the displacement in words of the target from the instruction
 // after the branch when the text names a label, else the text's value as a

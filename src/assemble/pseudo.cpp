@@ -188,7 +188,7 @@ Status size_pseudo(AsmState& s, int& words, int32_t& line) {
   if (size_operands(s, form.operand_count, operands, line) == ST_FAIL) return ST_FAIL;
   int32_t value = 0;
   const bool known = value_decides(first) &&
-                     settled_operand(s, operands[1], std::strlen(operands[1]),
+                     known_operand(s, operands[1], std::strlen(operands[1]),
                                      static_cast<OperandKind>(form.operand_kind[1]), value);
   words = PSEUDO_FORMS[choose_form(first, 0, known, value)].step_count;
   return ST_DONE;

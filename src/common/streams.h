@@ -34,13 +34,13 @@ class WriteStream {
   // the block would. Then, or on hand_over_kept(), the stream writes the
   // kept bytes it has taken and goes on as an ordinary stream. Every write
   // fails, and the file ends as long, as without.
-  void give_room_only(const TextBuffer& kept) { kept_ = &kept; }
+  void reserve_space_only(const TextBuffer& kept) { kept_ = &kept; }
   // Writes the kept bytes that the stream has handed over as room only, and
   // goes on as an ordinary stream; false when that write fails.
   bool hand_over_kept();
   // Whether the file holds room in place of bytes handed over, also once
   // the stream is closed.
-  bool holds_room() const { return kept_ != nullptr; }
+  bool holds_reserved_space() const { return kept_ != nullptr; }
   bool is_open() const { return file_ != nullptr; }
   // Asks the system for room for the file's first `size` bytes without
   // writing them, so that writing them later is quicker and cannot run out
@@ -88,7 +88,7 @@ class WriteStream {
   size_t hand_over(const uint8_t* bytes, size_t n);
 
   std::FILE* file_ = nullptr;
-  const TextBuffer* kept_ = nullptr;  // the bytes of give_room_only, until handed over
+  const TextBuffer* kept_ = nullptr;  // the bytes of reserve_space_only, until handed over
   bool cut_at_close_ = false;
   size_t written_ = 0;  // bytes handed to the file since open
   std::vector<uint8_t> buffer_;

@@ -41,7 +41,7 @@ class WorkFile {
   // fails. The file holds its text from then on.
   bool fill_with(AsmState& s, std::string_view text);
   // Pass 1 has written the file anew: it holds its text, or room only.
-  void rewritten(bool room_only) { room_only_ = room_only; }
+  void rewritten(bool reserved_only) { reserved_only_ = reserved_only; }
   // Pass 1 hands on its text, which equals the file (or the text it stands
   // for) when `current`.
   void hand_on(TextBuffer text, bool current);
@@ -70,5 +70,5 @@ class WorkFile {
   TextBuffer kept_;
   size_t kept_start_ = 0;
   // The file holds room given for its text, not the text.
-  bool room_only_ = false;
+  bool reserved_only_ = false;
 };

@@ -99,7 +99,7 @@ bool make_work_file(AsmState& s, BuildFiles& files) {
   CopyReport report;
   // The source's text is kept for pass 1, which need not read it again.
   const int64_t size = file_size(s.run.source_path).value_or(0);
-  const size_t room = size > 0 ? include_room(static_cast<size_t>(size)) : 0;
+  const size_t room = size > 0 ? include_reserve(static_cast<size_t>(size)) : 0;
   if (s.work_file.make(s.run.source_path, room, report) == ST_FAIL) {
     if (report.write_failed) {
       s.console.write("\nWrite Error!");

@@ -18,16 +18,16 @@ struct HeaderField {
   size_t longest;
 };
 
-const HeaderField kRomName = {
+const HeaderField ROM_NAME = {
     "Warning: .romname without header declaration in line %ld! No Header written!",
     "Invalid RomName in line %ld!", "RomName too long in line %ld!", ROM_NAME_SIZE};
-const HeaderField kManufacturer = {
+const HeaderField MANUFACTURER = {
     "Warning: .manufacturer without header declaration in line %ld! No Header written!",
     "Invalid Manufacturer ID in line %ld!", "Manufacturer ID too long in line %ld!", 1};
-const HeaderField kCountry = {
+const HeaderField COUNTRY = {
     "Warning: .romcountry without header declaration in line %ld! No Header written!",
     "Invalid Country ID in line %ld!", "Country ID too long in line %ld!", 1};
-const HeaderField kRomId = {
+const HeaderField ROM_ID = {
     "Warning: .romid without header declaration in line %ld! No Header written!",
     "Invalid RomId in line %ld!", "RomId too long in line %ld!", 2};
 
@@ -69,26 +69,26 @@ bool copy_body(ReadStream& body, WriteStream& image) {
 }  // namespace
 
 Status dir_romname(AsmState& s) {
-  if (read_value(s, kRomName) == ST_FAIL) return ST_FAIL;
+  if (read_value(s, ROM_NAME) == ST_FAIL) return ST_FAIL;
   s.header.rom_name.fill(0);
   std::memcpy(s.header.rom_name.data(), s.scan.token, std::strlen(s.scan.token));
   return end_of_statement(s);
 }
 
 Status dir_manufacturer(AsmState& s) {
-  if (read_value(s, kManufacturer) == ST_FAIL) return ST_FAIL;
+  if (read_value(s, MANUFACTURER) == ST_FAIL) return ST_FAIL;
   s.header.manufacturer_id = static_cast<uint8_t>(s.scan.token[0]);
   return end_of_statement(s);
 }
 
 Status dir_romcountry(AsmState& s) {
-  if (read_value(s, kCountry) == ST_FAIL) return ST_FAIL;
+  if (read_value(s, COUNTRY) == ST_FAIL) return ST_FAIL;
   s.header.country_id = static_cast<uint8_t>(s.scan.token[0]);
   return end_of_statement(s);
 }
 
 Status dir_romid(AsmState& s) {
-  if (read_value(s, kRomId) == ST_FAIL) return ST_FAIL;
+  if (read_value(s, ROM_ID) == ST_FAIL) return ST_FAIL;
   s.header.rom_id = {static_cast<uint8_t>(s.scan.token[0]), static_cast<uint8_t>(s.scan.token[1])};
   return end_of_statement(s);
 }

@@ -22,7 +22,7 @@
 #include "source/classify.h"
 #include "source/scanner.h"
 
-size_t include_room(size_t size) {
+size_t include_reserve(size_t size) {
   // Included text uses the room up for good, and running out of it moves
   // the rest of the text; room that is never used costs no memory.
   constexpr size_t MIN_ROOM = 4096;
@@ -61,7 +61,7 @@ class Sweep {
       return true;
     }
     const int64_t size = file_size(s.work_file.path()).value_or(0);
-    const size_t room = include_room(size > 0 ? static_cast<size_t>(size) : 0);
+    const size_t room = include_reserve(size > 0 ? static_cast<size_t>(size) : 0);
     if (!read_whole_file(s, s.work_file.path(), store_, room)) return false;
     text_ = room;
     unwritten_ = room;
@@ -89,7 +89,7 @@ class Sweep {
     const bool line_feed = !included.empty() && included.back() != '\n';
     size_t need = included.size() + 2 + (line_feed ? 1 : 0);
     if (rest - made_ < need) {
-      if (!make_room(rest, need)) {
+      if (!make_space(rest, need)) {
         report_no_memory(s.console);
         return ST_FAIL;
       }
@@ -148,7 +148,7 @@ class Sweep {
       s.console.write("\nWrite Error!");
       ok = false;
     }
-    s.work_file.rewritten(ok && out_.holds_room());
+    s.work_file.rewritten(ok && out_.holds_reserved_space());
     return ok ? status : ST_FAIL;
   }
 
@@ -171,7 +171,7 @@ class Sweep {
     if (out_.is_open()) return true;
     if (!open_for_rewriting(s, s.work_file.path(), out_)) return false;
     // A work file seen under another name too is given the bytes.
-    if (is_sole_file(s.work_file.path())) out_.give_room_only(store_);
+    if (is_sole_file(s.work_file.path())) out_.reserve_space_only(store_);
     return true;
   }
 
@@ -197,7 +197,7 @@ class Sweep {
   // a larger buffer with at least `need` bytes of room between it and the
   // text written; `rest` becomes its new offset. The buffer grows by a
   // quarter at least, so a run of includes moves the rest only a few times.
-  bool make_room(size_t& rest, size_t need) {
+  bool make_space(size_t& rest, size_t need) {
     const size_t size = store_.size();
     const size_t tail = size - rest;
     const size_t grown = size + std::max(need - (rest - made_), size / 4);

@@ -51,7 +51,7 @@ std::string pad(const std::string& head, size_t length, const std::string& tail)
   return text.append(tail);
 }
 
-const ValueCase kValueCases[] = {
+const ValueCase VALUE_CASES[] = {
     // Registers: an optional "r", 0..31.
     {"reg r0", OP_REGISTER, "r0", 0},
     {"reg 0", OP_REGISTER, "0", 0},
@@ -136,7 +136,7 @@ const ValueCase kValueCases[] = {
 };
 
 TEST_F(Operand, ValueByKind) {
-  for (const auto& c : kValueCases) {
+  for (const auto& c : VALUE_CASES) {
     SCOPED_TRACE(c.name);
     const OperandResult got = parse_operand(t.s, c.text.c_str(), c.kind);
     if (c.value) {
@@ -158,7 +158,7 @@ struct MemoryCase {
   int16_t base;
 };
 
-const MemoryCase kMemoryCases[] = {
+const MemoryCase MEMORY_CASES[] = {
     {"negative offset", "-8(r29)", true, -8, 29},
     {"base without prefix", "8(29)", true, 8, 29},
     {"text after the base fails", "8(r29)xyz", false, 0, 0},
@@ -191,7 +191,7 @@ const MemoryCase kMemoryCases[] = {
 };
 
 TEST_F(Operand, MemoryOperandParts) {
-  for (const auto& c : kMemoryCases) {
+  for (const auto& c : MEMORY_CASES) {
     SCOPED_TRACE(c.name);
     const OperandResult got = parse_operand(t.s, c.text.c_str(), OP_BASE_OFFSET);
     if (c.good) {
@@ -320,7 +320,7 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
 // A settled operand is one whose every name is defined by now: it gives
 // what parse_operand gives, without a message; any other text is not
 // settled, also one that parse_operand would read as digits.
-TEST_F(Operand, SettledOperandsGiveTheirValueSilently) {
+TEST_F(Operand, KnownOperandsGiveTheirValueSilently) {
   struct Case {
     const char* text;
     OperandKind kind;
@@ -342,7 +342,7 @@ TEST_F(Operand, SettledOperandsGiveTheirValueSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     int32_t value = 0;
-    const bool settled = settled_operand(t.s, c.text, std::strlen(c.text), c.kind, value);
+    const bool settled = known_operand(t.s, c.text, std::strlen(c.text), c.kind, value);
     EXPECT_EQ(settled, c.value.has_value());
     if (!settled) continue;
     EXPECT_EQ(value, *c.value);
@@ -369,7 +369,7 @@ struct RegisterNameCase {
 };
 
 // The ABI names of the general registers and their numbers.
-const std::pair<const char*, int32_t> kAbiNames[] = {
+const std::pair<const char*, int32_t> ABI_NAMES[] = {
     {"zero", 0}, {"at", 1},  {"v0", 2},  {"v1", 3},  {"a0", 4},  {"a1", 5},  {"a2", 6},
     {"a3", 7},   {"t0", 8},  {"t1", 9},  {"t2", 10}, {"t3", 11}, {"t4", 12}, {"t5", 13},
     {"t6", 14},  {"t7", 15}, {"s0", 16}, {"s1", 17}, {"s2", 18}, {"s3", 19}, {"s4", 20},
@@ -379,7 +379,7 @@ const std::pair<const char*, int32_t> kAbiNames[] = {
 
 std::vector<RegisterNameCase> register_name_cases() {
   std::vector<RegisterNameCase> cases;
-  for (const auto& [abi, number] : kAbiNames) {
+  for (const auto& [abi, number] : ABI_NAMES) {
     // The default language reads "ra" as the prefix r and a, the hex digit
     // 10, and the larger language keeps that; "$ra" is r31.
     const bool ra = std::string(abi) == "ra";

@@ -180,7 +180,7 @@ TEST_F(Files, ReadWholeFileNamesUnreadableFile) {
   EXPECT_EQ(t.out(), "\nFile >" + at("locked") + "< open not performed!\n");
 }
 
-TEST_F(Files, LoadWholeFilePlacesTheBytesAfterTheRoom) {
+TEST_F(Files, LoadWholeFilePlacesTheBytesAfterTheReservedSpace) {
   std::string bytes(100000, 'x');
   bytes[0] = 'a';
   bytes.back() = 'z';

@@ -133,7 +133,7 @@ TEST(StatementRecords, LineInstructionKeepsItsWords) {
 
 // li keeps one word only for a value that every name of it settles where
 // pass 2 meets it; a name that may still be defined below takes two.
-TEST(StatementRecords, LiIsSizedByWhatIsSettled) {
+TEST(StatementRecords, LiIsSizedByWhatIsKnown) {
   struct Case {
     const char* value;
     uint32_t bytes;

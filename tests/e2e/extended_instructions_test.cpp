@@ -13,8 +13,8 @@ using e2e::Case;
 
 namespace {
 
-const std::string kRunStart = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
-const std::string kPass3 = kRunStart + "ok!\nPass3 ";
+const std::string RUN_START = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
+const std::string PASS3 = RUN_START + "ok!\nPass3 ";
 
 // A source run without and with --extended: the same image from both when
 // `without` is nullopt, else the default language's failure and then the
@@ -27,7 +27,7 @@ struct LanguageCase {
   bool pass3_failure = false;  // the default run fails in pass 3, leaving its body file
 };
 
-const LanguageCase kLanguageCases[] = {
+const LanguageCase LANGUAGE_CASES[] = {
     // Names that the source defines keep their values in both languages.
     {"a label sp keeps its value as a register", "nop\nnop\nsp: jr sp\n lw r1,0(sp)\n",
      "00 00 00 00 00 00 00 00 01 00 00 08 8D 01 00 00"},
@@ -54,13 +54,13 @@ const LanguageCase kLanguageCases[] = {
 
 std::vector<Case> language_cases() {
   std::vector<Case> cases;
-  for (const LanguageCase& c : kLanguageCases) {
+  for (const LanguageCase& c : LANGUAGE_CASES) {
     Case without{.name = c.name + " without extended",
                  .files = {{"main.asm", c.source}},
                  .out = e2e::clean_run(),
                  .image = c.image};
     if (c.without) {
-      without.out = (c.pass3_failure ? kPass3 : kRunStart) + *c.without;
+      without.out = (c.pass3_failure ? PASS3 : RUN_START) + *c.without;
       without.status = 255;
       without.image = std::nullopt;
       without.body_left = c.pass3_failure;
@@ -81,13 +81,13 @@ std::vector<Case> language_cases() {
                    .args = {"--extended", "main.asm"}});
   cases.push_back({.name = "a floating-point comparison with one register is too few",
                    .files = {{"main.asm", "nop\n c.eq.s f1\n"}},
-                   .out = kRunStart + "\nmain.asm: Error in line 2 : Too few parameters!\n",
+                   .out = RUN_START + "\nmain.asm: Error in line 2 : Too few parameters!\n",
                    .status = 255,
                    .image = {},
                    .args = {"--extended", "main.asm"}});
   cases.push_back({.name = "f32 is no floating-point register",
                    .files = {{"main.asm", "nop\n mov.d f0,f32\n"}},
-                   .out = kPass3 + "\nmain.asm: Error in line 2 : Par2 >f32< not of required size/type\n",
+                   .out = PASS3 + "\nmain.asm: Error in line 2 : Par2 >f32< not of required size/type\n",
                    .status = 255,
                    .image = {},
                    .args = {"--extended", "main.asm"},

@@ -40,7 +40,7 @@ struct RunResult {
 };
 
 // Runs quillon with the arguments, the directory being the current one.
-// With QUILLON_E2E_EXTENDED_LAW set (and not "0"), a run that exits 0 is
+// With QUILLON_E2E_EXTENDED_SAME set (and not "0"), a run that exits 0 is
 // repeated with --extended in a copy of the directory as it was before the
 // run, at the same path; what it prints, its status and every file it
 // leaves must be the same, else the test fails. The first run's files are

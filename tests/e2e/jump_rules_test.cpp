@@ -15,7 +15,7 @@ using e2e::Case;
 
 namespace {
 
-const std::vector<std::string> kExtended = {"main.asm", "--extended"};
+const std::vector<std::string> EXTENDED = {"main.asm", "--extended"};
 
 std::string pass2_failure(const std::string& message) {
   return e2e::heading("main.asm") + "\nPass1 ok!\nPass2 \nmain.asm: " + message + "\n";
@@ -32,7 +32,7 @@ std::string outside(int line, const std::string& operand) {
 
 // A jump that fails in pass 3, which leaves its body file behind.
 Case jump_refused(const std::string& name, const std::string& text, int line,
-                  const std::string& operand, const std::vector<std::string>& args = kExtended) {
+                  const std::string& operand, const std::vector<std::string>& args = EXTENDED) {
   return {.name = name,
           .files = {{"main.asm", text}},
           .out = pass3_failure(outside(line, operand)),
@@ -48,7 +48,7 @@ Case jump_kept(const std::string& name, const std::string& text, const std::stri
           .out = e2e::clean_run(),
           .status = 0,
           .image = image,
-          .args = kExtended};
+          .args = EXTENDED};
 }
 
 // A listing makes pass 3 read each statement one token at a time.
@@ -109,7 +109,7 @@ TEST(JumpRegion, TheDefaultLanguageDropsTheUpperBits) {
   }
   e2e::TempDir dir;
   dir.write("main.asm", text);
-  const e2e::RunResult run = e2e::run_quillon(dir, kExtended);
+  const e2e::RunResult run = e2e::run_quillon(dir, EXTENDED);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.out, pass3_failure(outside(1, "$10000000")));
 }
@@ -134,7 +134,7 @@ TEST(JumpRegion, AgreesWithTheGnuLinker) {
     e2e::TempDir dir;
     dir.write("main.asm", std::string(".org $8FFFFFF0\n") + p.body);
     dir.write("gnu.s", std::string("\t.set noreorder\n\t.text\n") + p.body);
-    const e2e::RunResult run = e2e::run_quillon(dir, kExtended);
+    const e2e::RunResult run = e2e::run_quillon(dir, EXTENDED);
     const std::string command =
         "cd '" + dir.path() +
         "' && mips-linux-gnu-as -march=vr4300 -mabi=o64 -EB -o gnu.o gnu.s 2>gnu.err && "
@@ -175,7 +175,7 @@ Case slot_refused(const std::string& name, const std::string& text, int line,
           .out = pass2_failure(in_slot(line, mnemonic)),
           .status = 255,
           .image = {},
-          .args = kExtended};
+          .args = EXTENDED};
 }
 
 Case slot_kept(const std::string& name, const std::string& text, const std::string& image) {
@@ -184,7 +184,7 @@ Case slot_kept(const std::string& name, const std::string& text, const std::stri
           .out = e2e::clean_run(),
           .status = 0,
           .image = image,
-          .args = kExtended};
+          .args = EXTENDED};
 }
 
 std::vector<Case> slot_cases() {
@@ -234,7 +234,7 @@ std::vector<Case> slot_cases() {
        .out = pass3_failure(in_slot(3, "la")),
        .status = 255,
        .image = {},
-       .args = kExtended,
+       .args = EXTENDED,
        .body_left = true},
       // Without --extended there are no pseudo-instructions: li is refused as
       // it always was.

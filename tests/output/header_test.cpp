@@ -29,7 +29,7 @@ struct DirectiveCase {
 
 const std::string P = "\ntest.asm: ";
 
-const DirectiveCase kDirectives[] = {
+const DirectiveCase DIRECTIVES[] = {
     {"name word", dir_romname, " GAME\nnop", true, ST_OK, "", 2},
     {"name string with blank", dir_romname, " \"MY GAME\" ; the title\n", true, ST_OK, "", 2},
     {"name of twenty", dir_romname, " ABCDEFGHIJKLMNOPQRST\n", true, ST_OK, "", 2},
@@ -72,7 +72,7 @@ const DirectiveCase kDirectives[] = {
 };
 
 TEST(HeaderDirective, MessagesAndResults) {
-  for (const auto& c : kDirectives) {
+  for (const auto& c : DIRECTIVES) {
     SCOPED_TRACE(c.name);
     TestState t(c.text);
     t.s.header.requested = c.header;

@@ -44,7 +44,7 @@ struct OrderCase {
   Bytes exchanged;
 };
 
-const OrderCase kOrderCases[] = {
+const OrderCase ORDER_CASES[] = {
     {"word", 4, {0x12345678}, {0x12, 0x34, 0x56, 0x78}, {0x34, 0x12, 0x78, 0x56}},
     {"hword", 2, {0xABCD}, {0xAB, 0xCD}, {0xCD, 0xAB}},
     {"bytes", 1, {1, 2, 3, 4}, {1, 2, 3, 4}, {2, 1, 4, 3}},
@@ -55,7 +55,7 @@ const OrderCase kOrderCases[] = {
 };
 
 TEST_F(Stream, ByteOrderOfEachEmit) {
-  for (const auto& c : kOrderCases) {
+  for (const auto& c : ORDER_CASES) {
     for (int keep : {1, 0}) {
       SCOPED_TRACE(std::string(c.name) + (keep ? " kept" : " exchanged"));
       TearDown();
@@ -78,7 +78,7 @@ TEST_F(Stream, ByteOrderOfEachEmit) {
   EXPECT_EQ(t.out(), "");
 }
 
-TEST_F(Stream, HeldByteStaysHeldAcrossKeptOrder) {
+TEST_F(Stream, PendingByteStaysPendingAcrossBigEndian) {
   t.s.out.big_endian = false;
   ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);  // held
   t.s.out.big_endian = true;
@@ -91,7 +91,7 @@ TEST_F(Stream, HeldByteStaysHeldAcrossKeptOrder) {
   EXPECT_EQ(body(), (Bytes{0x22, 0x33, 0x44, 0x11}));
 }
 
-TEST_F(Stream, HwordAndWordBypassTheHeldByte) {
+TEST_F(Stream, HwordAndWordBypassThePendingByte) {
   t.s.out.big_endian = false;
   ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
   t.s.out.location = 4;  // as an .org would
@@ -104,7 +104,7 @@ TEST_F(Stream, HwordAndWordBypassTheHeldByte) {
   EXPECT_EQ(body(), (Bytes{0xCD, 0xAB, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56}));
 }
 
-TEST_F(Stream, CountingWritesNothingAndLeavesTheHeldByte) {
+TEST_F(Stream, CountingWritesNothingAndLeavesThePendingByte) {
   t.s.out.have_pending_byte = true;
   t.s.out.pending_byte = 0x5A;
   for (int keep : {1, 0}) {
@@ -189,7 +189,7 @@ TEST_F(Stream, AlignFillPadsToTheBoundary) {
   EXPECT_EQ(body(), Bytes(total, 0));
 }
 
-TEST_F(Stream, FillPairsWithTheHeldByteInExchangedOrder) {
+TEST_F(Stream, FillPairsWithThePendingByteWhenByteSwapped) {
   t.s.out.big_endian = false;
   ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
   ASSERT_EQ(align_fill(t.s, 4, true, 1), ST_OK);  // three zeros: the first pairs with 11
@@ -206,7 +206,7 @@ TEST_F(Stream, FillPairsWithTheHeldByteInExchangedOrder) {
   EXPECT_EQ(body(), (Bytes{0, 0x11, 0, 0, 0xAA, 0x22, 0xAA, 0xAA, 0xBB, 0xAA, 2, 1}));
 }
 
-TEST_F(Stream, LargeFillInKeptOrder) {
+TEST_F(Stream, LargeFillBigEndian) {
   ASSERT_EQ(emit_byte(t.s, 0x01, true, 1), ST_OK);
   ASSERT_EQ(emit_fill(t.s, 0xEE, 100000, true, 1), ST_OK);
   const uint8_t data[] = {7, 8};

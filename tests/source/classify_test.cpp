@@ -149,7 +149,7 @@ TEST(Classify, ScannerFailureInTheEquTest) {
 // statement of its own whose operands are read next; the default meanings
 // come first, so such a word with a colon or before "equ" keeps them, and
 // without the option it is no statement.
-TEST(Classify, PseudoInstructionsOfTheLargerLanguage) {
+TEST(Classify, PseudoInstructionsOfTheExtendedLanguage) {
   struct Case {
     const char* text;
     bool extended;

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 // Include files by name; a name ending in "/" is made as a directory.
 using Includes = std::map<std::string, std::string>;
 
-constexpr const char* kWork = "~0.tmp";
+constexpr const char* WORK = "~0.tmp";
 
 struct Outcome {
   bool failed = false;
@@ -164,7 +164,7 @@ class IncludesTest : public testing::Test {
 
   // Expands the source as the work file with the real sweep.
   static Outcome sweep_expand(const std::string& source) {
-    write_file(kWork, source);
+    write_file(WORK, source);
     AsmState s{Console::Mode::Capture};
     s.run.source_path = "test.asm";
     Outcome outcome;
@@ -172,13 +172,13 @@ class IncludesTest : public testing::Test {
     // A failed sweep leaves its text in the work file; a sweep that ends
     // holds it, and the work file holds it once filled.
     if (!outcome.failed) {
-      EXPECT_TRUE(s.work_file.fill_for_reading(s, kWork));
+      EXPECT_TRUE(s.work_file.fill_for_reading(s, WORK));
       EXPECT_EQ(s.work_file.load(s), ST_DONE);
       EXPECT_EQ(testing::PrintToString(std::string(s.work_file.text().view())),
-                testing::PrintToString(read_file(kWork)));
+                testing::PrintToString(read_file(WORK)));
     }
     outcome.out = s.console.captured();
-    outcome.work = read_file(kWork);
+    outcome.work = read_file(WORK);
     return outcome;
   }
 
@@ -206,7 +206,7 @@ class IncludesTest : public testing::Test {
 };
 
 // Ten lines whose tenth holds a directive, then two more lines.
-const std::string kTenLines =
+const std::string TEN_LINES =
     "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n  .include \"two.inc\" ; ten\n; 11\n";
 
 struct ExpandCase {
@@ -222,13 +222,13 @@ const std::vector<ExpandCase>& expand_cases() {
   static const std::vector<ExpandCase> cases = {
       {"no include leaves the text as it is", "nop\n; .include \"a.inc\"\n.byte \".include\"\n",
        {}, false, "", std::nullopt},
-      {"two-line file on line ten", kTenLines + "; 12\n", {{"two.inc", "one\ntwo\n"}}, false,
+      {"two-line file on line ten", TEN_LINES + "; 12\n", {{"two.inc", "one\ntwo\n"}}, false,
        "\nInclude File: two.inc",
        "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n\xC8one\ntwo\n\x01 ; ten\n; 11\n; 12\n"},
-      {"error on the second line of an include", kTenLines, {{"two.inc", "one\n\"two\n"}}, true,
+      {"error on the second line of an include", TEN_LINES, {{"two.inc", "one\n\"two\n"}}, true,
        "\nInclude File: two.inc\n1.Include-File: Newline in constant in line 2!",
        "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n\xC8one\n\"two\n\x01 ; ten\n; 11\n"},
-      {"error on line twelve counts on from the directive's line", kTenLines + "\"twelve\n",
+      {"error on line twelve counts on from the directive's line", TEN_LINES + "\"twelve\n",
        {{"two.inc", "one\ntwo\n"}}, true,
        "\nInclude File: two.inc\ntest.asm: Newline in constant in line 12!",
        "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n\xC8one\ntwo\n\x01 ; ten\n; 11\n\"twelve\n"},
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Expand, testing::ValuesIn(expand_cases()),
                          });
 
 TEST_F(IncludesTest, SetsThePassState) {
-  write_file(kWork, "nop\n");
+  write_file(WORK, "nop\n");
   AsmState s{Console::Mode::Capture};
   s.out.big_endian = false;
   s.scan.next_include_marker = 230;
@@ -370,12 +370,12 @@ TEST_F(IncludesTest, WorkFileIsNotRewrittenWithoutExpansion) {
   for (const char* source : {"nop\nfoo .include \"a.inc\"\n", ".include \"gone.inc\"\n",
                              "\"unterminated\n.include \"a.inc\"\n"}) {
     SCOPED_TRACE(source);
-    write_file(kWork, source);
-    fs::last_write_time(kWork, old_time);
+    write_file(WORK, source);
+    fs::last_write_time(WORK, old_time);
     AsmState s{Console::Mode::Capture};
     expand_includes(s);
-    EXPECT_EQ(fs::last_write_time(kWork), old_time);
-    EXPECT_EQ(read_file(kWork), source);
+    EXPECT_EQ(fs::last_write_time(WORK), old_time);
+    EXPECT_EQ(read_file(WORK), source);
   }
 }
 
@@ -389,7 +389,7 @@ TEST_F(IncludesTest, FailedWriteOfTheWorkFileIsReported) {
   lay_out({{"big.inc", std::string(200000, 'x') + "\n"}});
   for (const char* source : {".include \"big.inc\"\n", ".include \"big.inc\"\n.include \"gone\"\n"}) {
     SCOPED_TRACE(source);
-    write_file(kWork, source);
+    write_file(WORK, source);
     AsmState s{Console::Mode::Capture};
     Status status;
     {
@@ -406,7 +406,7 @@ TEST_F(IncludesTest, FailedWriteOfTheWorkFileIsReported) {
 
 // Included files for the generated texts: nested, joined to the directive's
 // line, ending in a comment or a string, large, self-including, missing.
-const Includes kFragmentFiles = {
+const Includes FRAGMENT_FILES = {
     {"a.inc", "nop\n"},
     {"b.inc", "b1\n.include \"a.inc\" b2\n"},
     {"noeol.inc", "x"},
@@ -419,7 +419,7 @@ const Includes kFragmentFiles = {
     {"dir/", ""},
 };
 
-const std::vector<std::string> kFragments = {
+const std::vector<std::string> FRAGMENTS = {
     "nop", "lab:", "foo", "equ", "3", ".byte", ".word", "\"str\"", "\"", "\"open", "; c",
     "; .include \"a.inc\"", ".include", "\"a.inc\"", ".include \"a.inc\"", ".include \"b.inc\"",
     ".include \"noeol.inc\"", ".include \"comment.inc\"", ".include \"string.inc\"",
@@ -429,19 +429,19 @@ const std::vector<std::string> kFragments = {
 };
 
 TEST_F(IncludesTest, AgreesWithRerunsOnGeneratedTexts) {
-  lay_out(kFragmentFiles);
+  lay_out(FRAGMENT_FILES);
   std::mt19937 random(20240613);
   const char* joints[] = {" ", "", "\n", "\t"};
   for (int n = 0; n < 400; ++n) {
     std::string source;
     int count = 1 + static_cast<int>(random() % 10);
     for (int i = 0; i < count; ++i) {
-      source += kFragments[random() % kFragments.size()];
+      source += FRAGMENTS[random() % FRAGMENTS.size()];
       source += joints[random() % 4];
     }
     if (random() % 8 == 0) source += std::string(200, 'p') + "\n";
     SCOPED_TRACE(testing::PrintToString(source));
-    expand_both(source, kFragmentFiles);
+    expand_both(source, FRAGMENT_FILES);
     if (HasFailure()) break;
   }
 }
