@@ -466,7 +466,7 @@ uint32_t closing_fill(int32_t location) { return (4 - (static_cast<uint32_t>(loc
 // After a successful run: pass 3 emitted exactly what pass 2 counted, and
 // the image holds the header and every byte emitted, less at most one byte
 // held back: one the run warned about, or the last byte of an odd closing
-// fill in exchanged order.
+// fill byte-swapped.
 void check_counts(const std::vector<std::string_view>& pieces, const Command& command,
                   const Outcome& run) {
   const Counters pass2 = count_only(pieces, command);

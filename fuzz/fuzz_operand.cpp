@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = input.text;
 
   for (int k = OP_REGISTER; k <= 2 * OP_FPU_REGISTER; ++k) {
-    // Every kind in the default language, then in the larger one.
+    // Every kind in the default language, then in the extended one.
     const auto kind = static_cast<OperandKind>(k > OP_FPU_REGISTER ? k - OP_FPU_REGISTER : k);
     s->extended = k > OP_FPU_REGISTER;
     const model::Operand want = model::operand(*s, s->symbols.div_zero_seen, text, kind);

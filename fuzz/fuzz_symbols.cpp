@@ -2,7 +2,7 @@
 // Each input line is one step: "L" and a label token (its last character is
 // dropped, as a label's ":" is), "C" and a constant name, "Q" and a name to
 // look up, "X" to empty both tables, or "E" to switch between the default
-// language's tables of 200 rows and the larger one's without a limit; other
+// language's tables of 200 rows and the extended one's without a limit; other
 // lines only look up.
 #include <cstddef>
 #include <cstdint>

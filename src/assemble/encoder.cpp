@@ -53,7 +53,7 @@ inline uint32_t operand_bits(const RowPlan& plan, int i, const OperandResult& op
 }
 
 // The row of the mnemonic in s.scan.token: the default language's, else with the
-// larger language one of its own; -1 for neither.
+// extended language one of its own; -1 for neither.
 int statement_row(const AsmState& s) {
   const int row = find_insn(s.scan.token);
   if (row >= 0 || !s.extended) return row;
@@ -80,7 +80,7 @@ Status read_operand_tokens(AsmState& s, int most, char (*operands)[TOKEN_SIZE], 
 
 // Reads the operand tokens of the instruction of `row` and the end of its
 // line: ST_DONE with how the line ended in `last` and in `row` the form of
-// the mnemonic that takes as many operands (with the larger language, one
+// the mnemonic that takes as many operands (with the extended language, one
 // of several); ST_TOO_FEW or ST_TOO_MANY when no form does.
 Status count_operands(AsmState& s, int& row, Token& last) {
   int count = 0;

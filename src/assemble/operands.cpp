@@ -50,7 +50,7 @@ struct RegisterName {
   int8_t number;
   // Whether the name is taken without a "$" in front: "ra" is not, because
   // the default language reads it already, as the prefix r and the name or
-  // hex digit a (r10), and a source that assembles without the larger
+  // hex digit a (r10), and a source that assembles without the extended
   // language means the same with it.
   bool bare;
 };
@@ -146,7 +146,7 @@ OperandResult jump_target(AsmState& s, const char* text, size_t length) {
 }
 
 // The jump keeps bits 31..28 of the address of the instruction in its delay
-// slot and takes the rest from its field: with the larger language a target
+// slot and takes the rest from its field: with the extended language a target
 // outside that 256 MB region fails; the default language drops those bits.
 OperandResult jump_field(AsmState& s, int32_t target, const char* text, size_t length) {
   const auto address = static_cast<uint32_t>(target);
@@ -164,7 +164,7 @@ namespace {
 
 // Whether a branch reaches a byte distance from the instruction after it:
 // -32768..32767 in the default language, whose two low bits are dropped;
-// the larger language also reaches every multiple of four that the 16-bit
+// the extended language also reaches every multiple of four that the 16-bit
 // word field holds, -131072..131068.
 bool branch_reaches(const AsmState& s, int32_t distance) {
   if (in_range(distance, -32768, 32767)) return true;

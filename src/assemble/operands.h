@@ -39,7 +39,7 @@ inline bool register_number(const AsmState& s, const char* text, size_t length, 
   return !may_be_symbol(s, std::string_view(text + skip, length - skip));
 }
 
-// The number of a register written by a name of the larger language: for a
+// The number of a register written by a name of the extended language: for a
 // general register (OP_REGISTER) its ABI name (zero, at, v0-v1, a0-a3,
 // t0-t9, s0-s7, k0-k1, gp, sp, fp or s8) when no symbol has that name; for a
 // floating-point register (OP_FPU_REGISTER) "f" and one or two digits naming
@@ -74,7 +74,7 @@ inline constexpr OperandResult OPERAND_REPORTED = {0, 0, OperandOutcome::Reporte
 // a symbol, and the value must lie in the range.
 OperandResult ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind);
 // A register of `kind` (OP_REGISTER or OP_FPU_REGISTER): a register number
-// first, then with the larger language a name of its kind, then any text
+// first, then with the extended language a name of its kind, then any text
 // that evaluates to 0..31.
 inline OperandResult register_operand(AsmState& s, const char* text, size_t length,
                                 OperandKind kind = OP_REGISTER) {

@@ -33,7 +33,7 @@ struct SymbolEntry {
 
 // Rows 0 .. count-1 are in use, in the order of definition; `index` maps a
 // name to its row and always agrees with a walk over those rows. The default
-// language allows SYMBOL_CAPACITY rows; the larger one as many as memory
+// language allows SYMBOL_CAPACITY rows; the extended one as many as memory
 // holds.
 struct SymbolTable {
   explicit SymbolTable(NameKey key) : index(key) {}
@@ -148,10 +148,10 @@ struct AsmState {
   // What the run has read and which outputs it has opened.
   RunFiles files;
 
-  // Whether the larger language of --extended is accepted besides the
+  // Whether the extended language of --extended is accepted besides the
   // default one. Whatever assembles without it gives the same output with it,
   // but for a jump whose target lies outside its 256 MB region: the default
-  // language drops the target's upper bits, the larger one refuses it.
+  // language drops the target's upper bits, the extended one refuses it.
   bool extended = false;
 
   ScanState scan;

@@ -5,11 +5,11 @@
 #include "common/asm_state.h"
 #include "common/files.h"
 
-Status WorkFile::make(const std::string& source, size_t room, CopyReport& report) {
+Status WorkFile::make(const std::string& source, size_t reserve, CopyReport& report) {
   Status copied;
-  if (room > 0) {
-    kept_start_ = room;
-    copied = copy_file_keeping(source, path_, kept_, room, &report);
+  if (reserve > 0) {
+    kept_start_ = reserve;
+    copied = copy_file_keeping(source, path_, kept_, reserve, &report);
   } else {
     copied = copy_file(source, path_, &report);
   }

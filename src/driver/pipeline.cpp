@@ -99,8 +99,8 @@ bool make_work_file(AsmState& s, BuildFiles& files) {
   CopyReport report;
   // The source's text is kept for pass 1, which need not read it again.
   const int64_t size = file_size(s.run.source_path).value_or(0);
-  const size_t room = size > 0 ? include_reserve(static_cast<size_t>(size)) : 0;
-  if (s.work_file.make(s.run.source_path, room, report) == ST_FAIL) {
+  const size_t reserve = size > 0 ? include_reserve(static_cast<size_t>(size)) : 0;
+  if (s.work_file.make(s.run.source_path, reserve, report) == ST_FAIL) {
     if (report.write_failed) {
       s.console.write("\nWrite Error!");
     } else {
@@ -226,9 +226,10 @@ bool run_gnu_passes(AsmState& s, const gnu::GnuOptions& options) {
 
 int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_options) {
   // Another run in this directory would meet this one's temporary files
-  // under the same names; the runs take turns for the whole build.
-  const DirectoryLock turn(".");
-  // Declared after the turn, so that a failed build's files are removed
+  // under the same names; the runs wait for each other, by the lock, for the
+  // whole build.
+  const DirectoryLock lock(".");
+  // Declared after the lock, so that a failed build's files are removed
   // while it is held.
   BuildFiles files(s);
   const auto& args = options.arguments;

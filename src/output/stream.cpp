@@ -122,8 +122,8 @@ Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit, int32_t 
   if (!emit) return ST_OK;
   if (s.observer) s.observer->fill(value, count);
   uint32_t left = count;
-  // In exchanged order the first byte completes a held pair and an odd
-  // last byte stays held; the pairs between are the same either way round.
+  // Byte-swapped, the first byte completes a pending pair and an odd
+  // last byte stays pending; the pairs between are the same either way round.
   if (!s.out.big_endian && s.out.have_pending_byte) {
     if (put_ordered(s, value, s.out.stream) == ST_FAIL) return ST_FAIL;
     --left;

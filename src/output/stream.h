@@ -65,9 +65,9 @@ Status align_fill(AsmState& s, int n, bool emit, int32_t line);
 // up to $FFFFFFFF, and the counter is left where the last statement left it.
 Status close_image(AsmState& s);
 
-// The same byte `count` times, each byte counted, ordered and held like
-// one of emit_byte, without a call per byte.
+// The same byte `count` times, each byte counted, ordered and kept pending
+// like one of emit_byte, without a call per byte.
 Status emit_fill(AsmState& s, uint8_t value, uint32_t count, bool emit, int32_t line);
-// A block of bytes in order, each counted, ordered and held like one of
-// emit_byte.
+// A block of bytes in order, each counted, ordered and kept pending like
+// one of emit_byte.
 Status emit_bytes(AsmState& s, const uint8_t* data, size_t size, bool emit, int32_t line);

@@ -3,8 +3,8 @@
 //
 // The sweep keeps the work text in one buffer. What lies before the last
 // point where the text may still be cut is final and goes out to the work
-// file; the part not yet scanned lies at the end of the buffer with free room
-// before it. An included file is placed into that room directly in front of
+// file; the part not yet scanned lies at the end of the buffer with free space
+// before it. An included file is placed into that space directly in front of
 // the rest of the text, so the scanner always sees one contiguous text and
 // goes on at the inserted marker: nested includes expand first, and each
 // byte is scanned, copied and written a bounded number of times.
@@ -23,8 +23,8 @@
 #include "source/scanner.h"
 
 size_t include_reserve(size_t size) {
-  // Included text uses the room up for good, and running out of it moves
-  // the rest of the text; room that is never used costs no memory.
+  // Included text uses the reserve up for good, and running out of it moves
+  // the rest of the text; reserve that is never used costs no memory.
   constexpr size_t MIN_ROOM = 4096;
   constexpr size_t MAX_ROOM = size_t{64} << 20;
   return std::clamp<size_t>(size / 4, MIN_ROOM, MAX_ROOM);
@@ -52,7 +52,7 @@ class Sweep {
  public:
   // Reads the work file; false after read_whole_file has said why not. The
   // text is read some way into the buffer, so that an include file near its
-  // beginning finds room in front of the rest without moving it.
+  // beginning finds space in front of the rest without moving it.
   bool load(AsmState& s) {
     // The text that the work file was just made of needs no reading; it
     // holds no NUL, or the copy would have failed.
@@ -61,12 +61,12 @@ class Sweep {
       return true;
     }
     const int64_t size = file_size(s.work_file.path()).value_or(0);
-    const size_t room = include_reserve(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!read_whole_file(s, s.work_file.path(), store_, room)) return false;
-    text_ = room;
-    unwritten_ = room;
+    const size_t reserve = include_reserve(size > 0 ? static_cast<size_t>(size) : 0);
+    if (!read_whole_file(s, s.work_file.path(), store_, reserve)) return false;
+    text_ = reserve;
+    unwritten_ = reserve;
     // The scanner ends the text at its first NUL, and so does every rewrite.
-    const void* nul = std::memchr(store_.data() + room, '\0', store_.size() - room);
+    const void* nul = std::memchr(store_.data() + reserve, '\0', store_.size() - reserve);
     if (nul) store_.resize(static_cast<size_t>(static_cast<const char*>(nul) - store_.data()));
     return true;
   }
@@ -82,7 +82,7 @@ class Sweep {
   Status splice(AsmState& s, const char* p0, const std::string& included) {
     size_t cut = static_cast<size_t>(p0 - store_.data());
     size_t rest = static_cast<size_t>(s.scan.cursor - store_.data());
-    settle_returns(s, p0);
+    place_returns(s, p0);
     if (!open_out(s)) return ST_FAIL;
     expanded_ = true;
     if (!write_out(s, cut)) return ST_FAIL;
@@ -114,7 +114,7 @@ class Sweep {
 
   // The return markers in front of `before` (or all of them) get their
   // offsets, which no later splice changes.
-  void settle_returns(AsmState& s, const char* before) {
+  void place_returns(AsmState& s, const char* before) {
     std::vector<uint64_t>& pending = s.scan.pending_returns;
     while (!pending.empty()) {
       const char* marker = s.scan.text_end - pending.back();
@@ -128,11 +128,11 @@ class Sweep {
   // Ends the sweep: the rest of the text goes out and the work file is
   // closed. With nothing expanded the work file is left as it was. The text
   // is written into it only where a failed sweep leaves it behind; else the
-  // room it has been given serves, and the text is held.
+  // reserved space it has been given serves, and the text is held.
   Status finish(AsmState& s, Status status) {
-    settle_returns(s, nullptr);
+    place_returns(s, nullptr);
     if (!out_.is_open()) {
-      // Where the copy has given the work file room only, a failed sweep
+      // Where the copy has given the work file reserved space only, a failed sweep
       // writes the text into it.
       if (status == ST_FAIL) {
         s.work_file.fill_with(s, std::string_view(store_.data() + text_, store_.size() - text_));
@@ -165,8 +165,8 @@ class Sweep {
  private:
   // Opens the work file for the text from its first byte on, unless it is
   // open already. It is written over rather than emptied, so that its pages
-  // (or the room reserved for them) serve again; a file of its own is only
-  // given room, the buffer holding the text.
+  // (or the space reserved for them) serve again; a file of its own is only
+  // given reserved space, the buffer holding the text.
   bool open_out(AsmState& s) {
     if (out_.is_open()) return true;
     if (!open_for_rewriting(s, s.work_file.path(), out_)) return false;
@@ -194,7 +194,7 @@ class Sweep {
   }
 
   // Moves the rest of the text, from offset `rest` to the end, to the end of
-  // a larger buffer with at least `need` bytes of room between it and the
+  // a larger buffer with at least `need` bytes of free space between it and the
   // text written; `rest` becomes its new offset. The buffer grows by a
   // quarter at least, so a run of includes moves the rest only a few times.
   bool make_space(size_t& rest, size_t need) {
@@ -245,7 +245,7 @@ constexpr size_t SHORT_LINE_LIMIT = TOKEN_SIZE - 1;
 
 // Passes over whole lines, from the cursor on, that pass 1 leaves as they
 // are: lines with no ".include", no quote, no marker byte and no
-// room for a token longer than a token buffer. Their words may be read and
+// space for a token longer than a token buffer. Their words may be read and
 // classified in any grouping, none of them is an include directive and no
 // token of theirs fails, so only the line count moves. Stops at the first
 // line that must be scanned, or at the last line when it has no line feed;
@@ -406,7 +406,7 @@ Status expand_includes(AsmState& s) {
   const Status swept = guard_memory(s.console, [&] { return sweep_text(s, sweep); }).value_or(ST_FAIL);
   const Status status =
       guard_memory(s.console, [&] { return sweep.finish(s, swept); }).value_or(ST_FAIL);
-  // The text is the work file's, or the one that the room in the work file
+  // The text is the work file's, or the one that the reserved space in the work file
   // stands for, and the next pass need not read it again.
   s.work_file.hand_on(sweep.take(), status != ST_FAIL);
   return status;

@@ -25,7 +25,7 @@ namespace {
 // Whether a constant may hold the value of its expression. It must evaluate;
 // the default language also wants the value to fit a branch displacement,
 // for which a bare label name gives its distance from the instruction that
-// would follow. The larger language takes every 32-bit value.
+// would follow. The extended language takes every 32-bit value.
 bool constant_value_fits(AsmState& s, const char* expression) {
   if (s.extended) return evaluate_expression(s, expression).has_value();
   return parse_operand(s, expression, OP_RELATIVE).ok();

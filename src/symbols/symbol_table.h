@@ -46,7 +46,7 @@ Status report_definition(AsmState& s, Status status, const char* full_message);
 // Pass-2 handler of a label statement in s.scan.token.
 Status define_label(AsmState& s);
 // Whether a table has no room for another row: the default language holds
-// SYMBOL_CAPACITY rows in each, the larger one as many as memory allows.
+// SYMBOL_CAPACITY rows in each, the extended one as many as memory allows.
 bool table_full(const AsmState& s, const SymbolTable& table);
 // Appends a row to a table and its index; the caller has checked for room
 // and duplicates.

@@ -254,7 +254,7 @@ TEST_F(Instruction, WordNeverComesFromSymbols) {
   EXPECT_EQ(body, word_bytes(0x00430820));
 }
 
-// Statements of the larger language: its own mnemonics, and the forms of
+// Statements of the extended language: its own mnemonics, and the forms of
 // default mnemonics with fewer operands, which the default language refuses.
 struct ExtendedCase {
   const char* name;
@@ -439,7 +439,7 @@ std::vector<Sample> samples_of(int kind) {
   }
 }
 
-// The rows of the larger language are read with it, the others without.
+// The rows of the extended language are read with it, the others without.
 TEST_F(Instruction, EveryRowEncodesAsFillFieldFills) {
   for (int row = 0; row < INSN_ROWS; ++row) {
     const InsnEntry& entry = insn_rows()[row];

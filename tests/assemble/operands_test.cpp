@@ -219,8 +219,8 @@ TEST_F(Operand, AGoodOperandClearsAnEarlierFailure) {
   EXPECT_EQ(good.value, 9);
 }
 
-// A branch's reach in the default language and in the larger one, the
-// branch at 0x100: the larger one also takes multiples of four out to
+// A branch's reach in the default language and in the extended one, the
+// branch at 0x100: the extended one also takes multiples of four out to
 // -131072..131068 bytes, and nothing else beyond the default's range.
 TEST_F(Operand, BranchReachByLanguage) {
   struct Case {
@@ -272,7 +272,7 @@ TEST_F(Operand, BranchReachByLanguage) {
   EXPECT_EQ(t.out(), "");
 }
 
-// Any 32-bit value, with an optional "#": the address of .org in the larger
+// Any 32-bit value, with an optional "#": the address of .org in the extended
 // language.
 TEST_F(Operand, ValueKindTakesAll32Bits) {
   const std::pair<const char*, int32_t> cases[] = {
@@ -317,9 +317,9 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
 
 }  // namespace
 
-// A settled operand is one whose every name is defined by now: it gives
+// A known operand is one whose every name is defined by now: it gives
 // what parse_operand gives, without a message; any other text is not
-// settled, also one that parse_operand would read as digits.
+// known, also one that parse_operand would read as digits.
 TEST_F(Operand, KnownOperandsGiveTheirValueSilently) {
   struct Case {
     const char* text;
@@ -342,9 +342,9 @@ TEST_F(Operand, KnownOperandsGiveTheirValueSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     int32_t value = 0;
-    const bool settled = known_operand(t.s, c.text, std::strlen(c.text), c.kind, value);
-    EXPECT_EQ(settled, c.value.has_value());
-    if (!settled) continue;
+    const bool known = known_operand(t.s, c.text, std::strlen(c.text), c.kind, value);
+    EXPECT_EQ(known, c.value.has_value());
+    if (!known) continue;
     EXPECT_EQ(value, *c.value);
     EXPECT_EQ(parse_operand(t.s, c.text, c.kind).value, *c.value);
   }
@@ -381,7 +381,7 @@ std::vector<RegisterNameCase> register_name_cases() {
   std::vector<RegisterNameCase> cases;
   for (const auto& [abi, number] : ABI_NAMES) {
     // The default language reads "ra" as the prefix r and a, the hex digit
-    // 10, and the larger language keeps that; "$ra" is r31.
+    // 10, and the extended language keeps that; "$ra" is r31.
     const bool ra = std::string(abi) == "ra";
     const std::optional<int32_t> without = ra ? std::optional(10) : std::nullopt;
     const std::optional<int32_t> with = ra ? std::optional(10) : std::optional(number);

@@ -158,17 +158,17 @@ TEST(WriteStream, LargeBlockAfterBufferedBytes) {
   std::filesystem::remove_all(dir);
 }
 
-// A stream that gives the file room only for bytes its caller keeps fails
+// A stream that gives the file reserved space only for bytes its caller keeps fails
 // at the same write as an ordinary stream, and ends with the same file once
 // it has handed the kept bytes over: after a failure at once, else when
 // asked to. Until then the file is as long as the bytes but need not hold
 // them.
 TEST(WriteStream, ReservedSpaceOnlyFailsAndEndsAsWritingDoes) {
   const auto dir = std::filesystem::temp_directory_path() /
-                   ("quillon-streams-room-" + std::to_string(::getpid()));
+                   ("quillon-streams-reserved-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string plain = (dir / "plain").string();
-  const std::string room = (dir / "room").string();
+  const std::string reserved = (dir / "reserved").string();
   struct Case {
     const char* name;
     rlim_t limit;
@@ -192,7 +192,7 @@ TEST(WriteStream, ReservedSpaceOnlyFailsAndEndsAsWritingDoes) {
       bool closed = false;
     } results[2];
     for (int mode = 0; mode < 2; ++mode) {
-      const std::string& path = mode == 0 ? plain : room;
+      const std::string& path = mode == 0 ? plain : reserved;
       std::filesystem::remove(path);
       FileSizeLimit limit(c.limit);
       WriteStream out;
@@ -213,7 +213,7 @@ TEST(WriteStream, ReservedSpaceOnlyFailsAndEndsAsWritingDoes) {
     }
     EXPECT_EQ(results[1].writes, results[0].writes);
     EXPECT_EQ(results[1].closed, results[0].closed);
-    EXPECT_EQ(slurp(room), slurp(plain));
+    EXPECT_EQ(slurp(reserved), slurp(plain));
   }
   std::filesystem::remove_all(dir);
 }

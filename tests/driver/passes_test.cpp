@@ -131,7 +131,7 @@ TEST(StatementRecords, LineInstructionKeepsItsWords) {
   EXPECT_EQ(bne.bytes(), 4u);
 }
 
-// li keeps one word only for a value that every name of it settles where
+// li keeps one word only for a value whose every name is known where
 // pass 2 meets it; a name that may still be defined below takes two.
 TEST(StatementRecords, LiIsSizedByWhatIsKnown) {
   struct Case {

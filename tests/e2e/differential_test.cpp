@@ -6,7 +6,7 @@
 // .org). Any seed and size can be tried with tests/differential/run.sh.
 //
 // Programs of the default language also assemble with --extended, to the
-// same image and the same text; programs of the larger language (gen.py
+// same image and the same text; programs of the extended language (gen.py
 // --extended: 32-bit constants in la and li, code at $80000400, branches at
 // the ends of their +-128 KB reach, ABI names, the FPU, pseudo-instructions
 // written for GNU as their expansions) assemble with --extended as GNU

@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // An example program: its main source, the files it needs beside it, the
-// lines it prints and whether it is written in the larger language.
+// lines it prints and whether it is written in the extended language.
 struct Program {
   std::string name;
   std::string source;
@@ -172,7 +172,7 @@ std::string read_example(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A source that assembles the program in the form: in exchanged order it
+// A source that assembles the program in the form: byte-swapped it
 // begins with .changebytes, with the checksum it pads the image to the
 // $101000 bytes that --checksum needs.
 std::string wrapper_source(const Program& program, const Form& form) {
@@ -487,7 +487,7 @@ TEST(EmulatorGnu, QuillonBuildsTheImageGnuBuilds) {
   e2e::TempDir dir;
   std::string gnu_image = dir.read(build_with_gnu(dir));
 
-  // The source's meaning is GNU's own: the larger language has no part in
+  // The source's meaning is GNU's own: the extended language has no part in
   // it, so the run is not repeated with --extended.
   e2e::RunResult run = e2e::run_quillon_default_only(
       dir, {"--syntax", "gnu", "--origin", HELLO_GNU_ORIGIN, "hello_gnu.s", "quillon.z64"});

@@ -237,7 +237,7 @@ std::string tree_differences(const fs::path& a, const fs::path& b, const std::st
 }
 
 // Whether every run that succeeds is to be repeated with --extended: the
-// larger language must give the same results for a source the default one
+// extended language must give the same results for a source the default one
 // takes.
 bool extended_repeat_mode() {
   const char* mode = std::getenv("QUILLON_E2E_EXTENDED_SAME");
@@ -272,7 +272,7 @@ void check_extended_gives_the_same(const TempDir& dir, const TempDir& before,
   EXPECT_EQ(files, "") << "with --extended added to" << shown_args;
 }
 
-// Runs quillon, and in the law mode repeats a successful run with
+// Runs quillon, and in the repeat mode repeats a successful run with
 // --extended and checks that nothing differs.
 RunResult run_and_repeat_with_extended(const TempDir& dir, const std::vector<std::string>& args,
                         int time_limit_seconds, Limits limits) {

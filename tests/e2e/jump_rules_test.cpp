@@ -1,4 +1,4 @@
-// The larger language's rules for control transfers: a jump reaches only
+// The extended language's rules for control transfers: a jump reaches only
 // the 256 MB region of the instruction in its delay slot, and no
 // pseudo-instruction of two words stands in a delay slot. The default
 // language keeps its jumps as they always were.
@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JumpRegion, testing::ValuesIn(jump_cases()),
                          });
 
 // The default language drops bits 31..28 of every target, as it always has;
-// the same source fails with --extended. (The law that the larger language
-// gives the same output holds for every other source.)
+// the same source fails with --extended. (For every other source the extended
+// language gives the same output.)
 TEST(JumpRegion, TheDefaultLanguageDropsTheUpperBits) {
   const std::string text = "j $10000000\njal $FFFFFFFC\nj -4\n.org $0FFFFFFC\nj 0\n";
   {
@@ -205,7 +205,7 @@ std::vector<Case> slot_cases() {
       slot_refused("la after jal through the slow path", "top: jal 0\nla a0, 0\n", 2, "la"),
       slot_refused("la after a likely branch", "bnel r1, r2, 0\nla a0, 0\n", 2, "la"),
       slot_refused("la after a coprocessor branch", "bc1t 0\nla a0, 0\n", 2, "la"),
-      slot_refused("la after a branch of the larger language's rows", "bc1f $7FFC\nla a0, 0\n", 2,
+      slot_refused("la after a branch of the extended language's rows", "bc1f $7FFC\nla a0, 0\n", 2,
                    "la"),
       slot_refused("a label between", "jal 0\nhere:\nla a0, 0\n", 3, "la"),
       slot_refused("a label on the line of the pseudo-instruction", "jal 0\nhere: la a0, 0\n", 2,

@@ -295,7 +295,7 @@ TEST(Checksum, UnknownBootCodeFallsBackTo6102) {
   const std::string note =
       "\nBoot code not recognised (CRC32 " + hex_word(crc) + "): checksum made for boot chip 6102";
   for (bool exchanged : {false, true}) {
-    SCOPED_TRACE(exchanged ? "exchanged order" : "kept order");
+    SCOPED_TRACE(exchanged ? "byte-swapped" : "big-endian");
     expect_checksummed(run_checksum(boot, exchanged), 6102, exchanged, note);
   }
 }

@@ -25,24 +25,25 @@ using e2e::header_hex;
 
 std::vector<Case> order_cases() {
   return {
-      {.name = "kept order",
+      {.name = "big-endian",
        .files = {{"main.asm", ".word $12345678\n.hword $ABCD\n.byte 1,2\n"}},
        .out = e2e::clean_run(),
        .image = "12 34 56 78 AB CD 01 02"},
-      {.name = "exchanged order",
+      {.name = "byte-swapped",
        .files = {{"main.asm", ".changebytes\n.word $12345678\n.hword $ABCD\n.byte 1,2,3,4\n"}},
        .out = e2e::clean_run(),
        .image = "34 12 78 56 CD AB 02 01 04 03 00 00"},
-      {.name = "instructions in exchanged order",
+      {.name = "instructions byte-swapped",
        .files = {{"main.asm", ".changebytes\naddiu r1, r0, $1234\n"}},
        .out = e2e::clean_run(),
        .image = "01 24 34 12"},
-      {.name = "held byte stays held across kept order",
-       .files = {{"main.asm", ".changebytes\n.byte 1\n.nochangebytes\n.byte 2,3\n"
-                              ".changebytes\n.byte 4\n"}},
+      {.name = "pending byte stays pending across a big-endian stretch",
+       .files = {{"main.asm",
+                  ".changebytes\n.byte 1\n.nochangebytes\n.byte 2,3\n"
+                  ".changebytes\n.byte 4\n"}},
        .out = e2e::clean_run(),
        .image = "02 03 04 01"},
-      {.name = "halfword after org reaches the file ahead of the held byte",
+      {.name = "halfword after org reaches the file ahead of the pending byte",
        .files = {{"main.asm", ".changebytes\n.byte 1\n.org 4\n.hword $ABCD\n.byte 5\n"}},
        .out = e2e::clean_run(),
        .image = "CD AB 05 01"},
@@ -212,7 +213,7 @@ std::vector<Case> directive_cases() {
                  {"data.bin", std::string("\x01\x00\xFF", 3)}},
        .out = e2e::clean_run(),
        .image = "01 00 FF 00 00 00 00 04"},
-      {.name = "file in exchanged order with a quoted name",
+      {.name = "file byte-swapped with a quoted name",
        .files = {{"main.asm", ".changebytes\n.file \"my data.bin\"\n"},
                  {"my data.bin", std::string("\x00\x0A\x1A\x00", 4)}},
        .out = e2e::clean_run(),
@@ -242,18 +243,21 @@ std::vector<Case> header_cases() {
   return {
       {.name = "header directives without header warn and the image is the body",
        .files = {{"main.asm", fields + ".byte 1\n"}},
-       .out = PASS3 +
-              "\nmain.asm: Warning: .romname without header declaration in line 1! No Header written!"
-              "\nmain.asm: Warning: .romid without header declaration in line 2! No Header written!"
-              "\nmain.asm: Warning: .manufacturer without header declaration in line 3! No Header written!"
-              "\nmain.asm: Warning: .romcountry without header declaration in line 4! No Header written!"
-              "ok!",
+       .out =
+           PASS3 +
+           "\nmain.asm: Warning: .romname without header declaration in line 1! No Header written!"
+           "\nmain.asm: Warning: .romid without header declaration in line 2! No Header written!"
+           "\nmain.asm: Warning: .manufacturer without header declaration in line 3! No Header "
+           "written!"
+           "\nmain.asm: Warning: .romcountry without header declaration in line 4! No Header "
+           "written!"
+           "ok!",
        .image = "01 00 00 00"},
-      {.name = "header in kept order",
+      {.name = "header big-endian",
        .files = {{"main.asm", fields + ".v64header\n.word $12345678\n"}},
        .out = HEADED,
        .image = header_hex("MY GAME", ids) + " 12 34 56 78"},
-      {.name = "header in exchanged order",
+      {.name = "header byte-swapped",
        .files = {{"main.asm", ".v64header\n" + fields + ".changebytes\n.byte 1,2,3,4\n"}},
        .out = HEADED,
        .image = header_hex("MY GAME", ids, true) + " 02 01 04 03"},

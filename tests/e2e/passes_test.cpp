@@ -58,19 +58,20 @@ std::vector<Case> pass_cases() {
        .out = RUN_START + "\nmain.asm: Multiple header statement ignored in line 3!" +
               "ok!\nPass3 ok!\nBuilding Header......ok!",
        .image = e2e::header_hex() + " 00 00 00 00"},
-      {.name = "odd total in exchanged order warns and the closing fill writes the held byte",
+      {.name = "byte-swapped odd total warns and the closing fill writes the pending byte",
        .files = {{"main.asm", ".changebytes\n.byte 1,2,3\n"}},
        .out = RUN_START + "ok!\nPass3 " +
               "\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\nok!",
        .image = "02 01 00 03"},
-      {.name = "exchanged order does not change sizes or addresses",
+      {.name = "byte swapping does not change sizes or addresses",
        .files = {{"main.asm", ".changebytes\n.byte 1,2\n.hword 3\nhere: .word here\n"}},
        .out = e2e::clean_run(),
        .image = "02 01 03 00 00 00 04 00"},
       {.name = "a header value is not sized as a statement in pass 2",
        .files = {{"main.asm", ".romname nop\nhere: .word here\n"}},
        .out = RUN_START + "ok!\nPass3 " +
-              "\nmain.asm: Warning: .romname without header declaration in line 1! No Header written!" +
+              "\nmain.asm: Warning: .romname without header declaration in line 1! No Header "
+              "written!" +
               "ok!",
        .image = "00 00 00 00"},
       {.name = "wantsize above the header statement counts the header",
@@ -80,8 +81,8 @@ std::vector<Case> pass_cases() {
        .image = e2e::header_hex() + " 00 00 00 00 00 00 00 00 00 00 00 08"},
       {.name = "a walk again with header takes back the first walk's messages, more than are kept "
                "unprinted",
-       .files = {{"main.asm",
-                  ".wantsize 72\n" + lines_of(".v64header\n", MANY_LINES + 1) + "here: .word here\n"}},
+       .files = {{"main.asm", ".wantsize 72\n" + lines_of(".v64header\n", MANY_LINES + 1) +
+                                  "here: .word here\n"}},
        .out = RUN_START + messages_of(header_ignored.c_str(), 3, MANY_LINES) +
               "ok!\nPass3 ok!\nBuilding Header......ok!",
        .image = e2e::header_hex() + " 00 00 00 00 00 00 00 00 00 00 00 08"},
@@ -91,7 +92,8 @@ std::vector<Case> pass_cases() {
        .out = e2e::heading("main.asm") + "\nPass1 " +
               messages_of(newline_in_constant.c_str(), 3, MANY_LINES) + "ok!\nPass2 " +
               messages_of(newline_in_constant.c_str(), 3, MANY_LINES) + "ok!\nPass3 " +
-              messages_of(newline_in_constant.c_str(), 3, 1) + "\nmain.asm: Syntax Error in line 3: foo!\n",
+              messages_of(newline_in_constant.c_str(), 3, 1) +
+              "\nmain.asm: Syntax Error in line 3: foo!\n",
        .status = 255,
        .image = {},
        .body_left = true},
@@ -116,7 +118,8 @@ std::vector<Case> pass_cases() {
        .status = 255,
        .image = {}},
       {.name = "the walk with header fails above the header so the first failure stands",
-       .files = {{"main.asm", ".byte 1,2\n.wantsize 64\n.word 1\n.wantsize 130\n.word 2\n.v64header\n"}},
+       .files = {{"main.asm",
+                  ".byte 1,2\n.wantsize 64\n.word 1\n.wantsize 130\n.word 2\n.v64header\n"}},
        .out = RUN_START + "\nmain.asm: Error in line 5 : Word on word-odd address. Use .align4!\n",
        .status = 255,
        .image = {}},
@@ -147,8 +150,9 @@ std::vector<Case> pass_cases() {
        .body_left = true},
       {.name = "a label that moved between the passes stops pass 3",
        .files = {{"main.asm", ".block c 0\nc equ 4\nhere: .word here\n"}},
-       .out = RUN_START + "ok!\nPass3 \nmain.asm: Error in line 3 : Label >here< moved between "
-                          "passes! Define the names used by .org, .block and .wantsize above them.\n",
+       .out = RUN_START +
+              "ok!\nPass3 \nmain.asm: Error in line 3 : Label >here< moved between "
+              "passes! Define the names used by .org, .block and .wantsize above them.\n",
        .status = 255,
        .image = {},
        .body_left = true},

@@ -1,4 +1,4 @@
-// The pseudo-instructions of the larger language seen from outside: their
+// The pseudo-instructions of the extended language seen from outside: their
 // words, the words pass 2 reserves for li, their messages, and names that
 // keep the meaning the default language gives them.
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ std::vector<Case> pseudo_cases() {
        .out = e2e::clean_run(),
        .image = "00 40 08 25 00 E0 38 27 3C 03 12 34 34 63 56 78",
        .args = EXTENDED},
-      // A value that pass 2 cannot settle takes lui and ori, and pass 3 keeps
+      // A value that pass 2 does not know yet takes lui and ori, and pass 3 keeps
       // both words although the value would fit one.
       {.name = "li of names defined below takes two words",
        .files = {{"main.asm", "li r1,below\nli r2,K\nbelow: nop\nK equ 5\n"}},
@@ -38,8 +38,9 @@ std::vector<Case> pseudo_cases() {
        .image = "3C 01 00 00 34 21 00 10 3C 02 00 00 34 42 00 05 00 00 00 00",
        .args = EXTENDED},
       {.name = "li of names defined above takes the one word that fits",
-       .files = {{"main.asm", "K equ -2\nabove: li r1,above\n li r2,K\n li r3,K+$10000\n"
-                              " li r4,K*$FFFF8000\n"}},
+       .files = {{"main.asm",
+                  "K equ -2\nabove: li r1,above\n li r2,K\n li r3,K+$10000\n"
+                  " li r4,K*$FFFF8000\n"}},
        .out = e2e::clean_run(),
        .image = "24 01 00 00 24 02 FF FE 34 03 FF FE 3C 04 00 01",
        .args = EXTENDED},
@@ -92,7 +93,7 @@ std::vector<Case> pseudo_cases() {
       {.name = "la's expression is evaluated with its messages",
        .files = {{"main.asm", "nop\nla r1,(1+2\n"}},
        .out = PASS3 + "\nmain.asm: Parathensis Error in line 2!"
-                       "\nmain.asm: Error in line 2 : Par2 >(1+2< not of required size/type\n",
+                      "\nmain.asm: Error in line 2 : Par2 >(1+2< not of required size/type\n",
        .status = 255,
        .image = {},
        .args = EXTENDED,
@@ -100,7 +101,7 @@ std::vector<Case> pseudo_cases() {
       {.name = "li's division by zero is reported in pass 3",
        .files = {{"main.asm", "li r1,1/0\n"}},
        .out = PASS3 + "\nmain.asm: Division by zero in line 1!"
-                       "\nmain.asm: Error in line 1 : Par2 >1/0< not of required size/type\n",
+                      "\nmain.asm: Error in line 1 : Par2 >1/0< not of required size/type\n",
        .status = 255,
        .image = {},
        .args = EXTENDED,
@@ -120,7 +121,7 @@ TEST_P(Pseudo, Assemble) { e2e::check_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Cases, Pseudo, testing::ValuesIn(pseudo_cases()),
                          [](const auto& info) { return e2e::case_name(info.param); });
 
-// Words that the larger language makes mnemonics keep the meaning the
+// Words that the extended language makes mnemonics keep the meaning the
 // default language gives them: a constant before "equ", a label before a
 // colon, a constant's name in an operand. Both languages give one result.
 TEST(PseudoNames, KeepTheirDefaultMeaning) {

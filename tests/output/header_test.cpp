@@ -212,7 +212,7 @@ TEST_F(Finish, HeaderInEitherOrderThenTheBody) {
     t.s.console.clear_captured();
     write_body(body);
     t.s.out.big_endian = keep;
-    // A byte left held from the body does not shift the header.
+    // A byte left pending from the body does not shift the header.
     t.s.out.have_pending_byte = true;
     t.s.out.pending_byte = 0x99;
     ASSERT_EQ(finish_image(t.s), ST_OK);

@@ -80,13 +80,13 @@ TEST_F(Stream, ByteOrderOfEachEmit) {
 
 TEST_F(Stream, PendingByteStaysPendingAcrossBigEndian) {
   t.s.out.big_endian = false;
-  ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);  // held
+  ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);  // pending
   t.s.out.big_endian = true;
   ASSERT_EQ(emit_byte(t.s, 0x22, true, 1), ST_OK);  // written at once
   ASSERT_EQ(emit_byte(t.s, 0x33, true, 1), ST_OK);
   EXPECT_TRUE(t.s.out.have_pending_byte);
   t.s.out.big_endian = false;
-  ASSERT_EQ(emit_byte(t.s, 0x44, true, 1), ST_OK);  // pairs with the held byte
+  ASSERT_EQ(emit_byte(t.s, 0x44, true, 1), ST_OK);  // pairs with the pending byte
   EXPECT_FALSE(t.s.out.have_pending_byte);
   EXPECT_EQ(body(), (Bytes{0x22, 0x33, 0x44, 0x11}));
 }
@@ -195,12 +195,12 @@ TEST_F(Stream, FillPairsWithThePendingByteWhenByteSwapped) {
   ASSERT_EQ(align_fill(t.s, 4, true, 1), ST_OK);  // three zeros: the first pairs with 11
   EXPECT_FALSE(t.s.out.have_pending_byte);
   ASSERT_EQ(emit_byte(t.s, 0x22, true, 1), ST_OK);
-  ASSERT_EQ(emit_fill(t.s, 0xAA, 4, true, 1), ST_OK);  // AA 22, AA AA, AA held
+  ASSERT_EQ(emit_fill(t.s, 0xAA, 4, true, 1), ST_OK);  // AA 22, AA AA, AA pending
   EXPECT_TRUE(t.s.out.have_pending_byte);
   ASSERT_EQ(emit_fill(t.s, 0xBB, 1, true, 1), ST_OK);  // BB AA
   ASSERT_EQ(emit_fill(t.s, 0xCC, 0, true, 1), ST_OK);
   const uint8_t data[] = {1, 2, 3};
-  ASSERT_EQ(emit_bytes(t.s, data, 3, true, 1), ST_OK);  // 02 01, 03 held
+  ASSERT_EQ(emit_bytes(t.s, data, 3, true, 1), ST_OK);  // 02 01, 03 pending
   EXPECT_EQ(t.s.out.bytes_written, 13);
   EXPECT_EQ(t.s.out.location, 13);
   EXPECT_EQ(body(), (Bytes{0, 0x11, 0, 0, 0xAA, 0x22, 0xAA, 0xAA, 0xBB, 0xAA, 2, 1}));

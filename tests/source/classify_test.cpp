@@ -145,7 +145,7 @@ TEST(Classify, ScannerFailureInTheEquTest) {
   }
 }
 
-// With the larger language a pseudo-instruction's mnemonic begins a
+// With the extended language a pseudo-instruction's mnemonic begins a
 // statement of its own whose operands are read next; the default meanings
 // come first, so such a word with a colon or before "equ" keeps them, and
 // without the option it is no statement.

@@ -224,7 +224,7 @@ struct Operand {
   std::string printed;
 };
 
-// With --extended, the number of a register written by a name of the larger
+// With --extended, the number of a register written by a name of the extended
 // language that no symbol has: a general register's ABI name (not when the
 // name after the prefix r is a symbol), or f0..f31 for a floating-point one.
 inline std::optional<int32_t> register_name(const AsmState& s, const std::string& text, bool general) {
@@ -298,7 +298,7 @@ inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string&
       uint32_t v = static_cast<uint32_t>(e.value);
       if (is_label(s, text)) v -= static_cast<uint32_t>(s.out.location) + 4;
       const auto displacement = static_cast<int32_t>(v);
-      // The larger language also reaches the multiples of four of the
+      // The extended language also reaches the multiples of four of the
       // 16-bit word field.
       const bool far = s.extended && displacement >= -131072 && displacement <= 131068 &&
                        displacement % 4 == 0;

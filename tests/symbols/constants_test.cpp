@@ -46,7 +46,7 @@ struct RangeCase {
   int32_t value;
 };
 
-// Defines x as the expression of a case, in the default or the larger
+// Defines x as the expression of a case, in the default or the extended
 // language, and checks that it is stored or refused as the case says.
 void expect_range(const RangeCase& c, bool extended) {
   TestState t;
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ConstantRange,
                                          RangeCase{"x", false, 0},
                                          RangeCase{"#5", false, 0}));
 
-// With the larger language a constant holds any 32-bit value; it must still
+// With the extended language a constant holds any 32-bit value; it must still
 // evaluate.
 class ExtendedConstantRange : public testing::TestWithParam<RangeCase> {};
 
@@ -114,7 +114,7 @@ TEST(Constants, ExtendedLabelOfAnyDistance) {
   }
 }
 
-// The larger language's constant table has no fixed size.
+// The extended language's constant table has no fixed size.
 TEST(Constants, ExtendedTableGrows) {
   TestState t;
   t.s.extended = true;

@@ -106,7 +106,7 @@ TEST(Labels, TableHoldsTwoHundred) {
   EXPECT_EQ(t.s.symbols.labels.count(), 200);
 }
 
-// With the larger language the label table has no fixed size: well past
+// With the extended language the label table has no fixed size: well past
 // the default's rows, past several doublings of the index, every label
 // keeps its own value and a duplicate is still refused.
 TEST(Labels, ExtendedTableGrows) {
