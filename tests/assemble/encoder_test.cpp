@@ -389,7 +389,8 @@ TEST(PatternLayout, AgreesWithFillFieldOnEveryRow) {
     const char* pattern = insn_rows()[row].pattern;
     SCOPED_TRACE(insn_rows()[row].mnemonic);
     for (int k = 0; k < n; ++k) {
-      const int32_t lower[3] = {FIELD_VALUES[k], FIELD_VALUES[(k + 1) % n], FIELD_VALUES[(k + 2) % n]};
+      const int32_t lower[3] = {FIELD_VALUES[k], FIELD_VALUES[(k + 1) % n],
+                                FIELD_VALUES[(k + 2) % n]};
       const int32_t upper[3] = {FIELD_VALUES[(k + 3) % n], FIELD_VALUES[(k + 4) % n],
                                 FIELD_VALUES[(k + 5) % n]};
       ASSERT_EQ(layout_word(pattern, lower, upper), filled_word(pattern, lower, upper)) << k;

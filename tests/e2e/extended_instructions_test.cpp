@@ -86,13 +86,14 @@ std::vector<Case> language_cases() {
                    .status = 255,
                    .image = {},
                    .args = {"--extended", "main.asm"}});
-  cases.push_back({.name = "f32 is no floating-point register",
-                   .files = {{"main.asm", "nop\n mov.d f0,f32\n"}},
-                   .out = PASS3 + "\nmain.asm: Error in line 2 : Par2 >f32< not of required size/type\n",
-                   .status = 255,
-                   .image = {},
-                   .args = {"--extended", "main.asm"},
-                   .body_left = true});
+  cases.push_back(
+      {.name = "f32 is no floating-point register",
+       .files = {{"main.asm", "nop\n mov.d f0,f32\n"}},
+       .out = PASS3 + "\nmain.asm: Error in line 2 : Par2 >f32< not of required size/type\n",
+       .status = 255,
+       .image = {},
+       .args = {"--extended", "main.asm"},
+       .body_left = true});
   return cases;
 }
 

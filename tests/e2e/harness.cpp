@@ -275,7 +275,7 @@ void check_extended_gives_the_same(const TempDir& dir, const TempDir& before,
 // Runs quillon, and in the repeat mode repeats a successful run with
 // --extended and checks that nothing differs.
 RunResult run_and_repeat_with_extended(const TempDir& dir, const std::vector<std::string>& args,
-                        int time_limit_seconds, Limits limits) {
+                                       int time_limit_seconds, Limits limits) {
   const bool repeat = extended_repeat_mode() &&
                       std::find(args.begin(), args.end(), "--extended") == args.end();
   if (!repeat) return run_child(dir, args, time_limit_seconds, limits);

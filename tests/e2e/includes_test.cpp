@@ -111,7 +111,8 @@ std::vector<Case> include_cases() {
        .image = e2e::hex(std::string(56, '\x01')) + " 07 00 00 00"},  // closing fill to 4
       {.name = "the fifty-seventh include fails",
        .files = {{"main.asm", many_directives(57)}, {"e.inc", "; e\n"}},
-       .out = PASS1 + listed("e.inc", 56) + "\nmain.asm: Error in line 57 : Too many include files!\n",
+       .out =
+           PASS1 + listed("e.inc", 56) + "\nmain.asm: Error in line 57 : Too many include files!\n",
        .status = 255,
        .image = {},
        .work_left = true},

@@ -2,10 +2,12 @@
 // the 256 MB region of the instruction in its delay slot, and no
 // pseudo-instruction of two words stands in a delay slot. The default
 // language keeps its jumps as they always were.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/gnu_words.h"
@@ -112,6 +114,24 @@ TEST(JumpRegion, TheDefaultLanguageDropsTheUpperBits) {
   const e2e::RunResult run = e2e::run_quillon(dir, EXTENDED);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.out, pass3_failure(outside(1, "$10000000")));
+}
+
+// The runs named extended_same.* repeat every run that succeeds with
+// --extended and report what differs: the one source whose meaning the
+// extended language changes by design is reported there, and passes unseen in
+// the plain runs.
+TEST(JumpRegion, TheRepeatWithExtendedReportsTheDifference) {
+  const char* mode = std::getenv("QUILLON_E2E_EXTENDED_SAME");
+  const bool repeated = mode && *mode && std::string_view(mode) != "0";
+  e2e::TempDir dir;
+  dir.write("main.asm", "j $10000000\n");
+  testing::TestPartResultArray failures;
+  {
+    testing::ScopedFakeTestPartResultReporter intercept(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    EXPECT_EQ(e2e::run_quillon(dir, {"main.asm"}).status, 0);
+  }
+  EXPECT_EQ(failures.size() > 0, repeated) << failures.size() << " failures";
 }
 
 // GNU's linker takes the same region for a jump: from text at $8FFFFFF0 it

@@ -19,7 +19,9 @@ std::string pass2_fails(const std::string& message) {
   return RUN_START + "\nmain.asm: " + message + "\n";
 }
 // Console text of a run that pass 3 stops with the message.
-std::string pass3_fails(const std::string& message) { return PASS3 + "\nmain.asm: " + message + "\n"; }
+std::string pass3_fails(const std::string& message) {
+  return PASS3 + "\nmain.asm: " + message + "\n";
+}
 
 using e2e::header_hex;
 
