@@ -9,7 +9,7 @@
 
 int main() {
   AsmState s{Console::Mode::Capture};
-  s.source_path = "main.asm";
+  s.run.source_path = "main.asm";
   auto start = std::chrono::steady_clock::now();
   Status status = expand_includes(s);
   auto end = std::chrono::steady_clock::now();

@@ -30,8 +30,8 @@ double median(std::vector<double> values) {
 // One build; false when a step fails.
 bool build(const char* source, double (&ms)[STEPS]) {
   AsmState s{Console::Mode::Capture};
-  s.source_path = source;
-  s.image_path = "phases.v64";
+  s.run.source_path = source;
+  s.run.image_path = "phases.v64";
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   auto lap = [&last](double& into) {
@@ -39,10 +39,11 @@ bool build(const char* source, double (&ms)[STEPS]) {
     into = std::chrono::duration<double, std::milli>(now - last).count();
     last = now;
   };
-  const int64_t size = file_size(s.source_path).value_or(0);
+  const int64_t size = file_size(s.run.source_path).value_or(0);
   CopyReport report;
-  bool ok = s.work_file.make(s.source_path, include_room(size > 0 ? static_cast<size_t>(size) : 0),
-                             report) != ST_FAIL;
+  bool ok =
+      s.work_file.make(s.run.source_path, include_reserve(size > 0 ? static_cast<size_t>(size) : 0),
+                       report) != ST_FAIL;
   lap(ms[0]);
   ok = ok && expand_includes(s) != ST_FAIL;
   lap(ms[1]);
@@ -53,7 +54,7 @@ bool build(const char* source, double (&ms)[STEPS]) {
   lap(ms[3]);
   delete_file(s.work_file.path());
   ok = ok && finish_image(s) != ST_FAIL;
-  delete_file(s.body_path);
+  delete_file(s.run.body_path);
   lap(ms[4]);
   if (!ok) std::fprintf(stderr, "build failed:%s\n", s.console.captured().c_str());
   return ok;

@@ -36,21 +36,21 @@ inline constexpr NameKey FUZZ_NAME_KEY{0x243F6A8885A308D3ull, 0x13198A2E03707344
 
 inline std::unique_ptr<AsmState> make_state() {
   auto s = std::make_unique<AsmState>(Console::Mode::Capture, FUZZ_NAME_KEY);
-  s->source_path = "fuzz.asm";
-  s->line_number = 7;
-  s->location = 0x100;
-  append_symbol(s->labels, "loop", static_cast<int32_t>(0x80000400u));
-  append_symbol(s->labels, "start", 0x100);
-  append_symbol(s->labels, "next", 0x104);
-  append_symbol(s->labels, "far", 0x8104);
-  append_symbol(s->labels, "back", -0x7F00);
-  append_symbol(s->labels, std::string(200, 'L'), 0x12345678);
-  append_symbol(s->constants, "c", 3);
-  append_symbol(s->constants, "ff", 0xFF);
-  append_symbol(s->constants, "r5", 3);
-  append_symbol(s->constants, "neg", -32768);
-  append_symbol(s->constants, "x_1", 7);
-  append_symbol(s->constants, "5", 7);
+  s->run.source_path = "fuzz.asm";
+  s->scan.line_number = 7;
+  s->out.location = 0x100;
+  append_symbol(s->symbols.labels, "loop", static_cast<int32_t>(0x80000400u));
+  append_symbol(s->symbols.labels, "start", 0x100);
+  append_symbol(s->symbols.labels, "next", 0x104);
+  append_symbol(s->symbols.labels, "far", 0x8104);
+  append_symbol(s->symbols.labels, "back", -0x7F00);
+  append_symbol(s->symbols.labels, std::string(200, 'L'), 0x12345678);
+  append_symbol(s->symbols.constants, "c", 3);
+  append_symbol(s->symbols.constants, "ff", 0xFF);
+  append_symbol(s->symbols.constants, "r5", 3);
+  append_symbol(s->symbols.constants, "neg", -32768);
+  append_symbol(s->symbols.constants, "x_1", 7);
+  append_symbol(s->symbols.constants, "5", 7);
   return s;
 }
 
@@ -124,14 +124,14 @@ inline void define_names(AsmState& s, const std::vector<std::string>& names) {
   int16_t n = 0;
   for (const std::string& name : names) {
     bool taken = false;
-    for (const SymbolTable* table : {&s.labels, &s.constants}) {
+    for (const SymbolTable* table : {&s.symbols.labels, &s.symbols.constants}) {
       for (int i = 0; i < table->count(); ++i) taken = taken || table->entries[i].name == name;
     }
     if (taken) continue;
     if (n % 2 == 0) {
-      append_symbol(s.constants, name, 3 + n);
+      append_symbol(s.symbols.constants, name, 3 + n);
     } else {
-      append_symbol(s.labels, name, 0x100 + 4 * n);
+      append_symbol(s.symbols.labels, name, 0x100 + 4 * n);
     }
     ++n;
   }

@@ -301,7 +301,7 @@ struct Outcome {
 // measured with one value and emitted with another: the passes then part
 // by design, and the counts are not compared.
 bool literal_symbol(const AsmState& s) {
-  for (const SymbolTable* table : {&s.labels, &s.constants}) {
+  for (const SymbolTable* table : {&s.symbols.labels, &s.symbols.constants}) {
     for (int i = 0; i < table->count(); ++i) {
       const std::string& name = table->entries[i].name;
       if (model::check(name) == EX_OK &&
@@ -422,9 +422,9 @@ Outcome run_once(const std::vector<Text>& files, const Command& command) {
           read_file("symbols.txt"),
           read_file("listing.txt"),
           read_file("deps.d"),
-          s->location,
-          s->bytes_written,
-          !s->big_endian,
+          s->out.location,
+          s->out.bytes_written,
+          !s->out.big_endian,
           literal_symbol(*s)};
 }
 
@@ -446,17 +446,18 @@ struct Counters {
 Counters count_only(const std::vector<std::string_view>& pieces, const Command& command) {
   lay_out(pieces, command);
   auto s = std::make_unique<AsmState>(Console::Mode::Capture, fuzz::FUZZ_NAME_KEY);
-  s->source_path = command.source;
-  s->image_path = command.image;
+  s->run.source_path = command.source;
+  s->run.image_path = command.image;
   s->extended = command.extended;
   CopyReport report;
-  if (s->work_file.make(s->source_path, 0, report) == ST_FAIL) fuzz::fail("cannot copy the source");
-  s->header_requested = false;
+  if (s->work_file.make(s->run.source_path, 0, report) == ST_FAIL)
+    fuzz::fail("cannot copy the source");
+  s->header.requested = false;
   PassRecords records;
   if (expand_includes(*s) == ST_FAIL || load_and_run_pass2(*s, records) == ST_FAIL) {
     fuzz::fail("passes 1 and 2 failed alone after a whole run succeeded");
   }
-  return {s->location, s->bytes_written};
+  return {s->out.location, s->out.bytes_written};
 }
 
 // The zero bytes that the end of pass 3 adds to reach a multiple of four.
@@ -465,7 +466,7 @@ uint32_t closing_fill(int32_t location) { return (4 - (static_cast<uint32_t>(loc
 // After a successful run: pass 3 emitted exactly what pass 2 counted, and
 // the image holds the header and every byte emitted, less at most one byte
 // held back: one the run warned about, or the last byte of an odd closing
-// fill in exchanged order.
+// fill byte-swapped.
 void check_counts(const std::vector<std::string_view>& pieces, const Command& command,
                   const Outcome& run) {
   const Counters pass2 = count_only(pieces, command);

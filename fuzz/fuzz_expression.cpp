@@ -20,23 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int round = 0; round < 2; ++round) {
     const model::Evaluation want =
         round == 0 ? expected : model::evaluate(*s, sticky, input.text);
-    s->div_zero_seen = sticky;
+    s->symbols.div_zero_seen = sticky;
     const size_t mark = s->console.pending_size();
-    const int32_t labels = s->labels.count();
-    const int32_t constants = s->constants.count();
-    const int32_t location = s->location;
+    const int32_t labels = s->symbols.labels.count();
+    const int32_t constants = s->symbols.constants.count();
+    const int32_t location = s->out.location;
 
     const std::optional<int32_t> value = evaluate_expression(*s, input.text.c_str());
     const std::string printed = s->console.captured().substr(mark);
 
     fuzz::expect(value.has_value() == want.ok, "success differs from the model");
     fuzz::expect(!want.ok || *value == want.value, "value differs from the model");
-    fuzz::expect(s->div_zero_seen == want.div_zero_seen, "div_zero_seen differs from the model");
+    fuzz::expect(s->symbols.div_zero_seen == want.div_zero_seen,
+                 "div_zero_seen differs from the model");
     fuzz::expect(printed == want.printed, "diagnostics differ from the model");
-    fuzz::expect(s->labels.count() == labels && s->constants.count() == constants,
+    fuzz::expect(s->symbols.labels.count() == labels && s->symbols.constants.count() == constants,
                  "an evaluation changed a symbol table");
-    fuzz::expect(s->location == location, "an evaluation moved the location counter");
-    sticky = s->div_zero_seen;
+    fuzz::expect(s->out.location == location, "an evaluation moved the location counter");
+    sticky = s->symbols.div_zero_seen;
   }
   return 0;
 }

@@ -118,7 +118,7 @@ struct Reader {
   size_t printed = 0;  // console text already compared
 
   Reader(const char* text, bool padded) : base(text) {
-    s.source_path = "fuzz.asm";
+    s.run.source_path = "fuzz.asm";
     if (padded) {
       set_cursor_padded(s, text);
     } else {
@@ -135,8 +135,8 @@ struct Reader {
 
 void expect_same_position(const Reader& r, const ModelScanner& m, const char* what) {
   fuzz::expect(static_cast<size_t>(get_cursor(r.s) - r.base) == m.pos &&
-                   r.s.at_eof == m.at_eof && r.s.line_number == m.line &&
-                   r.s.include_index == m.include,
+                   r.s.scan.at_eof == m.at_eof && r.s.scan.line_number == m.line &&
+                   r.s.scan.include_index == m.include,
                what);
 }
 
@@ -144,11 +144,11 @@ void expect_same_position(const Reader& r, const ModelScanner& m, const char* wh
 // reader's position, and compares it with the model reading on.
 void check_plain_statement(const Reader& r, ModelScanner m) {
   Reader copy(r.base, true);
-  copy.s.cursor = r.s.cursor;
-  copy.s.at_eof = r.s.at_eof;
-  copy.s.line_number = r.s.line_number;
-  copy.s.include_index = r.s.include_index;
-  copy.s.text_padded = r.s.text_padded;
+  copy.s.scan.cursor = r.s.scan.cursor;
+  copy.s.scan.at_eof = r.s.scan.at_eof;
+  copy.s.scan.line_number = r.s.scan.line_number;
+  copy.s.scan.include_index = r.s.scan.include_index;
+  copy.s.scan.text_padded = r.s.scan.text_padded;
   LineStatement statement;
   if (!look_ahead_statement(copy.s, statement)) return;
   fuzz::expect(statement.count >= 1 && statement.count <= STATEMENT_WORDS, "a plain statement's count");

@@ -2,7 +2,7 @@
 // Each input line is one step: "L" and a label token (its last character is
 // dropped, as a label's ":" is), "C" and a constant name, "Q" and a name to
 // look up, "X" to empty both tables, or "E" to switch between the default
-// language's tables of 200 rows and the larger one's without a limit; other
+// language's tables of 200 rows and the extended one's without a limit; other
 // lines only look up.
 #include <cstddef>
 #include <cstdint>
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const Status want = walk(labels, rest) || walk(constants, rest) ? ST_DUPLICATE
                           : full(*s, constants)                      ? ST_FAIL
                                                                      : ST_DONE;
-      const model::Evaluation value = model::evaluate(*s, s->div_zero_seen, expression);
+      const model::Evaluation value = model::evaluate(*s, s->symbols.div_zero_seen, expression);
       fuzz::expect(add_constant(*s, rest.c_str(), expression.c_str()) == want,
                    "add_constant's result differs");
       if (want == ST_DONE) constants.emplace_back(rest, value.value);
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       constants.clear();
     }
     seen.push_back(rest);
-    check_rows(s->labels, labels);
-    check_rows(s->constants, constants);
+    check_rows(s->symbols.labels, labels);
+    check_rows(s->symbols.constants, constants);
     check_lookup(*s, labels, constants, rest);
   }
   for (const std::string& name : seen) {

@@ -71,7 +71,7 @@ if [ "$status" -ne 0 ]; then
   others=""
   for t in $failed; do
     # The same tests run again under the extended-language repeat.
-    case " $limited " in *" ${t#extended_law.} "*) ;; *) others="$others $t" ;; esac
+    case " $limited " in *" ${t#extended_same.} "*) ;; *) others="$others $t" ;; esac
   done
   if [ -n "$others" ]; then
     echo "coverage.sh: tests failed:$others (see $build/ctest.log)" >&2

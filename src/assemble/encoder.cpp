@@ -52,12 +52,12 @@ inline uint32_t operand_bits(const RowPlan& plan, int i, const OperandResult& op
   return place_field(plan.lower[i], operand.value);
 }
 
-// The row of the mnemonic in s.token: the default language's, else with the
-// larger language one of its own; -1 for neither.
+// The row of the mnemonic in s.scan.token: the default language's, else with the
+// extended language one of its own; -1 for neither.
 int statement_row(const AsmState& s) {
-  const int row = find_insn(s.token);
+  const int row = find_insn(s.scan.token);
   if (row >= 0 || !s.extended) return row;
-  return find_extended_insn(s.token);
+  return find_extended_insn(s.scan.token);
 }
 
 // Reads at most `most` operand tokens (into `operands` when it is not null)
@@ -80,7 +80,7 @@ Status read_operand_tokens(AsmState& s, int most, char (*operands)[TOKEN_SIZE], 
 
 // Reads the operand tokens of the instruction of `row` and the end of its
 // line: ST_DONE with how the line ended in `last` and in `row` the form of
-// the mnemonic that takes as many operands (with the larger language, one
+// the mnemonic that takes as many operands (with the extended language, one
 // of several); ST_TOO_FEW or ST_TOO_MANY when no form does.
 Status count_operands(AsmState& s, int& row, Token& last) {
   int count = 0;
@@ -159,7 +159,7 @@ Status finish_size(AsmState& s, Status got, int32_t first_line, Token last, int3
 }  // namespace
 
 Status size_instruction(AsmState& s, int32_t& line) {
-  const int32_t first_line = s.line_number;
+  const int32_t first_line = s.scan.line_number;
   int row = statement_row(s);
   if (row < 0) return ST_FAIL;
   Token last = TK_EOL;
@@ -168,7 +168,7 @@ Status size_instruction(AsmState& s, int32_t& line) {
 }
 
 Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32_t& line) {
-  const int32_t first_line = s.line_number;
+  const int32_t first_line = s.scan.line_number;
   int read = 0;
   Token last = TK_EOL;
   Status got = read_operand_tokens(s, count, operands, read, last);
@@ -188,14 +188,14 @@ int instruction_row(const LineStatement& statement) {
 }
 
 Status next_operand(AsmState& s, const char*& text, size_t& length) {
-  const Token got = next_token(s, s.token);
+  const Token got = next_token(s, s.scan.token);
   if (got == TK_FAIL || got == TK_EOF) return ST_FAIL;
   if (got == TK_EOL) {
     return diagnose(s, "Error in line %ld : Too few parameters!",
                     static_cast<long>(statement_line(s, got)));
   }
-  text = s.token;
-  length = std::strlen(s.token);
+  text = s.scan.token;
+  length = std::strlen(s.scan.token);
   return ST_OK;
 }
 
@@ -221,7 +221,7 @@ Status report_operand(AsmState& s, const OperandResult& failed, int i, const cha
                       size_t length) {
   if (failed.outcome == OperandOutcome::Reported) return ST_FAIL;
   return diagnose(s, "Error in line %ld : Par%d >%.*s< not of required size/type",
-                  static_cast<long>(s.line_number), i + 1, static_cast<int>(length), text);
+                  static_cast<long>(s.scan.line_number), i + 1, static_cast<int>(length), text);
 }
 
 uint32_t row_word(int row, const int32_t* values) {

@@ -10,7 +10,7 @@
 
 struct LineStatement;
 
-// Pass 2: reads the operand tokens of the mnemonic in s.token and the end of
+// Pass 2: reads the operand tokens of the mnemonic in s.scan.token and the end of
 // its line: ST_DONE with the line that the word's diagnostics name, or
 // ST_FAIL after the message for too many or too few operands.
 Status size_instruction(AsmState& s, int32_t& line);
@@ -20,14 +20,14 @@ Status size_operands(AsmState& s, int count, char (*operands)[TOKEN_SIZE], int32
 // The row of a statement alone on its line whose first word is a mnemonic
 // with as many operands as the statement has further words, or -1.
 int instruction_row(const LineStatement& statement);
-// Whether the mnemonic in s.token is a branch or a jump (see
+// Whether the mnemonic in s.scan.token is a branch or a jump (see
 // insn_has_delay_slot).
 bool statement_transfers_control(const AsmState& s);
-// Pass 3: the word of the mnemonic in s.token, its operands read as tokens
+// Pass 3: the word of the mnemonic in s.scan.token, its operands read as tokens
 // up to, not including, the end of the line. ST_DONE, or ST_FAIL after the
 // message.
 Status encode_instruction(AsmState& s, uint32_t& word);
-// Pass 3: reads the next operand token into s.token: ST_OK with its text,
+// Pass 3: reads the next operand token into s.scan.token: ST_OK with its text,
 // or ST_FAIL (after "Too few parameters!" at the end of the line).
 Status next_operand(AsmState& s, const char*& text, size_t& length);
 // The same for an instruction of `row` whose operand texts stand where they

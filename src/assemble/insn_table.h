@@ -8,7 +8,7 @@
 #include "common/status.h"
 
 // The rows of the default language come first; the rows after them are
-// found only with the larger language (--extended).
+// found only with the extended language (--extended).
 inline constexpr int INSN_COUNT = 154;
 inline constexpr int EXTENDED_INSN_COUNT = 87;
 inline constexpr int INSN_ROWS = INSN_COUNT + EXTENDED_INSN_COUNT;
@@ -36,12 +36,12 @@ struct InsnEntry {
 const InsnEntry* insn_rows();
 // Row number 0..153 of the exact mnemonic of the default language, or -1.
 int find_insn(const char* text);
-// Row number of the exact mnemonic that only the larger language has
+// Row number of the exact mnemonic that only the extended language has
 // (add.s, c.ngle.d, round.w.s, sdc1, ...), or -1; never one of the default
 // language's mnemonics.
 int find_extended_insn(const char* text);
 // The row of the mnemonic of `row` that takes `count` operands: `row`
-// itself, or with the larger language (`extended`) another form of the same
+// itself, or with the extended language (`extended`) another form of the same
 // mnemonic (syscall with none); -1 when no form takes that many.
 int insn_form(int row, int count, bool extended);
 // Whether the mnemonic of `row` has forms with other operand counts.

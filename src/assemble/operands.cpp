@@ -50,7 +50,7 @@ struct RegisterName {
   int8_t number;
   // Whether the name is taken without a "$" in front: "ra" is not, because
   // the default language reads it already, as the prefix r and the name or
-  // hex digit a (r10), and a source that assembles without the larger
+  // hex digit a (r10), and a source that assembles without the extended
   // language means the same with it.
   bool bare;
 };
@@ -127,7 +127,7 @@ bool register_name_number(const AsmState& s, const char* text, size_t length, Op
   return false;
 }
 
-bool settled_operand(const AsmState& s, const char* text, size_t length, OperandKind kind,
+bool known_operand(const AsmState& s, const char* text, size_t length, OperandKind kind,
                      int32_t& value) {
   if (!is_ranged_kind(kind)) return false;
   const KindRule& rule = KIND_RULES[kind];
@@ -146,15 +146,15 @@ OperandResult jump_target(AsmState& s, const char* text, size_t length) {
 }
 
 // The jump keeps bits 31..28 of the address of the instruction in its delay
-// slot and takes the rest from its field: with the larger language a target
+// slot and takes the rest from its field: with the extended language a target
 // outside that 256 MB region fails; the default language drops those bits.
 OperandResult jump_field(AsmState& s, int32_t target, const char* text, size_t length) {
   const auto address = static_cast<uint32_t>(target);
-  const uint32_t slot = static_cast<uint32_t>(s.location) + 4u;
+  const uint32_t slot = static_cast<uint32_t>(s.out.location) + 4u;
   if (s.extended && ((address ^ slot) & 0xF0000000u) != 0) {
     diagnose(s,
              "Error in line %ld : Jump target >%.*s< lies outside the 256 MB region of the jump!",
-             static_cast<long>(s.line_number), static_cast<int>(length), text);
+             static_cast<long>(s.scan.line_number), static_cast<int>(length), text);
     return OPERAND_REPORTED;
   }
   return operand_of(static_cast<int32_t>((address & 0x0FFFFFFFu) >> 2));
@@ -164,7 +164,7 @@ namespace {
 
 // Whether a branch reaches a byte distance from the instruction after it:
 // -32768..32767 in the default language, whose two low bits are dropped;
-// the larger language also reaches every multiple of four that the 16-bit
+// the extended language also reaches every multiple of four that the 16-bit
 // word field holds, -131072..131068.
 bool branch_reaches(const AsmState& s, int32_t distance) {
   if (in_range(distance, -32768, 32767)) return true;
@@ -180,7 +180,7 @@ OperandResult branch_operand(AsmState& s, const char* text, size_t length) {
   if (!value.ok()) return value;
   int32_t distance = value.value;
   if (is_label(s, std::string_view(text, length))) {
-    const uint32_t next = static_cast<uint32_t>(s.location) + 4u;
+    const uint32_t next = static_cast<uint32_t>(s.out.location) + 4u;
     distance = static_cast<int32_t>(static_cast<uint32_t>(distance) - next);
   }
   if (!branch_reaches(s, distance)) return OPERAND_INVALID;

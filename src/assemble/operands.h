@@ -39,7 +39,7 @@ inline bool register_number(const AsmState& s, const char* text, size_t length, 
   return !may_be_symbol(s, std::string_view(text + skip, length - skip));
 }
 
-// The number of a register written by a name of the larger language: for a
+// The number of a register written by a name of the extended language: for a
 // general register (OP_REGISTER) its ABI name (zero, at, v0-v1, a0-a3,
 // t0-t9, s0-s7, k0-k1, gp, sp, fp or s8) when no symbol has that name; for a
 // floating-point register (OP_FPU_REGISTER) "f" and one or two digits naming
@@ -74,7 +74,7 @@ inline constexpr OperandResult OPERAND_REPORTED = {0, 0, OperandOutcome::Reporte
 // a symbol, and the value must lie in the range.
 OperandResult ranged_operand(AsmState& s, const char* text, size_t length, OperandKind kind);
 // A register of `kind` (OP_REGISTER or OP_FPU_REGISTER): a register number
-// first, then with the larger language a name of its kind, then any text
+// first, then with the extended language a name of its kind, then any text
 // that evaluates to 0..31.
 inline OperandResult register_operand(AsmState& s, const char* text, size_t length,
                                 OperandKind kind = OP_REGISTER) {
@@ -89,7 +89,7 @@ inline OperandResult register_operand(AsmState& s, const char* text, size_t leng
 // defined by now and whose evaluation prints nothing: true with `value`,
 // false for any other text (it may then stand for another value later) and
 // for a value outside the kind's range. Changes nothing.
-bool settled_operand(const AsmState& s, const char* text, size_t length, OperandKind kind,
+bool known_operand(const AsmState& s, const char* text, size_t length, OperandKind kind,
                      int32_t& value);
 // A branch: the displacement in words of the target from the instruction
 // after the branch when the text names a label, else the text's value as a
@@ -98,7 +98,7 @@ bool settled_operand(const AsmState& s, const char* text, size_t length, Operand
 OperandResult branch_operand(AsmState& s, const char* text, size_t length);
 // A jump target: bits 27..0 of the address, in words. With --extended the
 // address must lie in the 256 MB region of the instruction in the delay slot
-// of the jump at s.location (the same bits 31..28 as s.location + 4); one
+// of the jump at s.out.location (the same bits 31..28 as s.out.location + 4); one
 // outside fails Reported, after its own message.
 OperandResult jump_operand(AsmState& s, const char* text, size_t length);
 // A memory operand offset(base): the offset as the value, and the base.
@@ -124,7 +124,7 @@ inline OperandResult parse_operand(AsmState& s, const char* text, size_t length,
 OperandResult parse_operand(AsmState& s, const char* text, OperandKind kind);
 
 // A jump operand in two steps: the address that the text gives (Invalid
-// when the evaluation fails); then the field of the jump at s.location, from
+// when the evaluation fails); then the field of the jump at s.out.location, from
 // that address (Reported, after the message, when it lies outside the
 // jump's region); the text is the operand as written, for the message.
 OperandResult jump_target(AsmState& s, const char* text, size_t length);

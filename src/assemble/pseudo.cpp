@@ -181,24 +181,24 @@ bool pseudo_transfers_control(const char* mnemonic) {
 }
 
 Status size_pseudo(AsmState& s, int& words, int32_t& line) {
-  const int first = find_form(s.token);
+  const int first = find_form(s.scan.token);
   if (first < 0) return ST_FAIL;
   const PseudoForm& form = PSEUDO_FORMS[first];
   char operands[2][TOKEN_SIZE];
   if (size_operands(s, form.operand_count, operands, line) == ST_FAIL) return ST_FAIL;
   int32_t value = 0;
   const bool known = value_decides(first) &&
-                     settled_operand(s, operands[1], std::strlen(operands[1]),
+                     known_operand(s, operands[1], std::strlen(operands[1]),
                                      static_cast<OperandKind>(form.operand_kind[1]), value);
   words = PSEUDO_FORMS[choose_form(first, 0, known, value)].step_count;
   return ST_DONE;
 }
 
 Status expand_pseudo(AsmState& s, int reserved, Expansion& expansion) {
-  const int first = find_form(s.token);
+  const int first = find_form(s.scan.token);
   if (first < 0) return ST_FAIL;
   const PseudoForm& form = PSEUDO_FORMS[first];
-  const int32_t line = s.line_number;
+  const int32_t line = s.scan.line_number;
   int32_t operands[2] = {};
   for (int i = 0; i < form.operand_count; ++i) {
     const char* text = nullptr;

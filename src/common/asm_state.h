@@ -33,7 +33,7 @@ struct SymbolEntry {
 
 // Rows 0 .. count-1 are in use, in the order of definition; `index` maps a
 // name to its row and always agrees with a walk over those rows. The default
-// language allows SYMBOL_CAPACITY rows; the larger one as many as memory
+// language allows SYMBOL_CAPACITY rows; the extended one as many as memory
 // holds.
 struct SymbolTable {
   explicit SymbolTable(NameKey key) : index(key) {}
@@ -48,36 +48,25 @@ struct SymbolTable {
   int32_t count() const { return static_cast<int32_t>(entries.size()); }
 };
 
-struct AsmState {
-  // `name_key` keys the hashes of both symbol tables; each run draws its own.
-  explicit AsmState(Console::Mode mode = Console::Mode::Stdout,
-                    NameKey name_key = random_name_key())
-      : console(mode), labels(name_key), constants(name_key) {}
-
-  Console console;
-
-  // Paths of the run.
+// Owned by src/driver: what the command line sets for the run: the paths
+// of the source, the image and the image's body, the include directories,
+// and what --define and --origin set before the first line.
+struct RunSettings {
   std::string source_path;
   std::string image_path = "rom.v64";
   std::string body_path = "~1.tmp";
   // Where inputs named in the text are looked for when the current
   // directory has no file of that name, in order.
   std::vector<std::string> include_dirs;
-  // What the run has read and which outputs it has opened.
-  RunFiles files;
-
-  // Whether the larger language of --extended is accepted besides the
-  // default one. Whatever assembles without it gives the same output with it,
-  // but for a jump whose target lies outside its 256 MB region: the default
-  // language drops the target's upper bits, the larger one refuses it.
-  bool extended = false;
-
-  // What --define and --origin set before the first line: constants, as
-  // names and expression texts, and where the location counter starts.
+  // Constants, as names and expression texts, and where the location
+  // counter starts.
   std::vector<std::pair<std::string, std::string>> definitions;
   int32_t start_location = 0;
+};
 
-  // Scanner position and the statement token.
+// Owned by src/source: the scanner's position and the statement token, then
+// the bookkeeping of the include markers spliced into the work text.
+struct ScanState {
   const char* cursor = nullptr;
   // The text under the cursor is followed by SCAN_PADDING readable bytes
   // after its terminator, so the scanner may read it in blocks.
@@ -87,10 +76,6 @@ struct AsmState {
   int16_t include_index = 0;
   char token[TOKEN_SIZE] = {};
 
-  // The work file ~0.tmp and the work text.
-  WorkFile work_file;
-
-  // Include expansion.
   int16_t next_include_marker = MARK_INCLUDE_BASE;
   // The marker bytes that pass 1 has spliced into the work text, as offsets
   // in the text, ascending. A byte of a marker's value anywhere else is an
@@ -111,17 +96,22 @@ struct AsmState {
     int32_t line = 1;
   };
   std::array<IncludeOrigin, MARK_INCLUDE_LAST - MARK_INCLUDE_BASE + 1> include_origins = {};
+};
 
-  // Symbols. Both tables' indexes have the run's key, so that one hash of a
-  // name serves for both.
+// Owned by src/symbols: the two symbol tables and what one evaluation of an
+// expression leaves behind. Both tables' indexes have the run's key, so that
+// one hash of a name serves for both.
+struct Symbols {
+  explicit Symbols(NameKey key) : labels(key), constants(key) {}
+
   SymbolTable labels;
   SymbolTable constants;
-
-  // Expressions and operands.
   bool div_zero_seen = false;
   std::string substituted;  // scratch text of one evaluation, reused
+};
 
-  // Output stream.
+// Owned by src/output: the location counter and the stream of image bytes.
+struct OutputState {
   int32_t location = 0;
   int32_t bytes_written = 0;
   // With --extended: a branch or jump has been emitted, and the image's byte
@@ -134,15 +124,42 @@ struct AsmState {
   bool big_endian = true;
   uint8_t pending_byte = 0;
   bool have_pending_byte = false;
-  WriteStream output;
+  WriteStream stream;
+};
 
-  // Cartridge header.
+// Owned by src/output/header: the fields of the cartridge header.
+struct HeaderFields {
   // A .v64header statement asks for the 64-byte header in front of the body.
-  bool header_requested = false;
+  bool requested = false;
   std::array<uint8_t, ROM_NAME_SIZE> rom_name = {};
   uint8_t manufacturer_id = 0;
   std::array<uint8_t, 2> rom_id = {};
   uint8_t country_id = 0;
+};
+
+struct AsmState {
+  // `name_key` keys the hashes of both symbol tables; each run draws its own.
+  explicit AsmState(Console::Mode mode = Console::Mode::Stdout,
+                    NameKey name_key = random_name_key())
+      : console(mode), symbols(name_key) {}
+
+  Console console;
+  RunSettings run;
+  // What the run has read and which outputs it has opened.
+  RunFiles files;
+
+  // Whether the extended language of --extended is accepted besides the
+  // default one. Whatever assembles without it gives the same output with it,
+  // but for a jump whose target lies outside its 256 MB region: the default
+  // language drops the target's upper bits, the extended one refuses it.
+  bool extended = false;
+
+  ScanState scan;
+  // The work file ~0.tmp and the work text.
+  WorkFile work_file;
+  Symbols symbols;
+  OutputState out;
+  HeaderFields header;
 
   // What listens to the passes' walks (the listing), or null when nothing
   // was asked for.

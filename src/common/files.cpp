@@ -59,21 +59,21 @@ Status copy_file(const std::string& from, const std::string& to, CopyReport* rep
 }
 
 Status copy_file_keeping(const std::string& from, const std::string& to, TextBuffer& kept,
-                         size_t room, CopyReport* report) {
+                         size_t reserve, CopyReport* report) {
   kept.release();
   CopyReport local;
   if (!report) report = &local;
   TextBuffer text;
-  if (same_file(from, to) || !load_whole_file(from, text, room)) {
+  if (same_file(from, to) || !load_whole_file(from, text, reserve)) {
     return copy_file(from, to, report);
   }
   *report = CopyReport{};
-  const char* bytes = text.data() + room;
-  const size_t size = text.size() - room;
+  const char* bytes = text.data() + reserve;
+  const size_t size = text.size() - reserve;
   report->saw_nul = std::memchr(bytes, 0, size) != nullptr;
   WriteStream out;
   if (!out.open(to)) return ST_FAIL;
-  // Room that the system grants also within the file-size limit is as good
+  // Space that the system reserves also within the file-size limit is as good
   // as the written bytes for the copy's success; writing them once, in
   // pass 1, saves a second write of the whole text. A file seen under
   // another name too is given the bytes.
@@ -115,7 +115,7 @@ size_t read_up_to(int fd, char* bytes, size_t size) {
 // Sizes the text for `size` bytes; false when the memory cannot be had.
 bool size_text(std::string& text, size_t size) {
   try {
-    // One byte of room beyond the text, so that a caller appending its own
+    // One byte of space beyond the text, so that a caller appending its own
     // terminator does not move the whole text into a larger block.
     text.reserve(size + 1);
     text.resize(size);
@@ -132,16 +132,17 @@ bool size_text(TextBuffer& text, size_t size) { return text.resize(size); }
 void clear_text(std::string& text) { text.clear(); }
 void clear_text(TextBuffer& text) { text.resize(0); }
 
-// Reads the file into text from offset `room` on.
+// Reads the file into text from offset `reserve` on.
 template <typename Text>
-bool read_text(AsmState& s, const std::string& path, Text& text, size_t room) {
+bool read_text(AsmState& s, const std::string& path, Text& text, size_t reserve) {
   const std::optional<int64_t> found = file_size(path);
   if (!found) {
     s.console.print("\nFile >%s< not found!\n", path.c_str());
     return false;
   }
   const int64_t size = *found;
-  if (static_cast<uint64_t>(size) > SIZE_MAX - room || !size_text(text, room + static_cast<size_t>(size))) {
+  if (static_cast<uint64_t>(size) > SIZE_MAX - reserve ||
+      !size_text(text, reserve + static_cast<size_t>(size))) {
     report_no_memory(s.console);
     return false;
   }
@@ -151,7 +152,7 @@ bool read_text(AsmState& s, const std::string& path, Text& text, size_t room) {
     clear_text(text);
     return false;
   }
-  text.resize(room + in.read(text.data() + room, text.size() - room));
+  text.resize(reserve + in.read(text.data() + reserve, text.size() - reserve));
   if (in.failed()) {
     // A text cut short by a read error is never assembled.
     s.console.print("\nFile >%s< open not performed!\n", path.c_str());
@@ -167,21 +168,21 @@ bool read_whole_file(AsmState& s, const std::string& path, std::string& text) {
   return read_text(s, path, text, 0);
 }
 
-bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text, size_t room) {
-  return read_text(s, path, text, room);
+bool read_whole_file(AsmState& s, const std::string& path, TextBuffer& text, size_t reserve) {
+  return read_text(s, path, text, reserve);
 }
 
-bool load_whole_file(const std::string& path, TextBuffer& text, size_t room) {
+bool load_whole_file(const std::string& path, TextBuffer& text, size_t reserve) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
   TextBuffer loaded;
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            static_cast<uint64_t>(info.st_size) <= SIZE_MAX - room &&
-            loaded.resize(room + static_cast<size_t>(info.st_size));
+            static_cast<uint64_t>(info.st_size) <= SIZE_MAX - reserve &&
+            loaded.resize(reserve + static_cast<size_t>(info.st_size));
   if (ok) {
-    const size_t got = read_up_to(fd, loaded.data() + room, static_cast<size_t>(info.st_size));
-    ok = got != READ_FAILED && loaded.resize(room + got);
+    const size_t got = read_up_to(fd, loaded.data() + reserve, static_cast<size_t>(info.st_size));
+    ok = got != READ_FAILED && loaded.resize(reserve + got);
   }
   ::close(fd);
   if (ok) text = std::move(loaded);

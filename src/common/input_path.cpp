@@ -19,8 +19,9 @@ std::string inside(const std::string& dir, const std::string& name) {
 }  // namespace
 
 std::string find_input(const AsmState& s, const std::string& name) {
-  if (s.include_dirs.empty() || name.empty() || name.front() == '/' || exists(name)) return name;
-  for (const std::string& dir : s.include_dirs) {
+  if (s.run.include_dirs.empty() || name.empty() || name.front() == '/' || exists(name))
+    return name;
+  for (const std::string& dir : s.run.include_dirs) {
     std::string path = inside(dir, name);
     if (exists(path)) return path;
   }

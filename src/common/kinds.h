@@ -26,7 +26,7 @@ enum StatementKind : int16_t {
   SK_ROMID = 41,
   SK_MANUFACTURER = 42,
   SK_ROMCOUNTRY = 43,
-  // A pseudo-instruction of the larger language: one or two table
+  // A pseudo-instruction of the extended language: one or two table
   // instructions.
   SK_PSEUDO = 44,
 };
@@ -44,9 +44,9 @@ enum OperandKind : uint8_t {
   OP_CODE10 = 9,
   OP_CODE25 = 10,
   OP_ADDRESS = 11,
-  // Any 32-bit value (the address of .org in the larger language).
+  // Any 32-bit value (the address of .org in the extended language).
   OP_VALUE = 12,
-  // A floating-point register: read as a register, and with the larger
+  // A floating-point register: read as a register, and with the extended
   // language also written f0..f31.
   OP_FPU_REGISTER = 13,
 };

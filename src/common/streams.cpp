@@ -47,7 +47,7 @@ bool WriteStream::hand_over_kept() {
   if (kept_ == nullptr || file_ == nullptr) return !failed_;
   const TextBuffer& kept = *kept_;
   kept_ = nullptr;
-  // The room lies from the file's first byte on, where nothing has been
+  // The reserved space lies from the file's first byte on, where nothing has been
   // written through the file yet.
   if (written_ > 0 && std::fwrite(kept.data(), 1, written_, file_) != written_) failed_ = true;
   return !failed_;

@@ -29,24 +29,24 @@ class WriteStream {
   bool open_over(const std::string& path);
   // For a stream just opened by open_over, whose caller holds every byte it
   // writes here in `kept`, from kept's first byte on, before writing it:
-  // each block that the stream hands to the file is only given room there
+  // each block that the stream hands to the file is only given reserved space there
   // (holding zeros, or the bytes it held), which fails where the write of
   // the block would. Then, or on hand_over_kept(), the stream writes the
   // kept bytes it has taken and goes on as an ordinary stream. Every write
   // fails, and the file ends as long, as without.
-  void give_room_only(const TextBuffer& kept) { kept_ = &kept; }
-  // Writes the kept bytes that the stream has handed over as room only, and
+  void reserve_space_only(const TextBuffer& kept) { kept_ = &kept; }
+  // Writes the kept bytes that the stream has handed over as reserved space only, and
   // goes on as an ordinary stream; false when that write fails.
   bool hand_over_kept();
-  // Whether the file holds room in place of bytes handed over, also once
+  // Whether the file holds reserved space in place of bytes handed over, also once
   // the stream is closed.
-  bool holds_room() const { return kept_ != nullptr; }
+  bool holds_reserved_space() const { return kept_ != nullptr; }
   bool is_open() const { return file_ != nullptr; }
-  // Asks the system for room for the file's first `size` bytes without
+  // Asks the system to reserve space for the file's first `size` bytes without
   // writing them, so that writing them later is quicker and cannot run out
-  // of room: the file takes that size at once, its bytes reading as zeros,
-  // and a size beyond the file-size limit is refused. False when the room is
-  // not had (nothing is promised then; the file may have grown); a hint that
+  // of space (fallocate): the file takes that size at once, its bytes reading as zeros,
+  // and a size beyond the file-size limit is refused. False when the space is
+  // not reserved (nothing is promised then; the file may have grown); a hint that
   // fails changes no write that follows.
   bool reserve(uint64_t size);
   // Appends one byte; false once any write of this stream has failed.
@@ -83,12 +83,12 @@ class WriteStream {
   // Takes over an opened file, or none; false for none.
   bool start(std::FILE* file, bool cut_at_close);
   bool drain();
-  // Hands n bytes to the file (as room only while bytes are kept); how many
+  // Hands n bytes to the file (as reserved space only while bytes are kept); how many
   // it took.
   size_t hand_over(const uint8_t* bytes, size_t n);
 
   std::FILE* file_ = nullptr;
-  const TextBuffer* kept_ = nullptr;  // the bytes of give_room_only, until handed over
+  const TextBuffer* kept_ = nullptr;  // the bytes of reserve_space_only, until handed over
   bool cut_at_close_ = false;
   size_t written_ = 0;  // bytes handed to the file since open
   std::vector<uint8_t> buffer_;

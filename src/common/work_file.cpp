@@ -5,11 +5,11 @@
 #include "common/asm_state.h"
 #include "common/files.h"
 
-Status WorkFile::make(const std::string& source, size_t room, CopyReport& report) {
+Status WorkFile::make(const std::string& source, size_t reserve, CopyReport& report) {
   Status copied;
-  if (room > 0) {
-    kept_start_ = room;
-    copied = copy_file_keeping(source, path_, kept_, room, &report);
+  if (reserve > 0) {
+    kept_start_ = reserve;
+    copied = copy_file_keeping(source, path_, kept_, reserve, &report);
   } else {
     copied = copy_file(source, path_, &report);
   }
@@ -17,7 +17,7 @@ Status WorkFile::make(const std::string& source, size_t room, CopyReport& report
     kept_.release();
     return copied;
   }
-  room_only_ = report.reserved;
+  reserved_only_ = report.reserved;
   return ST_OK;
 }
 
@@ -30,8 +30,8 @@ bool WorkFile::take_kept_source(TextBuffer& text, size_t& start) {
 }
 
 bool WorkFile::fill_with(AsmState& s, std::string_view text) {
-  if (!room_only_) return true;
-  room_only_ = false;
+  if (!reserved_only_) return true;
+  reserved_only_ = false;
   return write_text_over(s, path_, text);
 }
 
@@ -41,7 +41,7 @@ void WorkFile::hand_on(TextBuffer text, bool current) {
 }
 
 bool WorkFile::fill_for_reading(AsmState& s, const std::string& path) {
-  if (!room_only_ || !same_file(path, path_) || !current_) return true;
+  if (!reserved_only_ || !same_file(path, path_) || !current_) return true;
   return fill_with(s, text_.view());
 }
 
@@ -49,7 +49,7 @@ Status WorkFile::load(AsmState& s) {
   if (current_) return ST_DONE;
   if (!read_whole_file(s, path_, text_)) return ST_FAIL;
   // What the file holds now is its text.
-  room_only_ = false;
+  reserved_only_ = false;
   current_ = true;
   return ST_OK;
 }

@@ -13,7 +13,7 @@ namespace {
 // Opens the lock file in the directory at `path` for reading, making it if
 // absent; -1 when it cannot be had. A file this run makes is readable by
 // everyone, whatever the file-creation mask, so that every user who may
-// write in the directory can take turns through it. (Never blocks on a
+// write in the directory can wait for the lock through it. (Never blocks on a
 // FIFO of that name.)
 int open_lock_file(const char* path) {
   const std::string name = std::string(path) + "/" + DirectoryLock::LOCK_FILE_NAME;

@@ -1,5 +1,5 @@
 // An exclusive advisory lock on a directory, so that runs sharing a current
-// directory take turns with the temporary files they make there.
+// directory wait for each other around the temporary files they make there.
 #pragma once
 
 class DirectoryLock {

@@ -13,7 +13,7 @@ struct Options {
   std::string listing_path;     // where to write the listing, or empty
   std::vector<std::string> include_dirs;  // where else inputs are looked for, in order
   std::string depfile_path;     // where to write the dependency file, or empty
-  bool extended = false;        // assemble the larger language
+  bool extended = false;        // assemble the extended language
   std::string syntax;           // "gnu" or "quillon" (the default, also when empty)
   std::string origin;           // the first section's address as written, or empty
   std::vector<std::string> definitions;  // NAME=VALUE, in order

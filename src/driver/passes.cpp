@@ -36,22 +36,23 @@ void start_pass(AsmState& s, const char* text) {
   } else {
     set_cursor(s, text);
   }
-  s.text_origin = reinterpret_cast<uintptr_t>(text);
-  s.location = s.start_location;
-  s.delay_slot_open = false;
-  s.line_number = 1;
-  s.at_eof = false;
-  s.include_index = 0;
+  s.scan.text_origin = reinterpret_cast<uintptr_t>(text);
+  s.out.location = s.run.start_location;
+  s.out.delay_slot_open = false;
+  s.scan.line_number = 1;
+  s.scan.at_eof = false;
+  s.scan.include_index = 0;
 }
 
 // The first .v64header requests the header; a later one is reported and ignored.
 void header_rule(AsmState& s, HeaderWatch& watch) {
   if (!watch.header_met) {
     watch.header_met = true;
-    s.header_requested = true;
+    s.header.requested = true;
     return;
   }
-  diagnose(s, "Multiple header statement ignored in line %ld!", static_cast<long>(s.line_number));
+  diagnose(s, "Multiple header statement ignored in line %ld!",
+           static_cast<long>(s.scan.line_number));
 }
 
 // With --extended the word after a branch or jump stands in its delay slot,
@@ -62,12 +63,13 @@ void header_rule(AsmState& s, HeaderWatch& watch) {
 // pseudo-instruction there.
 void note_transfer(AsmState& s, bool transfers) {
   if (!transfers) return;
-  s.delay_slot_open = true;
-  s.delay_slot_at = s.bytes_written;
+  s.out.delay_slot_open = true;
+  s.out.delay_slot_at = s.out.bytes_written;
 }
 
 Status check_delay_slot(AsmState& s, int words, int32_t line, const std::string& mnemonic) {
-  if (words < 2 || !s.delay_slot_open || s.bytes_written != s.delay_slot_at) return ST_OK;
+  if (words < 2 || !s.out.delay_slot_open || s.out.bytes_written != s.out.delay_slot_at)
+    return ST_OK;
   return diagnose(s, "Error in line %ld : >%s< takes two words and cannot stand in a delay slot!",
                   static_cast<long>(line), mnemonic.c_str());
 }
@@ -88,7 +90,7 @@ Status emit_instruction(AsmState& s) {
   const bool transfers = s.extended && statement_transfers_control(s);
   uint32_t word = 0;
   if (encode_instruction(s, word) == ST_FAIL) return ST_FAIL;
-  if (emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) return ST_FAIL;
+  if (emit_word(s, static_cast<int32_t>(word), true, s.scan.line_number) == ST_FAIL) return ST_FAIL;
   note_transfer(s, transfers);
   return ST_DONE;
 }
@@ -120,7 +122,7 @@ bool reserve_instruction_line(AsmState& s, PassRecords& records, Status& status)
   if (row < 0) return false;
   const Token last = end_statement_line(s, statement);
   if (records.text != nullptr) {
-    StatementRecord record = line_record(statement, row, last == TK_EOL ? s.cursor : nullptr);
+    StatementRecord record = line_record(statement, row, last == TK_EOL ? s.scan.cursor : nullptr);
     record.at = static_cast<uint32_t>(statement.at - records.text);
     records.statements.push_back(record);
   }
@@ -157,8 +159,8 @@ void keep_size(PassRecords& records, int32_t before, int32_t after) {
 // nothing there: the scanner and the look-ahead read the same from the
 // same place in the same text.
 const StatementRecord* kept_record(const AsmState& s, PassRecords& records) {
-  if (records.text == nullptr || s.at_eof) return nullptr;
-  const auto at = static_cast<uint64_t>(s.cursor - records.text);
+  if (records.text == nullptr || s.scan.at_eof) return nullptr;
+  const auto at = static_cast<uint64_t>(s.scan.cursor - records.text);
   const std::vector<StatementRecord>& lines = records.statements;
   size_t index = records.next;
   while (index < lines.size() && lines[index].at < at) ++index;
@@ -171,7 +173,7 @@ const StatementRecord* kept_record(const AsmState& s, PassRecords& records) {
   // The records and the text are walked once, far apart; fetching ahead
   // hides the waits for memory.
   __builtin_prefetch(&record + 16);
-  __builtin_prefetch(s.cursor + 1024);
+  __builtin_prefetch(s.scan.cursor + 1024);
   return &record;
 }
 
@@ -190,19 +192,18 @@ bool emit_instruction_line(AsmState& s, const StatementRecord* record, Status& s
     scanned = line_record(statement, row, nullptr);
     record = &scanned;
   }
-  const char* const at = s.cursor;
+  const char* const at = s.scan.cursor;
   uint32_t word = 0;
   status = ST_FAIL;
-  if (encode_instruction_at(s, record->row, at, record->start + 1, record->length + 1,
-                            word) ==
+  if (encode_instruction_at(s, record->row, at, record->start + 1, record->length + 1, word) ==
           ST_FAIL ||
-      emit_word(s, static_cast<int32_t>(word), true, s.line_number) == ST_FAIL) {
+      emit_word(s, static_cast<int32_t>(word), true, s.scan.line_number) == ST_FAIL) {
     return true;
   }
   if (s.extended) note_transfer(s, insn_has_delay_slot(record->row));
   if (record->next != 0) {
-    s.cursor = at + record->next;
-    ++s.line_number;
+    s.scan.cursor = at + record->next;
+    ++s.scan.line_number;
   } else {
     end_statement_line(s, at + record->stop);
   }
@@ -211,7 +212,7 @@ bool emit_instruction_line(AsmState& s, const StatementRecord* record, Status& s
 }
 
 Status syntax_error(AsmState& s, int32_t line) {
-  return diagnose(s, "Syntax Error in line %d: %s!", static_cast<int>(line), s.token);
+  return diagnose(s, "Syntax Error in line %d: %s!", static_cast<int>(line), s.scan.token);
 }
 
 // Pass 2 sizes a statement with the names defined above it, pass 3 with all
@@ -220,9 +221,9 @@ Status syntax_error(AsmState& s, int32_t line) {
 // move what follows. A label that pass 3 meets at another address than pass
 // 2 gave it would make every use of it wrong: the run stops instead.
 Status check_label(AsmState& s, int32_t line) {
-  std::string_view name(s.token);
+  std::string_view name(s.scan.token);
   name.remove_suffix(1);
-  if (!is_label(s, name) || label_value(s, name) == s.location) return ST_OK;
+  if (!is_label(s, name) || label_value(s, name) == s.out.location) return ST_OK;
   return diagnose(
       s,
       "Error in line %ld : Label >%.*s< moved between passes! Define the names used by .org, "
@@ -250,7 +251,7 @@ struct StatementActions {
 
 // Pass 2: a pseudo-instruction's operands are read and its words reserved.
 Status reserve_pseudo(AsmState& s) {
-  const std::string mnemonic = s.token;
+  const std::string mnemonic = s.scan.token;
   int words = 0;
   int32_t line = 0;
   if (size_pseudo(s, words, line) == ST_FAIL) return ST_FAIL;
@@ -265,14 +266,14 @@ Status reserve_pseudo(AsmState& s) {
 // Pass 3: a pseudo-instruction's operands are read and as many words emitted
 // as pass 2 reserved.
 Status emit_pseudo(AsmState& s, int reserved) {
-  const std::string mnemonic = s.token;
-  const int32_t line = s.line_number;
+  const std::string mnemonic = s.scan.token;
+  const int32_t line = s.scan.line_number;
   Expansion expansion;
   if (expand_pseudo(s, reserved, expansion) == ST_FAIL) return ST_FAIL;
   if (check_delay_slot(s, expansion.count, line, mnemonic) == ST_FAIL) return ST_FAIL;
   for (int i = 0; i < expansion.count; ++i) {
     const auto word = static_cast<int32_t>(expansion.words[i]);
-    if (emit_word(s, word, true, s.line_number) == ST_FAIL) return ST_FAIL;
+    if (emit_word(s, word, true, s.scan.line_number) == ST_FAIL) return ST_FAIL;
   }
   note_transfer(s, pseudo_transfers_control(mnemonic.c_str()));
   return ST_DONE;
@@ -310,12 +311,15 @@ constexpr StatementActions STATEMENT_ACTIONS[] = {
      [](AsmState& s, PassContext&) { return dir_word(s); }},
     {SK_ORG, [](AsmState& s, PassContext&) { return dir_org(s); },
      [](AsmState& s, PassContext&) { return dir_org(s); }},
-    {SK_ALIGN2, [](AsmState& s, PassContext&) { return align_fill(s, 2, false, s.line_number); },
-     [](AsmState& s, PassContext&) { return align_fill(s, 2, true, s.line_number); }},
-    {SK_ALIGN4, [](AsmState& s, PassContext&) { return align_fill(s, 4, false, s.line_number); },
-     [](AsmState& s, PassContext&) { return align_fill(s, 4, true, s.line_number); }},
-    {SK_ALIGN8, [](AsmState& s, PassContext&) { return align_fill(s, 8, false, s.line_number); },
-     [](AsmState& s, PassContext&) { return align_fill(s, 8, true, s.line_number); }},
+    {SK_ALIGN2,
+     [](AsmState& s, PassContext&) { return align_fill(s, 2, false, s.scan.line_number); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 2, true, s.scan.line_number); }},
+    {SK_ALIGN4,
+     [](AsmState& s, PassContext&) { return align_fill(s, 4, false, s.scan.line_number); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 4, true, s.scan.line_number); }},
+    {SK_ALIGN8,
+     [](AsmState& s, PassContext&) { return align_fill(s, 8, false, s.scan.line_number); },
+     [](AsmState& s, PassContext&) { return align_fill(s, 8, true, s.scan.line_number); }},
     {SK_WANTSIZE,
      [](AsmState& s, PassContext& p) {
        if (!p.watch->header_met) p.watch->wantsize_unheaded = true;
@@ -328,12 +332,12 @@ constexpr StatementActions STATEMENT_ACTIONS[] = {
      [](AsmState& s, PassContext&) { return dir_file(s, true); }},
     {SK_NOCHANGEBYTES, do_nothing,
      [](AsmState& s, PassContext&) {
-       s.big_endian = true;
+       s.out.big_endian = true;
        return ST_OK;
      }},
     {SK_CHANGEBYTES, do_nothing,
      [](AsmState& s, PassContext&) {
-       s.big_endian = false;
+       s.out.big_endian = false;
        return ST_OK;
      }},
     {SK_INCLUDE, do_nothing, refuse},
@@ -375,12 +379,12 @@ Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWat
   start_pass(s, text);
   clear_symbols(s);
   // The constants of --define stand before the first line.
-  for (const auto& [name, value] : s.definitions) add_constant(s, name.c_str(), value.c_str());
+  for (const auto& [name, value] : s.run.definitions) add_constant(s, name.c_str(), value.c_str());
   records.statements.clear();
   records.next = 0;
   records.text = nullptr;
   const TextBuffer& work_text = s.work_file.text();
-  if (s.text_padded && text == work_text.c_str() && work_text.size() < UINT32_MAX) {
+  if (s.scan.text_padded && text == work_text.c_str() && work_text.size() < UINT32_MAX) {
     records.text = text;
     records.statements.reserve(work_text.size() / 32);
     advise_huge_pages(records.statements.data(),
@@ -393,19 +397,19 @@ Status pass2_walk(AsmState& s, PassRecords& records, const char* text, HeaderWat
       if (sized == ST_FAIL) return ST_FAIL;
       continue;
     }
-    const char* const at = s.cursor;
-    Token token = next_token(s, s.token);
+    const char* const at = s.scan.cursor;
+    Token token = next_token(s, s.scan.token);
     if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_DONE;
     if (token != TK_WORD) continue;
-    const char* const word_end = s.cursor;
-    const StatementKind kind = classify_statement(s, s.token);
+    const char* const word_end = s.scan.cursor;
+    const StatementKind kind = classify_statement(s, s.scan.token);
     keep_statement(records, at, word_end, kind);
     PassContext pass;
     pass.watch = &watch;
-    const int32_t before = s.location;
+    const int32_t before = s.out.location;
     if (actions_of(kind).pass2(s, pass) == ST_FAIL) return ST_FAIL;
-    keep_size(records, before, s.location);
+    keep_size(records, before, s.out.location);
   }
 }
 
@@ -420,22 +424,23 @@ struct WalkMarks {
 
 // The marks as the state stands now.
 WalkMarks walk_marks(const AsmState& s) {
-  return {s.console.pending_size(), s.div_zero_seen, s.bytes_written, s.header_requested};
+  return {s.console.pending_size(), s.symbols.div_zero_seen, s.out.bytes_written,
+          s.header.requested};
 }
 
 // Takes back what walks have printed and changed since the marks.
 void restore_marks(AsmState& s, const WalkMarks& marks) {
   s.console.truncate(marks.printed);
-  s.div_zero_seen = marks.div_zero_seen;
-  s.bytes_written = marks.bytes_written;
-  s.header_requested = marks.header_requested;
+  s.symbols.div_zero_seen = marks.div_zero_seen;
+  s.out.bytes_written = marks.bytes_written;
+  s.header.requested = marks.header_requested;
 }
 
 // Walks the text again from the marks, knowing of a header.
 Status walk_with_header(AsmState& s, PassRecords& records, const char* text, const WalkMarks& start,
                         HeaderWatch& watch) {
   restore_marks(s, start);
-  s.header_requested = true;
+  s.header.requested = true;
   return pass2_walk(s, records, text, watch);
 }
 
@@ -468,7 +473,7 @@ Status run_pass2(AsmState& s, PassRecords& records, const char* text) {
   s.console.hold();
   HeaderWatch watch;
   Status status = pass2_walk(s, records, text, watch);
-  if (watch.wantsize_unheaded && s.header_requested) {
+  if (watch.wantsize_unheaded && s.header.requested) {
     HeaderWatch again;
     status = walk_with_header(s, records, text, start, again);
   } else if (watch.wantsize_unheaded && status == ST_FAIL) {
@@ -480,12 +485,12 @@ Status run_pass2(AsmState& s, PassRecords& records, const char* text) {
 
 namespace {
 
-// Pass 3: the kind of the statement whose first word is in s.token, from
+// Pass 3: the kind of the statement whose first word is in s.scan.token, from
 // pass 2's record when there is one. Classifying reads one token further for
 // the kinds that the equ test gave; that token is read here too, so the
 // cursor stands where classifying leaves it.
 StatementKind statement_kind(AsmState& s, const StatementRecord* record) {
-  if (record == nullptr) return classify_statement(s, s.token);
+  if (record == nullptr) return classify_statement(s, s.scan.token);
   const auto kind = static_cast<StatementKind>(record->kind);
   if (kind == SK_EQU || kind == SK_UNKNOWN) next_is_equ(s);
   return kind;
@@ -497,7 +502,7 @@ StatementKind statement_kind(AsmState& s, const StatementRecord* record) {
 void take_operands(AsmState& s, const StatementRecord& record, const char* text,
                    PassContext& pass) {
   const uint32_t operands = record.operands();
-  if (operands != 0) s.cursor = text + record.at + operands;
+  if (operands != 0) s.scan.cursor = text + record.at + operands;
   if (record.kind == SK_PSEUDO && record.bytes() != StatementRecord::NO_SIZE) {
     pass.reserved_words = static_cast<int>(record.bytes() / 4);
   }
@@ -510,8 +515,8 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
   // What pass 2 kept holds for this very text only.
   if (records.text != text) records.text = nullptr;
   records.next = 0;
-  s.bytes_written = 0;
-  s.have_pending_byte = false;
+  s.out.bytes_written = 0;
+  s.out.have_pending_byte = false;
   for (;;) {
     // An instruction alone on its line, the usual statement, in one step;
     // an observer hears of each statement in the loop below. A statement
@@ -523,21 +528,21 @@ Status run_pass3(AsmState& s, PassRecords& records, const char* text) {
       if (encoded == ST_FAIL) return ST_FAIL;
       continue;
     }
-    Token token = next_token(s, s.token);
+    Token token = next_token(s, s.scan.token);
     if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) break;
     if (token != TK_WORD) continue;
     if (s.observer) {
-      const auto word_end = static_cast<uint64_t>(s.cursor - text);
-      s.observer->statement(word_end - std::strlen(s.token), s.location);
+      const auto word_end = static_cast<uint64_t>(s.scan.cursor - text);
+      s.observer->statement(word_end - std::strlen(s.scan.token), s.out.location);
     }
     PassContext pass;
-    pass.line = s.line_number;
+    pass.line = s.scan.line_number;
     if (record != nullptr) take_operands(s, *record, text, pass);
     if (actions_of(statement_kind(s, record)).pass3(s, pass) == ST_FAIL) return ST_FAIL;
   }
-  if (s.observer) s.observer->statement(PassObserver::CLOSING_FILL, s.location);
-  if (s.have_pending_byte) {
+  if (s.observer) s.observer->statement(PassObserver::CLOSING_FILL, s.out.location);
+  if (s.out.have_pending_byte) {
     s.console.write("\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\n");
   }
   return close_image(s);
@@ -568,12 +573,12 @@ namespace {
 
 // Pass 3 up to the closing of the body file, which is opened here.
 Status open_and_run_pass3(AsmState& s, PassRecords& records) {
-  if (!s.output.open(s.body_path)) {
+  if (!s.out.stream.open(s.run.body_path)) {
     return diagnose(s, "Could not open target file!");
   }
   // Opening the body file has emptied it; when that is the work file too,
   // its text is read as it is now.
-  s.work_file.emptied(s.body_path);
+  s.work_file.emptied(s.run.body_path);
   if (!load_work_text(s, records)) return ST_FAIL;
   const Status status = run_pass3(s, records, s.work_file.text().c_str());
   if (s.observer && status != ST_FAIL) s.observer->walked(s.work_file.text().view());
@@ -588,7 +593,7 @@ Status load_and_run_pass3(AsmState& s, PassRecords& records) {
       guard_memory(s.console, [&] { return open_and_run_pass3(s, records); }).value_or(ST_FAIL);
   // A write error may surface only when the last bytes are flushed; one that
   // an emit met has been reported there and has failed the pass already.
-  if (!s.output.close() && status != ST_FAIL) {
+  if (!s.out.stream.close() && status != ST_FAIL) {
     s.console.write("\nWrite Error!");
     status = ST_FAIL;
   }

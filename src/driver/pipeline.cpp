@@ -46,10 +46,10 @@ class BuildFiles {
   ~BuildFiles() {
     if (step_ == Step::DONE) return;
     if (work_made_ && step_ != Step::PASS1 &&
-        (step_ != Step::WORK_FILE || !same_file(s_.source_path, s_.work_file.path()))) {
+        (step_ != Step::WORK_FILE || !same_file(s_.run.source_path, s_.work_file.path()))) {
       delete_file(s_.work_file.path());
     }
-    if (body_made_) delete_file(s_.body_path);
+    if (body_made_) delete_file(s_.run.body_path);
     discard_outputs(s_);
   }
   BuildFiles(const BuildFiles&) = delete;
@@ -98,9 +98,9 @@ class BuildFiles {
 bool make_work_file(AsmState& s, BuildFiles& files) {
   CopyReport report;
   // The source's text is kept for pass 1, which need not read it again.
-  const int64_t size = file_size(s.source_path).value_or(0);
-  const size_t room = size > 0 ? include_room(static_cast<size_t>(size)) : 0;
-  if (s.work_file.make(s.source_path, room, report) == ST_FAIL) {
+  const int64_t size = file_size(s.run.source_path).value_or(0);
+  const size_t reserve = size > 0 ? include_reserve(static_cast<size_t>(size)) : 0;
+  if (s.work_file.make(s.run.source_path, reserve, report) == ST_FAIL) {
     if (report.write_failed) {
       s.console.write("\nWrite Error!");
     } else {
@@ -110,10 +110,10 @@ bool make_work_file(AsmState& s, BuildFiles& files) {
     return false;
   }
   if (report.saw_nul) {
-    s.console.print("\nFile >%s< contains a NUL byte!", s.source_path.c_str());
+    s.console.print("\nFile >%s< contains a NUL byte!", s.run.source_path.c_str());
     return false;
   }
-  note_input(s.files, s.source_path);
+  note_input(s.files, s.run.source_path);
   return true;
 }
 
@@ -132,13 +132,13 @@ void progress(AsmState& s, const char* text) {
 bool refuse_work_file_input(AsmState& s, bool source_only) {
   const std::string* clash = nullptr;
   if (source_only) {
-    const std::string* const work_files[] = {&s.work_file.path(), &s.body_path};
+    const std::string* const work_files[] = {&s.work_file.path(), &s.run.body_path};
     for (const std::string* work : work_files) {
-      if (!clash && same_file(s.source_path, *work)) clash = work;
+      if (!clash && same_file(s.run.source_path, *work)) clash = work;
     }
   } else {
-    const std::vector<std::string> body = {s.body_path};
-    if (output_naming_input(s.files, body)) clash = &s.body_path;
+    const std::vector<std::string> body = {s.run.body_path};
+    if (output_naming_input(s.files, body)) clash = &s.run.body_path;
   }
   if (clash == nullptr) return false;
   s.console.print("\nOutput file >%s< is also an input of this run!", clash->c_str());
@@ -164,8 +164,8 @@ class ListingScope {
 // Refuses --checksum after pass 3 when the image it would finish could not
 // carry one; true after the refusal has been printed.
 bool refuse_checksum(AsmState& s) {
-  int64_t body = file_size(s.body_path).value_or(0);
-  int64_t image = body + (s.header_requested ? HEADER_SIZE : 0);
+  int64_t body = file_size(s.run.body_path).value_or(0);
+  int64_t image = body + (s.header.requested ? HEADER_SIZE : 0);
   std::string refusal = checksum_refusal(s, image);
   if (refusal.empty()) return false;
   s.console.print("\n%s", refusal.c_str());
@@ -174,7 +174,7 @@ bool refuse_checksum(AsmState& s) {
 
 // The paths the run is about to write: the image and each extra output asked for.
 std::vector<std::string> output_paths(const AsmState& s, const Options& options) {
-  std::vector<std::string> paths = {s.image_path};
+  std::vector<std::string> paths = {s.run.image_path};
   for (const std::string* extra : {&options.symbols_path, &options.listing_path,
                                    &options.depfile_path}) {
     if (!extra->empty()) paths.push_back(*extra);
@@ -226,19 +226,20 @@ bool run_gnu_passes(AsmState& s, const gnu::GnuOptions& options) {
 
 int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_options) {
   // Another run in this directory would meet this one's temporary files
-  // under the same names; the runs take turns for the whole build.
-  const DirectoryLock turn(".");
-  // Declared after the turn, so that a failed build's files are removed
+  // under the same names; the runs wait for each other, by the lock, for the
+  // whole build.
+  const DirectoryLock lock(".");
+  // Declared after the lock, so that a failed build's files are removed
   // while it is held.
   BuildFiles files(s);
   const auto& args = options.arguments;
-  s.image_path = args.size() == 2 ? args[1] : "rom.v64";
-  s.body_path = "~1.tmp";
-  s.source_path = args[0];
-  s.include_dirs = options.include_dirs;
+  s.run.image_path = args.size() == 2 ? args[1] : "rom.v64";
+  s.run.body_path = "~1.tmp";
+  s.run.source_path = args[0];
+  s.run.include_dirs = options.include_dirs;
   s.extended = options.extended;
-  s.console.print("\n\nAssembling File: %s", s.source_path.c_str());
-  s.console.print("\nImage File:      %s", s.image_path.c_str());
+  s.console.print("\n\nAssembling File: %s", s.run.source_path.c_str());
+  s.console.print("\nImage File:      %s", s.run.image_path.c_str());
   if (!options.symbols_path.empty()) {
     s.console.print("\nSymbol File:     %s", options.symbols_path.c_str());
   }
@@ -259,7 +260,7 @@ int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_option
   if (!guard_memory(s.console, [&] { return make_work_file(s, files); }).value_or(false)) {
     return files.failed();
   }
-  s.header_requested = false;
+  s.header.requested = false;
   ListingScope listing(s, !options.listing_path.empty());
 
   if (gnu_options != nullptr) {
@@ -324,7 +325,7 @@ bool read_definitions(AsmState& s, const Options& options, bool gnu_syntax,
       return false;
     }
     gnu_options.origin = static_cast<uint64_t>(origin);
-    if (!gnu_syntax) s.start_location = static_cast<int32_t>(static_cast<uint32_t>(origin));
+    if (!gnu_syntax) s.run.start_location = static_cast<int32_t>(static_cast<uint32_t>(origin));
   }
   for (const std::string& definition : options.definitions) {
     const size_t equals = definition.find('=');
@@ -339,7 +340,7 @@ bool read_definitions(AsmState& s, const Options& options, bool gnu_syntax,
     if (gnu_syntax) {
       gnu_options.definitions.emplace_back(name, value);
     } else {
-      s.definitions.emplace_back(name, definition.substr(equals + 1));
+      s.run.definitions.emplace_back(name, definition.substr(equals + 1));
     }
   }
   return true;

@@ -279,7 +279,7 @@ Status Assembler::run() {
     text = std::string(kept.view().substr(start));
     kept.release();
   } else {
-    const std::string* loaded = source_text(s_.source_path);
+    const std::string* loaded = source_text(s_.run.source_path);
     if (loaded == nullptr) {
       s_.console.write("\nFile not found/readable!");
       return ST_FAIL;
@@ -287,18 +287,18 @@ Status Assembler::run() {
     text = *loaded;
   }
   start_pass(1);
-  walk_text(text, s_.source_path, 0);
+  walk_text(text, s_.run.source_path, 0);
   if (errors_ > 0) return ST_FAIL;
   // Pass 1's sizes stand; pass 2 fills the same offsets.
   std::vector<uint64_t> sizes = pos_;
   for (size_t i = 0; i < sections_.size(); ++i) sections_[i].size = sizes[i];
   const uint64_t end = lay_out(sections_, options_.origin);
   start_pass(2);
-  walk_text(text, s_.source_path, 0);
+  walk_text(text, s_.run.source_path, 0);
   for (size_t i = 0; i < sections_.size() && errors_ == 0; ++i) {
     if (pos_[i] != sizes[i]) {
       Stmt at;
-      at.file = s_.source_path;
+      at.file = s_.run.source_path;
       error(at, "section `" + sections_[i].name + "' changed its size between the passes");
     }
   }
@@ -313,21 +313,21 @@ Status Assembler::run() {
   std::sort(order.begin(), order.end(),
             [](const Section* a, const Section* b) { return a->address < b->address; });
   // The body file is the run's own: an input of that name would be lost.
-  const std::vector<std::string> body_file = {s_.body_path};
+  const std::vector<std::string> body_file = {s_.run.body_path};
   if (const std::string* clash = output_naming_input(s_.files, body_file)) {
     s_.console.print("\nOutput file >%s< is also an input of this run!", clash->c_str());
     s_.console.write("\nBuild Aborted!\n");
     return ST_FAIL;
   }
-  if (!s_.output.open(s_.body_path)) {
-    s_.console.write_error(s_.source_path + ": Error: can't open " + s_.body_path +
+  if (!s_.out.stream.open(s_.run.body_path)) {
+    s_.console.write_error(s_.run.source_path + ": Error: can't open " + s_.run.body_path +
                            " for writing: " + std::strerror(errno) + "\n");
     return ST_FAIL;
   }
-  s_.location = static_cast<int32_t>(static_cast<uint32_t>(options_.origin));
-  s_.bytes_written = 0;
-  s_.big_endian = true;
-  s_.have_pending_byte = false;
+  s_.out.location = static_cast<int32_t>(static_cast<uint32_t>(options_.origin));
+  s_.out.bytes_written = 0;
+  s_.out.big_endian = true;
+  s_.out.have_pending_byte = false;
   uint64_t at = options_.origin;
   Status status = ST_OK;
   for (const Section* sec : order) {
@@ -339,15 +339,15 @@ Status Assembler::run() {
     at = sec->address + sec->size;
   }
   if (status != ST_FAIL && end > at) status = emit_fill(s_, 0, static_cast<uint32_t>(end - at), true, 0);
-  const uint64_t body = end - options_.origin + (s_.header_requested ? 64 : 0);
+  const uint64_t body = end - options_.origin + (s_.header.requested ? 64 : 0);
   if (status != ST_FAIL && wantsize_ > body) {
     status = emit_fill(s_, 0, static_cast<uint32_t>(wantsize_ - body), true, 0);
   }
-  if (!s_.output.close() && status != ST_FAIL) {
+  if (!s_.out.stream.close() && status != ST_FAIL) {
     s_.console.write("\nWrite Error!");
     status = ST_FAIL;
   }
-  if (status == ST_FAIL) delete_file(s_.body_path);
+  if (status == ST_FAIL) delete_file(s_.run.body_path);
   return status;
 }
 
@@ -359,7 +359,7 @@ void Assembler::message(const Stmt& st, const char* kind, const std::string& tex
   if (!reported_.insert(line).second) return;
   if (!heading_printed_) {
     heading_printed_ = true;
-    s_.console.write_error(s_.source_path + ": Assembler messages:\n");
+    s_.console.write_error(s_.run.source_path + ": Assembler messages:\n");
   }
   s_.console.write_error(line);
 }
@@ -983,7 +983,7 @@ void Assembler::dir_header(const Stmt& st, const Token*, size_t n) {
   }
   if (header_seen_ && pass_ == 1) warning(st, ".v64header given more than once");
   header_seen_ = true;
-  s_.header_requested = true;
+  s_.header.requested = true;
 }
 
 // .romname "NAME", .romid "ID", .manufacturer "M", .romcountry "C": the
@@ -1002,14 +1002,15 @@ void Assembler::dir_header_field(const Stmt& st, const Token* t, size_t n) {
   }
   if (!header_seen_ && pass_ == 1) warning(st, directive + " without .v64header: no header is written");
   if (directive == ".romname") {
-    s_.rom_name.fill(0);
-    std::memcpy(s_.rom_name.data(), value.data(), value.size());
+    s_.header.rom_name.fill(0);
+    std::memcpy(s_.header.rom_name.data(), value.data(), value.size());
   } else if (directive == ".romid") {
-    s_.rom_id = {static_cast<uint8_t>(value[0]), static_cast<uint8_t>(value.size() > 1 ? value[1] : 0)};
+    s_.header.rom_id = {static_cast<uint8_t>(value[0]),
+                        static_cast<uint8_t>(value.size() > 1 ? value[1] : 0)};
   } else if (directive == ".manufacturer") {
-    s_.manufacturer_id = static_cast<uint8_t>(value[0]);
+    s_.header.manufacturer_id = static_cast<uint8_t>(value[0]);
   } else {
-    s_.country_id = static_cast<uint8_t>(value[0]);
+    s_.header.country_id = static_cast<uint8_t>(value[0]);
   }
 }
 

@@ -18,9 +18,9 @@ struct GnuOptions {
   std::vector<std::pair<std::string, int64_t>> definitions;
 };
 
-// Assembles the source of s.source_path (its text kept in s.source_text when
+// Assembles the source of s.run.source_path (its text kept in s.source_text when
 // the work file was made from it) and writes the image's body into
-// s.body_path through s.output, from the origin on. Diagnostics go to the
+// s.run.body_path through s.out.stream, from the origin on. Diagnostics go to the
 // console's error channel as "FILE:LINE: Error: TEXT"; every error of the run
 // is reported. ST_OK, or ST_FAIL with no body written.
 Status assemble(AsmState& s, const GnuOptions& options);

@@ -1,7 +1,7 @@
 // GNU's macro instructions as data. Each mnemonic has a row that says which
 // family expands it and with which instruction-table rows: the fixed
 // sequences (move, neg, abs, mul, ...) list their steps and where each
-// operand of a step comes from, as the larger language's pseudo-instructions
+// operand of a step comes from, as the extended language's pseudo-instructions
 // do; the families with choices (loading a constant, comparing branches,
 // ALU instructions with an immediate, loads and stores of an address) name
 // the rows they choose among. Constants are loaded the way GNU loads them:
@@ -25,7 +25,7 @@ constexpr int ZERO_REG = 0;
 constexpr int AT_REG = 1;
 
 // The row of a mnemonic of the table: the default language's, else one that
-// only the larger language has.
+// only the extended language has.
 int row_of(const char* mnemonic) {
   const int row = find_insn(mnemonic);
   return row >= 0 ? row : find_extended_insn(mnemonic);

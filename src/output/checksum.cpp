@@ -117,7 +117,7 @@ HeaderChecksum compute_checksum(const uint8_t* image, int chip) {
 }
 
 std::string checksum_refusal(const AsmState& s, int64_t image_size) {
-  if (!s.header_requested) {
+  if (!s.header.requested) {
     return "--checksum needs a cartridge header: add .v64header to the source!";
   }
   if (image_size < static_cast<int64_t>(CHECKSUM_IMAGE_SIZE)) {
@@ -129,13 +129,13 @@ std::string checksum_refusal(const AsmState& s, int64_t image_size) {
 
 Status fill_image_checksum(AsmState& s) {
   std::vector<uint8_t> image;
-  if (!read_file(s.image_path, image) || image.size() < CHECKSUM_IMAGE_SIZE) {
-    s.console.print("\nImage file >%s< could not be read back!", s.image_path.c_str());
+  if (!read_file(s.run.image_path, image) || image.size() < CHECKSUM_IMAGE_SIZE) {
+    s.console.print("\nImage file >%s< could not be read back!", s.run.image_path.c_str());
     return ST_FAIL;
   }
   // The header went out in the order in force at the end of pass 3; a reader
   // of the image takes that order for the whole file.
-  const bool swapped = !s.big_endian;
+  const bool swapped = !s.out.big_endian;
   std::vector<uint8_t> ordered(image.begin(), image.begin() + CHECKSUM_IMAGE_SIZE);
   if (swapped) exchange_pairs(ordered.data(), ordered.size());
 
@@ -154,7 +154,7 @@ Status fill_image_checksum(AsmState& s) {
   std::copy(words, words + sizeof words, image.begin() + CHECKSUM_OFFSET);
 
   WriteStream out;
-  if (!open_output(s, s.image_path, out)) return ST_FAIL;
+  if (!open_output(s, s.run.image_path, out)) return ST_FAIL;
   const bool written = out.write(image.data(), image.size());
   if (!out.close() || !written) {
     s.console.write("\nWrite Error!");

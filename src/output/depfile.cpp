@@ -36,5 +36,5 @@ std::string depfile_text(const std::string& target, const std::vector<InputFile>
 }
 
 Status write_depfile(AsmState& s, const std::string& path) {
-  return write_output_text(s, path, depfile_text(s.image_path, s.files.inputs));
+  return write_output_text(s, path, depfile_text(s.run.image_path, s.files.inputs));
 }

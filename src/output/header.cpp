@@ -18,31 +18,31 @@ struct HeaderField {
   size_t longest;
 };
 
-const HeaderField kRomName = {
+const HeaderField ROM_NAME = {
     "Warning: .romname without header declaration in line %ld! No Header written!",
     "Invalid RomName in line %ld!", "RomName too long in line %ld!", ROM_NAME_SIZE};
-const HeaderField kManufacturer = {
+const HeaderField MANUFACTURER = {
     "Warning: .manufacturer without header declaration in line %ld! No Header written!",
     "Invalid Manufacturer ID in line %ld!", "Manufacturer ID too long in line %ld!", 1};
-const HeaderField kCountry = {
+const HeaderField COUNTRY = {
     "Warning: .romcountry without header declaration in line %ld! No Header written!",
     "Invalid Country ID in line %ld!", "Country ID too long in line %ld!", 1};
-const HeaderField kRomId = {
+const HeaderField ROM_ID = {
     "Warning: .romid without header declaration in line %ld! No Header written!",
     "Invalid RomId in line %ld!", "RomId too long in line %ld!", 2};
 
 // Reads and checks the value of a header directive; the value is left in
-// s.token. ST_OK, or ST_FAIL after a diagnostic.
+// s.scan.token. ST_OK, or ST_FAIL after a diagnostic.
 Status read_value(AsmState& s, const HeaderField& field) {
-  if (!s.header_requested) {
-    diagnose(s, field.warning, static_cast<long>(s.line_number));
+  if (!s.header.requested) {
+    diagnose(s, field.warning, static_cast<long>(s.scan.line_number));
   }
-  Token token = next_token(s, s.token);
+  Token token = next_token(s, s.scan.token);
   if (token != TK_WORD && token != TK_STRING) {
     return diagnose(s, field.invalid, static_cast<long>(statement_line(s, token)));
   }
-  if (std::strlen(s.token) > field.longest)
-    return diagnose(s, field.too_long, static_cast<long>(s.line_number));
+  if (std::strlen(s.scan.token) > field.longest)
+    return diagnose(s, field.too_long, static_cast<long>(s.scan.line_number));
   return ST_OK;
 }
 
@@ -51,7 +51,8 @@ Status end_of_statement(AsmState& s) {
   char rest[TOKEN_SIZE];
   Token token = next_token(s, rest);
   if (token == TK_EOL || token == TK_EOF) return ST_OK;
-  return diagnose(s, "Error in line %ld : Too much parameters!", static_cast<long>(s.line_number));
+  return diagnose(s, "Error in line %ld : Too much parameters!",
+                  static_cast<long>(s.scan.line_number));
 }
 
 // Copies the body file into the image; false when a byte could not be
@@ -68,27 +69,27 @@ bool copy_body(ReadStream& body, WriteStream& image) {
 }  // namespace
 
 Status dir_romname(AsmState& s) {
-  if (read_value(s, kRomName) == ST_FAIL) return ST_FAIL;
-  s.rom_name.fill(0);
-  std::memcpy(s.rom_name.data(), s.token, std::strlen(s.token));
+  if (read_value(s, ROM_NAME) == ST_FAIL) return ST_FAIL;
+  s.header.rom_name.fill(0);
+  std::memcpy(s.header.rom_name.data(), s.scan.token, std::strlen(s.scan.token));
   return end_of_statement(s);
 }
 
 Status dir_manufacturer(AsmState& s) {
-  if (read_value(s, kManufacturer) == ST_FAIL) return ST_FAIL;
-  s.manufacturer_id = static_cast<uint8_t>(s.token[0]);
+  if (read_value(s, MANUFACTURER) == ST_FAIL) return ST_FAIL;
+  s.header.manufacturer_id = static_cast<uint8_t>(s.scan.token[0]);
   return end_of_statement(s);
 }
 
 Status dir_romcountry(AsmState& s) {
-  if (read_value(s, kCountry) == ST_FAIL) return ST_FAIL;
-  s.country_id = static_cast<uint8_t>(s.token[0]);
+  if (read_value(s, COUNTRY) == ST_FAIL) return ST_FAIL;
+  s.header.country_id = static_cast<uint8_t>(s.scan.token[0]);
   return end_of_statement(s);
 }
 
 Status dir_romid(AsmState& s) {
-  if (read_value(s, kRomId) == ST_FAIL) return ST_FAIL;
-  s.rom_id = {static_cast<uint8_t>(s.token[0]), static_cast<uint8_t>(s.token[1])};
+  if (read_value(s, ROM_ID) == ST_FAIL) return ST_FAIL;
+  s.header.rom_id = {static_cast<uint8_t>(s.scan.token[0]), static_cast<uint8_t>(s.scan.token[1])};
   return end_of_statement(s);
 }
 
@@ -101,27 +102,27 @@ std::array<uint8_t, HEADER_SIZE> header_bytes(const AsmState& s) {
       0xFF, 0xFF, 0xFF, 0xFF,  // checksums, not computed
       0xFF, 0xFF, 0xFF, 0xFF,
   };
-  std::memcpy(&h[0x20], s.rom_name.data(), ROM_NAME_SIZE);
-  h[0x3B] = s.manufacturer_id;
-  h[0x3C] = s.rom_id[0];
-  h[0x3D] = s.rom_id[1];
-  h[0x3E] = s.country_id;
+  std::memcpy(&h[0x20], s.header.rom_name.data(), ROM_NAME_SIZE);
+  h[0x3B] = s.header.manufacturer_id;
+  h[0x3C] = s.header.rom_id[0];
+  h[0x3D] = s.header.rom_id[1];
+  h[0x3E] = s.header.country_id;
   return h;
 }
 
 Status finish_image(AsmState& s) {
-  s.have_pending_byte = false;
+  s.out.have_pending_byte = false;
   ReadStream body;
-  if (!body.open(s.body_path)) return ST_FAIL;
+  if (!body.open(s.run.body_path)) return ST_FAIL;
   // An image path that names the body file would empty the body before it
   // is copied; such an image cannot be created.
-  if (same_file(s.image_path, s.body_path)) return ST_FAIL;
+  if (same_file(s.run.image_path, s.run.body_path)) return ST_FAIL;
   // A rebuilt image is written over the last one, which the system may
   // still be saving, rather than emptied first, which would wait for that.
   WriteStream image;
-  if (!image.open_over(s.image_path)) return ST_FAIL;
-  note_output(s.files, s.image_path);
-  if (s.header_requested) {
+  if (!image.open_over(s.run.image_path)) return ST_FAIL;
+  note_output(s.files, s.run.image_path);
+  if (s.header.requested) {
     s.console.write("\nBuilding Header...");
     for (uint8_t byte : header_bytes(s)) {
       if (write_header_byte(s, byte, image) == ST_FAIL) return ST_FAIL;
@@ -136,6 +137,6 @@ Status finish_image(AsmState& s) {
     if (!body.failed()) s.console.write("\nWrite Error!");
     return ST_FAIL;
   }
-  delete_file(s.body_path);
+  delete_file(s.run.body_path);
   return ST_OK;
 }

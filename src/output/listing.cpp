@@ -236,7 +236,7 @@ Status write_listing(AsmState& s, const Listing& listing, const std::string& pat
   WriteStream out;
   if (!open_output(s, path, out)) return ST_FAIL;
   Sink sink(out);
-  const bool written = Walker(listing, s.source_path, s.spliced_markers, sink).walk();
+  const bool written = Walker(listing, s.run.source_path, s.scan.spliced_markers, sink).walk();
   if (!out.close() || !written) {
     s.console.write("\nWrite Error!");
     return ST_FAIL;

@@ -47,6 +47,6 @@ struct Listing final : PassObserver {
   void walked(std::string_view walked_text) override { text.assign(walked_text); }
 };
 
-// Writes the listing of this run, its main source named s.source_path.
+// Writes the listing of this run, its main source named s.run.source_path.
 // ST_OK, or ST_FAIL after a message.
 Status write_listing(AsmState& s, const Listing& listing, const std::string& path);

@@ -24,8 +24,8 @@ void add_rows(const SymbolTable& table, std::vector<SymbolLine>& lines) {
 
 std::string symbol_file_text(const AsmState& s) {
   std::vector<SymbolLine> lines;
-  add_rows(s.labels, lines);
-  add_rows(s.constants, lines);
+  add_rows(s.symbols.labels, lines);
+  add_rows(s.symbols.constants, lines);
   std::stable_sort(lines.begin(), lines.end(),
                    [](const SymbolLine& a, const SymbolLine& b) { return a.value < b.value; });
   std::string text;

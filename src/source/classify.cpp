@@ -53,11 +53,11 @@ Token read_equ_candidate(AsmState& s, bool& equ) {
   char candidate[TOKEN_SIZE];
   const Token status = next_token(s, candidate);
   equ = (status == TK_WORD || status == TK_STRING) && std::strcmp(candidate, "equ") == 0;
-  if (status == TK_EOF) s.at_eof = true;
+  if (status == TK_EOF) s.scan.at_eof = true;
   return status;
 }
 
-// The kind that the larger language gives a first word that the default
+// The kind that the extended language gives a first word that the default
 // language knows neither as a mnemonic nor as a keyword, or SK_UNKNOWN.
 StatementKind extended_kind(const char* token) {
   if (find_extended_insn(token) >= 0) return SK_INSTRUCTION;
@@ -75,7 +75,7 @@ StatementKind classify_statement(AsmState& s, const char* token) {
     StatementKind kind = find_keyword(word);
     if (kind != SK_UNKNOWN) return kind;
   }
-  // The equ test comes before the larger language's words, so that `b equ 5`
+  // The equ test comes before the extended language's words, so that `b equ 5`
   // still defines a constant; the token it read is read again by the
   // statement of such a word.
   const ScanPosition after_word = scan_position(s);

@@ -3,8 +3,8 @@
 //
 // The sweep keeps the work text in one buffer. What lies before the last
 // point where the text may still be cut is final and goes out to the work
-// file; the part not yet scanned lies at the end of the buffer with free room
-// before it. An included file is placed into that room directly in front of
+// file; the part not yet scanned lies at the end of the buffer with free space
+// before it. An included file is placed into that space directly in front of
 // the rest of the text, so the scanner always sees one contiguous text and
 // goes on at the inserted marker: nested includes expand first, and each
 // byte is scanned, copied and written a bounded number of times.
@@ -22,9 +22,9 @@
 #include "source/classify.h"
 #include "source/scanner.h"
 
-size_t include_room(size_t size) {
-  // Included text uses the room up for good, and running out of it moves
-  // the rest of the text; room that is never used costs no memory.
+size_t include_reserve(size_t size) {
+  // Included text uses the reserve up for good, and running out of it moves
+  // the rest of the text; reserve that is never used costs no memory.
   constexpr size_t MIN_ROOM = 4096;
   constexpr size_t MAX_ROOM = size_t{64} << 20;
   return std::clamp<size_t>(size / 4, MIN_ROOM, MAX_ROOM);
@@ -52,7 +52,7 @@ class Sweep {
  public:
   // Reads the work file; false after read_whole_file has said why not. The
   // text is read some way into the buffer, so that an include file near its
-  // beginning finds room in front of the rest without moving it.
+  // beginning finds space in front of the rest without moving it.
   bool load(AsmState& s) {
     // The text that the work file was just made of needs no reading; it
     // holds no NUL, or the copy would have failed.
@@ -61,12 +61,12 @@ class Sweep {
       return true;
     }
     const int64_t size = file_size(s.work_file.path()).value_or(0);
-    const size_t room = include_room(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!read_whole_file(s, s.work_file.path(), store_, room)) return false;
-    text_ = room;
-    unwritten_ = room;
+    const size_t reserve = include_reserve(size > 0 ? static_cast<size_t>(size) : 0);
+    if (!read_whole_file(s, s.work_file.path(), store_, reserve)) return false;
+    text_ = reserve;
+    unwritten_ = reserve;
     // The scanner ends the text at its first NUL, and so does every rewrite.
-    const void* nul = std::memchr(store_.data() + room, '\0', store_.size() - room);
+    const void* nul = std::memchr(store_.data() + reserve, '\0', store_.size() - reserve);
     if (nul) store_.resize(static_cast<size_t>(static_cast<const char*>(nul) - store_.data()));
     return true;
   }
@@ -81,44 +81,46 @@ class Sweep {
   // its last statement ends in the include file, as every other one does.
   Status splice(AsmState& s, const char* p0, const std::string& included) {
     size_t cut = static_cast<size_t>(p0 - store_.data());
-    size_t rest = static_cast<size_t>(s.cursor - store_.data());
-    settle_returns(s, p0);
+    size_t rest = static_cast<size_t>(s.scan.cursor - store_.data());
+    place_returns(s, p0);
     if (!open_out(s)) return ST_FAIL;
     expanded_ = true;
     if (!write_out(s, cut)) return ST_FAIL;
     const bool line_feed = !included.empty() && included.back() != '\n';
     size_t need = included.size() + 2 + (line_feed ? 1 : 0);
     if (rest - made_ < need) {
-      if (!make_room(rest, need)) {
+      if (!make_space(rest, need)) {
         report_no_memory(s.console);
         return ST_FAIL;
       }
     }
     size_t start = rest - need;
     char* bytes = store_.data();
-    bytes[start] = static_cast<char>(s.next_include_marker & 0xFF);
-    ++s.next_include_marker;
+    bytes[start] = static_cast<char>(s.scan.next_include_marker & 0xFF);
+    ++s.scan.next_include_marker;
     std::memcpy(bytes + start + 1, included.data(), included.size());
     if (line_feed) bytes[rest - 2] = '\n';
     bytes[rest - 1] = static_cast<char>(MARK_RETURN);
     unwritten_ = start;
     // The include marker's offset is final, as is all text before it.
-    s.text_origin = reinterpret_cast<uintptr_t>(bytes + start) - made_;
-    s.text_end = end();
-    insert_sorted(s.spliced_markers, made_);
-    insert_sorted(s.pending_returns, static_cast<uint64_t>(s.text_end - (bytes + rest - 1)));
+    s.scan.text_origin = reinterpret_cast<uintptr_t>(bytes + start) - made_;
+    s.scan.text_end = end();
+    insert_sorted(s.scan.spliced_markers, made_);
+    insert_sorted(s.scan.pending_returns,
+                  static_cast<uint64_t>(s.scan.text_end - (bytes + rest - 1)));
     set_cursor_padded(s, bytes + start);
     return ST_OK;
   }
 
   // The return markers in front of `before` (or all of them) get their
   // offsets, which no later splice changes.
-  void settle_returns(AsmState& s, const char* before) {
-    std::vector<uint64_t>& pending = s.pending_returns;
+  void place_returns(AsmState& s, const char* before) {
+    std::vector<uint64_t>& pending = s.scan.pending_returns;
     while (!pending.empty()) {
-      const char* marker = s.text_end - pending.back();
+      const char* marker = s.scan.text_end - pending.back();
       if (before != nullptr && marker >= before) break;
-      insert_sorted(s.spliced_markers, reinterpret_cast<uintptr_t>(marker) - s.text_origin);
+      insert_sorted(s.scan.spliced_markers,
+                    reinterpret_cast<uintptr_t>(marker) - s.scan.text_origin);
       pending.pop_back();
     }
   }
@@ -126,11 +128,11 @@ class Sweep {
   // Ends the sweep: the rest of the text goes out and the work file is
   // closed. With nothing expanded the work file is left as it was. The text
   // is written into it only where a failed sweep leaves it behind; else the
-  // room it has been given serves, and the text is held.
+  // reserved space it has been given serves, and the text is held.
   Status finish(AsmState& s, Status status) {
-    settle_returns(s, nullptr);
+    place_returns(s, nullptr);
     if (!out_.is_open()) {
-      // Where the copy has given the work file room only, a failed sweep
+      // Where the copy has given the work file reserved space only, a failed sweep
       // writes the text into it.
       if (status == ST_FAIL) {
         s.work_file.fill_with(s, std::string_view(store_.data() + text_, store_.size() - text_));
@@ -146,7 +148,7 @@ class Sweep {
       s.console.write("\nWrite Error!");
       ok = false;
     }
-    s.work_file.rewritten(ok && out_.holds_room());
+    s.work_file.rewritten(ok && out_.holds_reserved_space());
     return ok ? status : ST_FAIL;
   }
 
@@ -163,13 +165,13 @@ class Sweep {
  private:
   // Opens the work file for the text from its first byte on, unless it is
   // open already. It is written over rather than emptied, so that its pages
-  // (or the room reserved for them) serve again; a file of its own is only
-  // given room, the buffer holding the text.
+  // (or the space reserved for them) serve again; a file of its own is only
+  // given reserved space, the buffer holding the text.
   bool open_out(AsmState& s) {
     if (out_.is_open()) return true;
     if (!open_for_rewriting(s, s.work_file.path(), out_)) return false;
     // A work file seen under another name too is given the bytes.
-    if (is_sole_file(s.work_file.path())) out_.give_room_only(store_);
+    if (is_sole_file(s.work_file.path())) out_.reserve_space_only(store_);
     return true;
   }
 
@@ -192,10 +194,10 @@ class Sweep {
   }
 
   // Moves the rest of the text, from offset `rest` to the end, to the end of
-  // a larger buffer with at least `need` bytes of room between it and the
+  // a larger buffer with at least `need` bytes of free space between it and the
   // text written; `rest` becomes its new offset. The buffer grows by a
   // quarter at least, so a run of includes moves the rest only a few times.
-  bool make_room(size_t& rest, size_t need) {
+  bool make_space(size_t& rest, size_t need) {
     const size_t size = store_.size();
     const size_t tail = size - rest;
     const size_t grown = size + std::max(need - (rest - made_), size / 4);
@@ -243,18 +245,18 @@ constexpr size_t SHORT_LINE_LIMIT = TOKEN_SIZE - 1;
 
 // Passes over whole lines, from the cursor on, that pass 1 leaves as they
 // are: lines with no ".include", no quote, no marker byte and no
-// room for a token longer than a token buffer. Their words may be read and
+// space for a token longer than a token buffer. Their words may be read and
 // classified in any grouping, none of them is an include directive and no
 // token of theirs fails, so only the line count moves. Stops at the first
 // line that must be scanned, or at the last line when it has no line feed;
 // returns the end of that line, before which no lines are passed over again.
 const char* skip_unchanged_lines(AsmState& s) {
-  const char* line = s.cursor;
+  const char* line = s.scan.cursor;
   const char* p = line;
   int32_t lines = 0;
   const char* stop = nullptr;  // where a line that must be scanned was seen
 #if defined(__SSE2__)
-  if (s.text_padded) {
+  if (s.scan.text_padded) {
     uint64_t include_word;
     std::memcpy(&include_word, ".include", 8);
     // Sixty-four bytes at a time; the padding after the terminator covers
@@ -299,8 +301,8 @@ const char* skip_unchanged_lines(AsmState& s) {
   }
 #endif
   if (stop == nullptr) stop = line;
-  s.cursor = line;
-  s.line_number += lines;
+  s.scan.cursor = line;
+  s.scan.line_number += lines;
   const char* end = stop;
   while (*end != '\n' && *end != '\0') ++end;
   return end;
@@ -331,24 +333,25 @@ bool read_include(AsmState& s, const char* name, std::string& bytes) {
 // Expands the directive whose `.include` word began at p0: reads the quoted
 // name and splices the named file into the text.
 Status expand_directive(AsmState& s, Sweep& sweep, const char* p0, std::string& included) {
-  if (next_token(s, s.token) != TK_STRING) return ST_FAIL;
-  if (s.next_include_marker > MARK_INCLUDE_LAST) {
+  if (next_token(s, s.scan.token) != TK_STRING) return ST_FAIL;
+  if (s.scan.next_include_marker > MARK_INCLUDE_LAST) {
     return diagnose(s, "Error in line %ld : Too many include files!",
-                    static_cast<long>(s.line_number));
+                    static_cast<long>(s.scan.line_number));
   }
   // The directive's line, where the text after the include file goes on.
-  s.include_origins[s.next_include_marker - MARK_INCLUDE_BASE] = {s.include_index, s.line_number};
-  s.console.print("\nInclude File: %s", s.token);
-  if (!read_include(s, s.token, included)) {
-    s.console.print("\nCould not open include file >%s<!", s.token);
+  s.scan.include_origins[s.scan.next_include_marker - MARK_INCLUDE_BASE] = {s.scan.include_index,
+                                                                            s.scan.line_number};
+  s.console.print("\nInclude File: %s", s.scan.token);
+  if (!read_include(s, s.scan.token, included)) {
+    s.console.print("\nCould not open include file >%s<!", s.scan.token);
     return ST_FAIL;
   }
   if (std::memchr(included.data(), '\0', included.size())) {
-    s.console.print("\nFile >%s< contains a NUL byte!", s.token);
+    s.console.print("\nFile >%s< contains a NUL byte!", s.scan.token);
     return ST_FAIL;
   }
   if (sweep.splice(s, p0, included) == ST_FAIL) return ST_FAIL;
-  if (s.observer) s.observer->include(s.token);
+  if (s.observer) s.observer->include(s.scan.token);
   return ST_OK;
 }
 
@@ -365,24 +368,24 @@ const char* directive_start(const AsmState& s, const char* p0, const char* word)
 // finished with the result.
 Status sweep_text(AsmState& s, Sweep& sweep) {
   set_cursor_padded(s, sweep.text());
-  s.text_origin = reinterpret_cast<uintptr_t>(sweep.text());
-  s.text_end = sweep.end();
-  s.spliced_markers.clear();
-  s.pending_returns.clear();
-  s.line_number = 1;
-  s.include_index = 0;
+  s.scan.text_origin = reinterpret_cast<uintptr_t>(sweep.text());
+  s.scan.text_end = sweep.end();
+  s.scan.spliced_markers.clear();
+  s.scan.pending_returns.clear();
+  s.scan.line_number = 1;
+  s.scan.include_index = 0;
   std::string included;
   // Lines are passed over again once the cursor has left this one.
   const char* skipped_to = nullptr;
   for (;;) {
-    if (skipped_to == nullptr || s.cursor > skipped_to) skipped_to = skip_unchanged_lines(s);
+    if (skipped_to == nullptr || s.scan.cursor > skipped_to) skipped_to = skip_unchanged_lines(s);
     const char* p0 = get_cursor(s);
-    Token token = next_token(s, s.token);
+    Token token = next_token(s, s.scan.token);
     if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_OK;
     if (token != TK_WORD) continue;
-    const char* const word = s.cursor - std::strlen(s.token);
-    if (classify_statement(s, s.token) != SK_INCLUDE) continue;
+    const char* const word = s.scan.cursor - std::strlen(s.scan.token);
+    if (classify_statement(s, s.scan.token) != SK_INCLUDE) continue;
     if (expand_directive(s, sweep, directive_start(s, p0, word), included) == ST_FAIL) {
       return ST_FAIL;
     }
@@ -393,9 +396,9 @@ Status sweep_text(AsmState& s, Sweep& sweep) {
 }  // namespace
 
 Status expand_includes(AsmState& s) {
-  s.big_endian = true;
-  s.next_include_marker = MARK_INCLUDE_BASE;
-  s.at_eof = false;
+  s.out.big_endian = true;
+  s.scan.next_include_marker = MARK_INCLUDE_BASE;
+  s.scan.at_eof = false;
   Sweep sweep;
   if (!guard_memory(s.console, [&] { return sweep.load(s); }).value_or(false)) return ST_FAIL;
   // A sweep that runs out of memory stops between two expansions, and the
@@ -403,7 +406,7 @@ Status expand_includes(AsmState& s) {
   const Status swept = guard_memory(s.console, [&] { return sweep_text(s, sweep); }).value_or(ST_FAIL);
   const Status status =
       guard_memory(s.console, [&] { return sweep.finish(s, swept); }).value_or(ST_FAIL);
-  // The text is the work file's, or the one that the room in the work file
+  // The text is the work file's, or the one that the reserved space in the work file
   // stands for, and the next pass need not read it again.
   s.work_file.hand_on(sweep.take(), status != ST_FAIL);
   return status;

@@ -76,12 +76,13 @@ constexpr bool HAVE_BLOCKS = false;
 // and line of the include's directive, whose rest follows it.
 inline void apply_marker(AsmState& s, uint8_t byte) {
   if (byte != MARK_RETURN) {
-    s.include_index = byte;
-    s.line_number = 1;
-  } else if (s.include_index >= MARK_INCLUDE_BASE) {
-    const AsmState::IncludeOrigin& origin = s.include_origins[s.include_index - MARK_INCLUDE_BASE];
-    s.include_index = origin.file;
-    s.line_number = origin.line;
+    s.scan.include_index = byte;
+    s.scan.line_number = 1;
+  } else if (s.scan.include_index >= MARK_INCLUDE_BASE) {
+    const ScanState::IncludeOrigin& origin =
+        s.scan.include_origins[s.scan.include_index - MARK_INCLUDE_BASE];
+    s.scan.include_index = origin.file;
+    s.scan.line_number = origin.line;
   }
 }
 
@@ -113,14 +114,14 @@ inline bool pass_marker(AsmState& s, const char*& p) {
 // The next line feed at or after p, or the terminating NUL.
 inline const char* line_end(const AsmState& s, const char* p) {
 #if defined(__SSE2__)
-  if (s.text_padded) return find_first<line_stop_bits>(p);
+  if (s.scan.text_padded) return find_first<line_stop_bits>(p);
 #endif
   return p + std::strcspn(p, "\n");
 }
 
 // Reports a token longer than a token buffer holds.
 Token token_too_long(AsmState& s) {
-  diagnose(s, "Error in line %ld : Token too long!", static_cast<long>(s.line_number));
+  diagnose(s, "Error in line %ld : Token too long!", static_cast<long>(s.scan.line_number));
   return TK_FAIL;
 }
 
@@ -128,12 +129,12 @@ Token token_too_long(AsmState& s) {
 // moves past the line feed, or stays on the terminator.
 inline Token end_of_line(AsmState& s, const char* p) {
   if (*p == '\0') {
-    s.cursor = p;
-    s.at_eof = true;
+    s.scan.cursor = p;
+    s.scan.at_eof = true;
     return TK_EOF;
   }
-  s.cursor = p + 1;
-  ++s.line_number;
+  s.scan.cursor = p + 1;
+  ++s.scan.line_number;
   return TK_EOL;
 }
 
@@ -149,14 +150,14 @@ Token read_word(AsmState& s, const char* p, char* buf) {
   while (in_word(s, p)) {
     if (length == TOKEN_SIZE - 1) {
       while (in_word(s, p)) ++p;
-      s.cursor = p;
+      s.scan.cursor = p;
       buf[0] = '\0';
       return token_too_long(s);
     }
     buf[length++] = *p++;
   }
   buf[length] = '\0';
-  s.cursor = p;
+  s.scan.cursor = p;
   return TK_WORD;
 }
 
@@ -182,7 +183,7 @@ Token read_word_blocks(AsmState& s, const char* p, char* buf) {
   }
   p += length;
   if (ordinary_high_byte(s, p)) return read_word(s, start, buf);
-  s.cursor = p;
+  s.scan.cursor = p;
   if (length > static_cast<size_t>(TOKEN_SIZE) - 1) {
     buf[0] = '\0';
     return token_too_long(s);
@@ -199,7 +200,7 @@ Token read_string(AsmState& s, const char* p, char* buf) {
   if (*p != '\0' && *p != '\n') {
     ++p;
 #if defined(__SSE2__)
-    if (s.text_padded) {
+    if (s.scan.text_padded) {
       p = find_first<string_stop_bits>(p);
     } else {
       while (!STRING_STOPS[byte_at(p)]) ++p;
@@ -209,17 +210,17 @@ Token read_string(AsmState& s, const char* p, char* buf) {
 #endif
   }
   if (*p == '\0') {
-    s.cursor = p;
+    s.scan.cursor = p;
     diagnose(s, "Unexpected file-end found!");
     return TK_FAIL;
   }
   if (*p == '\n') {
-    s.cursor = p;
-    diagnose(s, "Newline in constant in line %ld!", static_cast<long>(s.line_number));
+    s.scan.cursor = p;
+    diagnose(s, "Newline in constant in line %ld!", static_cast<long>(s.scan.line_number));
     return TK_FAIL;
   }
   size_t length = static_cast<size_t>(p - start);
-  s.cursor = p + 1;
+  s.scan.cursor = p + 1;
   if (length >= static_cast<size_t>(TOKEN_SIZE)) {
     buf[0] = '\0';
     return token_too_long(s);
@@ -234,7 +235,7 @@ Token read_string(AsmState& s, const char* p, char* buf) {
 // passed over a block at a time, so the usual token, a word, is found
 // without a jump through the table of classes.
 Token next_token_blocks(AsmState& s, char* buf) {
-  const char* p = s.cursor;
+  const char* p = s.scan.cursor;
   for (;;) {
     p = skip_while<separator_bits>(p);
     const uint8_t byte = byte_at(p);
@@ -263,31 +264,32 @@ Token next_token_blocks(AsmState& s, char* buf) {
 }  // namespace
 
 void set_cursor(AsmState& s, const char* text) {
-  s.cursor = text;
-  s.text_padded = false;
+  s.scan.cursor = text;
+  s.scan.text_padded = false;
 }
 
 void set_cursor_padded(AsmState& s, const char* text) {
-  s.cursor = text;
-  s.text_padded = HAVE_BLOCKS;
+  s.scan.cursor = text;
+  s.scan.text_padded = HAVE_BLOCKS;
 }
 
-const char* get_cursor(const AsmState& s) { return s.cursor; }
+const char* get_cursor(const AsmState& s) { return s.scan.cursor; }
 
 bool is_spliced_marker(const AsmState& s, const char* p) {
-  const uint64_t offset = reinterpret_cast<uintptr_t>(p) - s.text_origin;
-  if (std::binary_search(s.spliced_markers.begin(), s.spliced_markers.end(), offset)) return true;
-  if (s.pending_returns.empty() || p >= s.text_end) return false;
-  const auto distance = static_cast<uint64_t>(s.text_end - p);
-  return std::binary_search(s.pending_returns.begin(), s.pending_returns.end(), distance);
+  const uint64_t offset = reinterpret_cast<uintptr_t>(p) - s.scan.text_origin;
+  if (std::binary_search(s.scan.spliced_markers.begin(), s.scan.spliced_markers.end(), offset))
+    return true;
+  if (s.scan.pending_returns.empty() || p >= s.scan.text_end) return false;
+  const auto distance = static_cast<uint64_t>(s.scan.text_end - p);
+  return std::binary_search(s.scan.pending_returns.begin(), s.scan.pending_returns.end(), distance);
 }
 
 Token next_token(AsmState& s, char* buf) {
-  if (s.at_eof) return TK_EOF;
+  if (s.scan.at_eof) return TK_EOF;
 #if defined(__SSE2__)
-  if (s.text_padded) return next_token_blocks(s, buf);
+  if (s.scan.text_padded) return next_token_blocks(s, buf);
 #endif
-  const char* p = s.cursor;
+  const char* p = s.scan.cursor;
   for (;;) {
     uint8_t byte = byte_at(p);
     switch (BYTE_CLASS[byte]) {
@@ -337,8 +339,8 @@ inline bool take_words(const char* p, uint64_t in_words, int end, LineStatement&
 
 bool look_ahead_statement(const AsmState& s, LineStatement& statement) {
 #if defined(__SSE2__)
-  if (!s.text_padded || s.at_eof) return false;
-  const char* p = s.cursor;
+  if (!s.scan.text_padded || s.scan.at_eof) return false;
+  const char* p = s.scan.cursor;
   // Up to four blocks, to the first byte that is neither in a word nor a
   // separator; it must end the line.
   uint64_t words = 0;
@@ -372,13 +374,13 @@ Token end_statement_line(AsmState& s, const char* stop) {
   return *stop == ';' ? read_comment(s, stop + 1) : end_of_line(s, stop);
 }
 
-void skip_line(AsmState& s) { s.cursor = line_end(s, s.cursor); }
+void skip_line(AsmState& s) { s.scan.cursor = line_end(s, s.scan.cursor); }
 
 void print_location_prefix(AsmState& s) {
-  if (s.include_index == 0) {
-    s.console.print("\n%s: ", s.source_path.c_str());
+  if (s.scan.include_index == 0) {
+    s.console.print("\n%s: ", s.run.source_path.c_str());
   } else {
-    s.console.print("\n%d.Include-File: ", s.include_index - (MARK_INCLUDE_BASE - 1));
+    s.console.print("\n%d.Include-File: ", s.scan.include_index - (MARK_INCLUDE_BASE - 1));
   }
 }
 

@@ -20,7 +20,7 @@ void set_cursor_padded(AsmState& s, const char* text);
 // The current cursor position.
 const char* get_cursor(const AsmState& s);
 // Whether the byte at p is a marker that pass 1 spliced in (at an offset of
-// s.spliced_markers from s.text_origin, or one of s.pending_returns); no
+// s.scan.spliced_markers from s.scan.text_origin, or one of s.scan.pending_returns); no
 // other byte is a marker.
 bool is_spliced_marker(const AsmState& s, const char* p);
 // Reads one token into buf (TOKEN_SIZE bytes). Returns TK_WORD, TK_STRING,
@@ -54,7 +54,7 @@ inline void take_statement_word(AsmState& s, const char* word, size_t length, ch
   std::memcpy(buf, word, 16);
   if (length >= 16) std::memcpy(buf + 16, word + 16, 48);
   buf[length] = '\0';
-  s.cursor = word + length;
+  s.scan.cursor = word + length;
 }
 inline void take_statement_word(AsmState& s, const LineStatement& statement, int i, char* buf) {
   take_statement_word(s, statement.word(i), statement.length[i], buf);
@@ -73,13 +73,13 @@ struct ScanPosition {
   bool at_eof = false;
 };
 inline ScanPosition scan_position(const AsmState& s) {
-  return {s.cursor, s.line_number, s.include_index, s.at_eof};
+  return {s.scan.cursor, s.scan.line_number, s.scan.include_index, s.scan.at_eof};
 }
 inline void return_to(AsmState& s, const ScanPosition& position) {
-  s.cursor = position.cursor;
-  s.line_number = position.line_number;
-  s.include_index = position.include_index;
-  s.at_eof = position.at_eof;
+  s.scan.cursor = position.cursor;
+  s.scan.line_number = position.line_number;
+  s.scan.include_index = position.include_index;
+  s.scan.at_eof = position.at_eof;
 }
 // Prints "\n<source>: " or "\n<n>.Include-File: " for the text under the cursor.
 void print_location_prefix(AsmState& s);
@@ -90,5 +90,5 @@ Status diagnose(AsmState& s, const char* format, ...) __attribute__((format(prin
 // The line that a statement's diagnostic names: once the statement's line
 // end has been read (`token` is TK_EOL), the line before the cursor's.
 inline int32_t statement_line(const AsmState& s, Token token) {
-  return token == TK_EOL ? s.line_number - 1 : s.line_number;
+  return token == TK_EOL ? s.scan.line_number - 1 : s.scan.line_number;
 }

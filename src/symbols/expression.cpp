@@ -255,7 +255,7 @@ size_t read_run(const AsmState& s, const char* text, size_t i, size_t length, bo
 // before it reports the earlier division by zero).
 bool number_or_name(const AsmState& s, const char* text, size_t length, int32_t& value) {
   const bool negate = length > 0 && text[0] == '-';
-  if (negate && s.div_zero_seen) return false;
+  if (negate && s.symbols.div_zero_seen) return false;
   const size_t first = negate ? 1 : 0;
   ExprToken token;
   if (first >= length || read_run(s, text, first, length, true, token) != length) return false;
@@ -422,7 +422,7 @@ int32_t evaluate_tokens(Evaluation& e, int first, int last, bool is_operand) {
   if (is_operand && e.div_zero_seen) {
     if (e.report) {
       diagnose(*e.report, "Divison by zero error BEFORE line %ld! ;)",
-               static_cast<long>(e.report->line_number));
+               static_cast<long>(e.report->scan.line_number));
     }
     return 0;
   }
@@ -453,7 +453,7 @@ bool evaluate_number_or_name(const AsmState& s, const char* text, size_t length,
 
 bool evaluate_as_written(const AsmState& s, const char* text, size_t length, int32_t& value) {
   // Once a division by zero has been seen every operator reports it.
-  if (s.div_zero_seen) return false;
+  if (s.symbols.div_zero_seen) return false;
   ExprToken tokens[MAX_WRITTEN_TOKENS];
   int count = 0;
   if (!read_tokens(s, text, length, true, tokens, MAX_WRITTEN_TOKENS, count)) return false;
@@ -476,26 +476,26 @@ std::optional<int32_t> evaluate_compound(AsmState& s, const char* text, size_t l
   ExprStatus status = EX_OK;
   if (read_tokens(s, text, length, true, written, MAX_WRITTEN_TOKENS, count)) {
     // The tokens as written are those of the text with its names replaced.
-    Evaluation e{written, text, count, static_cast<int>(length), &s, s.div_zero_seen};
+    Evaluation e{written, text, count, static_cast<int>(length), &s, s.symbols.div_zero_seen};
     value = evaluate_tokens(e, 0, count - 1, false);
-    s.div_zero_seen = e.div_zero_seen;
+    s.symbols.div_zero_seen = e.div_zero_seen;
     status = e.status;
   } else {
-    std::string& sub = s.substituted;
+    std::string& sub = s.symbols.substituted;
     if (substitute_symbols(s, text, sub) == ST_FAIL) return std::nullopt;
     const int sub_length = static_cast<int>(sub.size());
     status = check_expression(sub.c_str(), sub_length);
     if (status == EX_OK) {
       std::vector<ExprToken> tokens(sub.size());
       read_tokens(s, sub.c_str(), sub.size(), false, tokens.data(), sub_length, count);
-      Evaluation e{tokens.data(), sub.c_str(), count, sub_length, &s, s.div_zero_seen};
+      Evaluation e{tokens.data(), sub.c_str(), count, sub_length, &s, s.symbols.div_zero_seen};
       value = evaluate_tokens(e, 0, count - 1, false);
-      s.div_zero_seen = e.div_zero_seen;
+      s.symbols.div_zero_seen = e.div_zero_seen;
       status = e.status;
     }
   }
 
-  long line = static_cast<long>(s.line_number);
+  long line = static_cast<long>(s.scan.line_number);
   switch (status) {
     case EX_OK:
       return value;
@@ -523,7 +523,7 @@ Status substitute_symbols(AsmState& s, const char* text, std::string& out) {
     while (is_name_char(*p)) ++p;
     size_t length = static_cast<size_t>(p - run);
     if (length > MAX_NAME_RUN) {
-      return diagnose(s, "Syntax Error in line %ld!", static_cast<long>(s.line_number));
+      return diagnose(s, "Syntax Error in line %ld!", static_cast<long>(s.scan.line_number));
     }
     int32_t value;
     if (find_symbol(s, std::string_view(run, length), value)) {

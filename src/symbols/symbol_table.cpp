@@ -32,36 +32,37 @@ const SymbolEntry* find_row(const SymbolTable& table, std::string_view name) {
 }  // namespace
 
 bool is_label(const AsmState& s, std::string_view name) {
-  return find_row(s.labels, name) != nullptr;
+  return find_row(s.symbols.labels, name) != nullptr;
 }
 
 bool is_constant(const AsmState& s, std::string_view name) {
-  return find_row(s.constants, name) != nullptr;
+  return find_row(s.symbols.constants, name) != nullptr;
 }
 
 int32_t label_value(const AsmState& s, std::string_view name) {
-  const SymbolEntry* row = find_row(s.labels, name);
+  const SymbolEntry* row = find_row(s.symbols.labels, name);
   return row ? row->value : 0;
 }
 
 bool find_symbol_indexed(const AsmState& s, std::string_view name, bool constant, bool label,
                          int32_t& value) {
-  const uint32_t hash = s.labels.index.hash(name);  // the constants' too: one key
-  const SymbolEntry* row = constant ? find_indexed(s.constants, name, hash) : nullptr;
-  if (!row && label) row = find_indexed(s.labels, name, hash);
+  const uint32_t hash = s.symbols.labels.index.hash(name);  // the constants' too: one key
+  const SymbolEntry* row = constant ? find_indexed(s.symbols.constants, name, hash) : nullptr;
+  if (!row && label) row = find_indexed(s.symbols.labels, name, hash);
   if (!row) return false;
   value = row->value;
   return true;
 }
 
 bool has_symbol(const AsmState& s, std::string_view name) {
-  if (!s.constants.index.may_hold(name) && !s.labels.index.may_hold(name)) return false;
-  const uint32_t hash = s.labels.index.hash(name);  // the constants' too: one key
-  return find_row(s.labels, name, hash) || find_row(s.constants, name, hash);
+  if (!s.symbols.constants.index.may_hold(name) && !s.symbols.labels.index.may_hold(name))
+    return false;
+  const uint32_t hash = s.symbols.labels.index.hash(name);  // the constants' too: one key
+  return find_row(s.symbols.labels, name, hash) || find_row(s.symbols.constants, name, hash);
 }
 
 void clear_symbols(AsmState& s) {
-  for (SymbolTable* table : {&s.labels, &s.constants}) {
+  for (SymbolTable* table : {&s.symbols.labels, &s.symbols.constants}) {
     table->entries.clear();
     table->index.clear();
     table->register_like = false;
@@ -90,19 +91,19 @@ Status add_label(AsmState& s, char* token, int32_t value) {
   std::string_view name(token, length > 0 ? length - 1 : 0);
   if (is_constant(s, name)) return ST_DUPLICATE;
   if (is_label(s, name)) return ST_DUPLICATE;
-  if (table_full(s, s.labels)) return ST_FAIL;
-  append_symbol(s.labels, name, value);
+  if (table_full(s, s.symbols.labels)) return ST_FAIL;
+  append_symbol(s.symbols.labels, name, value);
   return ST_DONE;
 }
 
 Status report_definition(AsmState& s, Status status, const char* full_message) {
   if (status != ST_FAIL && status != ST_DUPLICATE) return ST_DONE;
-  const long line = static_cast<long>(s.line_number);
+  const long line = static_cast<long>(s.scan.line_number);
   if (status == ST_FAIL) return diagnose(s, "Error in line %ld : %s", line, full_message);
-  return diagnose(s, "Error in line %ld : Symbol >%s< defined more than once!", line, s.token);
+  return diagnose(s, "Error in line %ld : Symbol >%s< defined more than once!", line, s.scan.token);
 }
 
 Status define_label(AsmState& s) {
-  Status status = add_label(s, s.token, s.location);
+  Status status = add_label(s, s.scan.token, s.out.location);
   return report_definition(s, status, "Unable to create label entry!");
 }

@@ -43,9 +43,9 @@ class Instruction : public testing::Test {
   void SetUp() override {
     path_ = testing::TempDir() + "encoder_" + std::to_string(::getpid()) + "_" +
             testing::UnitTest::GetInstance()->current_test_info()->name();
-    append_symbol(t.s.labels, "L", AT + 8);
-    append_symbol(t.s.labels, "self", AT);
-    append_symbol(t.s.labels, "far", AT + 4 + 32768);
+    append_symbol(t.s.symbols.labels, "L", AT + 8);
+    append_symbol(t.s.symbols.labels, "self", AT);
+    append_symbol(t.s.symbols.labels, "far", AT + 4 + 32768);
   }
   void TearDown() override { std::remove(path_.c_str()); }
 
@@ -53,10 +53,10 @@ class Instruction : public testing::Test {
   // as the pass loop does before it calls a handler.
   void start(const std::string& text, int32_t location = AT) {
     t.load(text);
-    t.s.line_number = LINE;
-    t.s.location = location;
+    t.s.scan.line_number = LINE;
+    t.s.out.location = location;
     t.s.console.clear_captured();
-    ASSERT_EQ(next_token(t.s, t.s.token), TK_WORD);
+    ASSERT_EQ(next_token(t.s, t.s.scan.token), TK_WORD);
   }
 
   Status size(const std::string& text, int32_t location = AT) {
@@ -69,14 +69,14 @@ class Instruction : public testing::Test {
   // Encodes the statement into a fresh body file; `body` holds what reached it.
   Status encode(const std::string& text, int32_t location = AT) {
     start(text, location);
-    EXPECT_TRUE(t.s.output.open(path_));
+    EXPECT_TRUE(t.s.out.stream.open(path_));
     uint32_t word = 0;
     Status status = encode_instruction(t.s, word);
     if (status != ST_FAIL &&
-        emit_word(t.s, static_cast<int32_t>(word), true, t.s.line_number) == ST_FAIL) {
+        emit_word(t.s, static_cast<int32_t>(word), true, t.s.scan.line_number) == ST_FAIL) {
       status = ST_FAIL;
     }
-    EXPECT_TRUE(t.s.output.close());
+    EXPECT_TRUE(t.s.out.stream.close());
     std::ifstream in(path_, std::ios::binary);
     body = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return status;
@@ -93,7 +93,7 @@ struct WordCase {
   uint32_t word;
 };
 
-const WordCase kWordCases[] = {
+const WordCase WORD_CASES[] = {
     {"add", "add r1,r2,r3\n", 0x00430820},
     {"add with blanks", "add r1 r2 r3\n", 0x00430820},
     {"add with quoted operand", "add \"r1\",r2,r3\n", 0x00430820},
@@ -130,15 +130,15 @@ const WordCase kWordCases[] = {
 };
 
 TEST_F(Instruction, SizesAndEncodes) {
-  for (const auto& c : kWordCases) {
+  for (const auto& c : WORD_CASES) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(size(c.text), ST_DONE);
-    EXPECT_EQ(t.s.location, AT + 4);
+    EXPECT_EQ(t.s.out.location, AT + 4);
     EXPECT_EQ(t.out(), "");
 
     ASSERT_EQ(encode(c.text), ST_DONE);
     EXPECT_EQ(body, word_bytes(c.word));
-    EXPECT_EQ(t.s.location, AT + 4);
+    EXPECT_EQ(t.s.out.location, AT + 4);
     EXPECT_EQ(t.out(), "");
     // Exactly the operands are read: the end of the line is left for the loop.
     char rest[TOKEN_SIZE];
@@ -154,34 +154,34 @@ struct FailCase {
   const char* out;
 };
 
-const std::string kPrefix = "\ntest.asm: ";
-const char* const kTooFew = "\ntest.asm: Error in line 7 : Too few parameters!";
-const char* const kTooMany = "\ntest.asm: Error in line 7 : Too many parameters!";
-const char* const kOdd = "\ntest.asm: Error in line 7 : Word on word-odd address. Use .align4!";
+const std::string PREFIX = "\ntest.asm: ";
+const char* const TOO_FEW = "\ntest.asm: Error in line 7 : Too few parameters!";
+const char* const TOO_MANY = "\ntest.asm: Error in line 7 : Too many parameters!";
+const char* const ODD = "\ntest.asm: Error in line 7 : Word on word-odd address. Use .align4!";
 
-const FailCase kSizeFailures[] = {
-    {"too few", "add r1,r2\n", AT, kTooFew},
-    {"too few with comment", "add r1,r2 ; comment\n", AT, kTooFew},
-    {"too few at the end of the text", "add r1,r2", AT, kTooFew},
-    {"break without code", "break\n", AT, kTooFew},
-    {"too many", "add r1,r2,r3,r4\n", AT, kTooMany},
-    {"nop with operand", "nop r1\n", AT, kTooMany},
-    {"a string counts as an operand", "nop \"x\"\n", AT, kTooMany},
+const FailCase SIZE_FAILURES[] = {
+    {"too few", "add r1,r2\n", AT, TOO_FEW},
+    {"too few with comment", "add r1,r2 ; comment\n", AT, TOO_FEW},
+    {"too few at the end of the text", "add r1,r2", AT, TOO_FEW},
+    {"break without code", "break\n", AT, TOO_FEW},
+    {"too many", "add r1,r2,r3,r4\n", AT, TOO_MANY},
+    {"nop with operand", "nop r1\n", AT, TOO_MANY},
+    {"a string counts as an operand", "nop \"x\"\n", AT, TOO_MANY},
     {"scanner failure only", "add r1,r2,\"r3\n", AT, "\ntest.asm: Newline in constant in line 7!"},
     {"operand of 256 characters", "add r1,r2," + pad("", 256, "3") + "\n", AT,
      "\ntest.asm: Error in line 7 : Token too long!"},
-    {"odd location", "nop\n", AT + 1, kOdd},
-    {"half-word location with comment", "add r1,r2,r3 ; c\n", AT + 2, kOdd},
-    {"odd location at the end of the text", "nop", AT + 3, kOdd},
-    {"odd location, comment ends the text", "nop ; c", AT + 3, kOdd},
+    {"odd location", "nop\n", AT + 1, ODD},
+    {"half-word location with comment", "add r1,r2,r3 ; c\n", AT + 2, ODD},
+    {"odd location at the end of the text", "nop", AT + 3, ODD},
+    {"odd location, comment ends the text", "nop ; c", AT + 3, ODD},
 };
 
 TEST_F(Instruction, SizeFailures) {
-  for (const auto& c : kSizeFailures) {
+  for (const auto& c : SIZE_FAILURES) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(size(c.text, c.location), ST_FAIL);
     EXPECT_EQ(t.out(), c.out);
-    EXPECT_EQ(t.s.location, c.location);
+    EXPECT_EQ(t.s.out.location, c.location);
   }
 }
 
@@ -192,7 +192,7 @@ TEST_F(Instruction, ShortFormsEndingTheTextNameTheirLine) {
   for (const char* text : {"syscall", "jalr r5", "teq r1,r2 ; c", "break\n"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(size(text, AT + 3), ST_FAIL);
-    EXPECT_EQ(t.out(), kOdd);
+    EXPECT_EQ(t.out(), ODD);
   }
 }
 
@@ -204,33 +204,33 @@ struct EncodeFailCase {
   const char* next;  // the token the scanner gives after the failure
 };
 
-const EncodeFailCase kEncodeFailures[] = {
+const EncodeFailCase ENCODE_FAILURES[] = {
     {"third register", "add r1,r2,r99\n", AT,
-     kPrefix + "Error in line 7 : Par3 >r99< not of required size/type", "\n"},
+     PREFIX + "Error in line 7 : Par3 >r99< not of required size/type", "\n"},
     {"first register, later ones unread", "add r32,r2,r3\n", AT,
-     kPrefix + "Error in line 7 : Par1 >r32< not of required size/type", "r2"},
+     PREFIX + "Error in line 7 : Par1 >r32< not of required size/type", "r2"},
     {"quoted text shown without quotes", "add r1,r2,\"r99\"\n", AT,
-     kPrefix + "Error in line 7 : Par3 >r99< not of required size/type", "\n"},
+     PREFIX + "Error in line 7 : Par3 >r99< not of required size/type", "\n"},
     {"prefix shown as written", "addi r1,r2,#70000\n", AT,
-     kPrefix + "Error in line 7 : Par3 >#70000< not of required size/type", "\n"},
+     PREFIX + "Error in line 7 : Par3 >#70000< not of required size/type", "\n"},
     {"memory operand", "lw r1,8(r32)\n", AT,
-     kPrefix + "Error in line 7 : Par2 >8(r32)< not of required size/type", "\n"},
+     PREFIX + "Error in line 7 : Par2 >8(r32)< not of required size/type", "\n"},
     {"branch out of reach", "beq r1,r2,far\n", AT,
-     kPrefix + "Error in line 7 : Par3 >far< not of required size/type", "\n"},
+     PREFIX + "Error in line 7 : Par3 >far< not of required size/type", "\n"},
     {"evaluator speaks first", "add r1,r2,(1+2\n", AT,
-     kPrefix + "Parathensis Error in line 7!" + kPrefix +
+     PREFIX + "Parathensis Error in line 7!" + PREFIX +
          "Error in line 7 : Par3 >(1+2< not of required size/type", "\n"},
-    {"line ends early", "add r1,r2\n", AT, kTooFew, ""},
+    {"line ends early", "add r1,r2\n", AT, TOO_FEW, ""},
     {"text ends early", "add r1,r2", AT, "", ""},
-    {"odd location", "nop\n", AT + 2, kOdd, "\n"},
+    {"odd location", "nop\n", AT + 2, ODD, "\n"},
 };
 
 TEST_F(Instruction, EncodeFailures) {
-  for (const auto& c : kEncodeFailures) {
+  for (const auto& c : ENCODE_FAILURES) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(encode(c.text, c.location), ST_FAIL);
     EXPECT_EQ(t.out(), c.out);
-    EXPECT_EQ(t.s.location, c.location);
+    EXPECT_EQ(t.s.out.location, c.location);
     EXPECT_EQ(body, Bytes{});
     char rest[TOKEN_SIZE];
     Token after = next_token(t.s, rest);
@@ -246,25 +246,25 @@ TEST_F(Instruction, EncodeFailures) {
 TEST_F(Instruction, WordNeverComesFromSymbols) {
   // The filled pattern of each statement, as a name: a constant so named
   // must not change the word.
-  append_symbol(t.s.constants, "00000000000000000000000000000000", 5);
-  append_symbol(t.s.constants, "00000000010000110000100000100000", 0);
+  append_symbol(t.s.symbols.constants, "00000000000000000000000000000000", 5);
+  append_symbol(t.s.symbols.constants, "00000000010000110000100000100000", 0);
   ASSERT_EQ(encode("nop\n"), ST_DONE);
   EXPECT_EQ(body, word_bytes(0));
   ASSERT_EQ(encode("add r1,r2,r3\n"), ST_DONE);
   EXPECT_EQ(body, word_bytes(0x00430820));
 }
 
-// Statements of the larger language: its own mnemonics, and the forms of
+// Statements of the extended language: its own mnemonics, and the forms of
 // default mnemonics with fewer operands, which the default language refuses.
 struct ExtendedCase {
   const char* name;
   std::string text;
   std::optional<uint32_t> word;  // nullopt: sizing fails with `out`
   std::string out;
-  std::string without = kTooFew;  // what sizing prints without --extended
+  std::string without = TOO_FEW;  // what sizing prints without --extended
 };
 
-const ExtendedCase kExtendedCases[] = {
+const ExtendedCase EXTENDED_CASES[] = {
     {"syscall without code", "syscall\n", 0x0000000C, ""},
     {"syscall at the end of the text", "syscall", 0x0000000C, ""},
     {"break without code, a comment after it", "break ; c\n", 0x0000000D, ""},
@@ -276,15 +276,15 @@ const ExtendedCase kExtendedCases[] = {
     {"add.s", "add.s f1,f3,f5\n", 0x46051840, "", ""},
     {"round.w.s, nine letters", "round.w.s f1,f3\n", 0x4600184C, "", ""},
     {"c.ngle.d", "c.ngle.d f31,f0\n", 0x4620F839, "", ""},
-    {"teq with one register", "teq r1\n", std::nullopt, kTooFew},
-    {"jalr with three registers", "jalr r1,r2,r3\n", std::nullopt, kTooMany, kTooMany},
-    {"syscall with two codes", "syscall 1,2\n", std::nullopt, kTooMany, kTooMany},
-    {"add.s with two registers", "add.s f1,f2\n", std::nullopt, kTooFew, ""},
-    {"c.eq.s with three registers", "c.eq.s f1,f2,f3\n", std::nullopt, kTooMany, ""},
+    {"teq with one register", "teq r1\n", std::nullopt, TOO_FEW},
+    {"jalr with three registers", "jalr r1,r2,r3\n", std::nullopt, TOO_MANY, TOO_MANY},
+    {"syscall with two codes", "syscall 1,2\n", std::nullopt, TOO_MANY, TOO_MANY},
+    {"add.s with two registers", "add.s f1,f2\n", std::nullopt, TOO_FEW, ""},
+    {"c.eq.s with three registers", "c.eq.s f1,f2,f3\n", std::nullopt, TOO_MANY, ""},
 };
 
-TEST_F(Instruction, LargerLanguageSizesAndEncodes) {
-  for (const auto& c : kExtendedCases) {
+TEST_F(Instruction, ExtendedLanguageSizesAndEncodes) {
+  for (const auto& c : EXTENDED_CASES) {
     SCOPED_TRACE(c.name);
     t.s.extended = false;
     if (!c.without.empty()) {
@@ -298,7 +298,7 @@ TEST_F(Instruction, LargerLanguageSizesAndEncodes) {
       continue;
     }
     ASSERT_EQ(size(c.text), ST_DONE) << t.out();
-    EXPECT_EQ(t.s.location, AT + 4);
+    EXPECT_EQ(t.s.out.location, AT + 4);
     ASSERT_EQ(encode(c.text), ST_DONE) << t.out();
     EXPECT_EQ(body, word_bytes(*c.word));
     EXPECT_EQ(t.out(), "");
@@ -310,12 +310,12 @@ TEST_F(Instruction, LargerLanguageSizesAndEncodes) {
   }
 }
 
-TEST_F(Instruction, LargerLanguageNamesTheBadOperand) {
+TEST_F(Instruction, ExtendedLanguageNamesTheBadOperand) {
   t.s.extended = true;
   EXPECT_EQ(encode("add.s f1,f32,f3\n"), ST_FAIL);
-  EXPECT_EQ(t.out(), kPrefix + "Error in line 7 : Par2 >f32< not of required size/type");
+  EXPECT_EQ(t.out(), PREFIX + "Error in line 7 : Par2 >f32< not of required size/type");
   EXPECT_EQ(encode("teq r1,f2\n"), ST_FAIL);
-  EXPECT_EQ(t.out(), kPrefix + "Error in line 7 : Par2 >f2< not of required size/type");
+  EXPECT_EQ(t.out(), PREFIX + "Error in line 7 : Par2 >f2< not of required size/type");
 }
 
 struct FillCase {
@@ -326,7 +326,7 @@ struct FillCase {
   const char* result;
 };
 
-const FillCase kFillCases[] = {
+const FillCase FILL_CASES[] = {
     {"minus one fills the field with ones", "%0000000000000000aaaaaaaaaaaaaaaa", 'a', -1,
      "%00000000000000001111111111111111"},
     {"bits beyond the field are dropped", "%0000000000000000aaaaaaaaaaaaaaaa", 'a', 0x12345,
@@ -344,7 +344,7 @@ const FillCase kFillCases[] = {
 };
 
 TEST(FillField, WritesTheValueIntoItsLetters) {
-  for (const auto& c : kFillCases) {
+  for (const auto& c : FILL_CASES) {
     SCOPED_TRACE(c.name);
     char text[34];
     std::strcpy(text, c.text);
@@ -358,7 +358,7 @@ TEST(FillField, FilledTextReadsAsBinary) {
   EXPECT_EQ(read_pattern_word("%00000000010000110000100000100000"), 0x00430820u);
 }
 
-const int32_t kFieldValues[] = {0,          1,          -1,         5,          31,
+const int32_t FIELD_VALUES[] = {0,          1,          -1,         5,          31,
                                 32,         -32768,     0xFFFF,     0x12345678, INT32_MIN,
                                 INT32_MAX,  0x3FFFFFF,  0x55555555, -0x2AAAAAAB};
 
@@ -384,14 +384,15 @@ uint32_t layout_word(const char* pattern, const int32_t (&lower)[3], const int32
 }
 
 TEST(PatternLayout, AgreesWithFillFieldOnEveryRow) {
-  const int n = static_cast<int>(std::size(kFieldValues));
+  const int n = static_cast<int>(std::size(FIELD_VALUES));
   for (int row = 0; row < INSN_ROWS; ++row) {
     const char* pattern = insn_rows()[row].pattern;
     SCOPED_TRACE(insn_rows()[row].mnemonic);
     for (int k = 0; k < n; ++k) {
-      const int32_t lower[3] = {kFieldValues[k], kFieldValues[(k + 1) % n], kFieldValues[(k + 2) % n]};
-      const int32_t upper[3] = {kFieldValues[(k + 3) % n], kFieldValues[(k + 4) % n],
-                                kFieldValues[(k + 5) % n]};
+      const int32_t lower[3] = {FIELD_VALUES[k], FIELD_VALUES[(k + 1) % n],
+                                FIELD_VALUES[(k + 2) % n]};
+      const int32_t upper[3] = {FIELD_VALUES[(k + 3) % n], FIELD_VALUES[(k + 4) % n],
+                                FIELD_VALUES[(k + 5) % n]};
       ASSERT_EQ(layout_word(pattern, lower, upper), filled_word(pattern, lower, upper)) << k;
     }
   }
@@ -407,7 +408,7 @@ TEST(PatternLayout, AgreesWithFillFieldOnEdgeFields) {
   };
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
-    for (int32_t v : kFieldValues) {
+    for (int32_t v : FIELD_VALUES) {
       const int32_t lower[3] = {v, ~v, v ^ 0x0F0F};
       const int32_t upper[3] = {static_cast<int32_t>(0u - static_cast<uint32_t>(v)), v >> 3, v << 2};
       ASSERT_EQ(layout_word(pattern, lower, upper), filled_word(pattern, lower, upper)) << v;
@@ -439,7 +440,7 @@ std::vector<Sample> samples_of(int kind) {
   }
 }
 
-// The rows of the larger language are read with it, the others without.
+// The rows of the extended language are read with it, the others without.
 TEST_F(Instruction, EveryRowEncodesAsFillFieldFills) {
   for (int row = 0; row < INSN_ROWS; ++row) {
     const InsnEntry& entry = insn_rows()[row];
@@ -473,7 +474,7 @@ struct InPlaceCase {
   std::vector<std::string> operands;
 };
 
-const InPlaceCase kInPlaceCases[] = {
+const InPlaceCase IN_PLACE_CASES[] = {
     {"add", {"r1", "r2", "r3"}},      {"add", {"r1", "r2", "r99"}},
     {"add", {"r32", "r2", "r3"}},     {"addi", {"r1", "r2", "#70000"}},
     {"addi", {"r1", "r2", "L-self"}}, {"addi", {"r1", "r2", "(1+2"}},
@@ -486,7 +487,7 @@ const InPlaceCase kInPlaceCases[] = {
 };
 
 TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
-  for (const InPlaceCase& c : kInPlaceCases) {
+  for (const InPlaceCase& c : IN_PLACE_CASES) {
     std::string line = c.mnemonic;
     std::vector<uint8_t> starts;
     std::vector<uint8_t> lengths;
@@ -501,7 +502,7 @@ TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
     lengths.resize(3);
     uint32_t token_word = 0;
     start(line + " ; more,r5(r6)\n");
-    t.s.div_zero_seen = false;
+    t.s.symbols.div_zero_seen = false;
     const Status by_tokens = encode_instruction(t.s, token_word);
     const std::string token_out = t.out();
 
@@ -509,8 +510,8 @@ TEST_F(Instruction, OperandsWhereTheyStandEncodeAsTheirTokens) {
     const std::string padded = line + " ; more,r5(r6)\n" + std::string(64, '\0');
     uint32_t word = 0;
     start(line + "\n");
-    t.s.div_zero_seen = false;
-    const int row = find_insn(t.s.token);
+    t.s.symbols.div_zero_seen = false;
+    const int row = find_insn(t.s.scan.token);
     ASSERT_GE(row, 0);
     const Status in_place =
         encode_instruction_at(t.s, row, padded.data(), starts.data(), lengths.data(), word);

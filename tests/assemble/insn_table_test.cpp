@@ -154,7 +154,7 @@ TEST(InsnTable, IndexAgreesWithLinearSearch) {
   for (const std::string& text : texts) EXPECT_EQ(find_insn(text.c_str()), linear_find(text)) << '"' << text << '"';
 }
 
-// The search the larger language's lookup must agree with: the first row
+// The search the extended language's lookup must agree with: the first row
 // after the default ones whose mnemonic equals the text and is no default
 // mnemonic.
 int linear_find_extended(const std::string& text) {
@@ -166,7 +166,7 @@ int linear_find_extended(const std::string& text) {
 }
 
 // Each lookup finds its own language's rows only: the default one (and the
-// one-step word lookup) never a row of the larger language, whose mnemonics
+// one-step word lookup) never a row of the extended language, whose mnemonics
 // of up to nine characters the second index finds, for every mnemonic and
 // for texts one edit away from one.
 TEST(InsnTable, EachLanguageFindsItsOwnRows) {
@@ -190,7 +190,7 @@ TEST(InsnTable, EachLanguageFindsItsOwnRows) {
   EXPECT_EQ(find_extended_insn("syscall"), -1);
 }
 
-// The forms of a default mnemonic with fewer operands belong to the larger
+// The forms of a default mnemonic with fewer operands belong to the extended
 // language; each operand count finds its own row.
 TEST(InsnTable, FormsByOperandCount) {
   struct Case {

@@ -26,7 +26,7 @@ struct Parsed {
 };
 
 Parsed parsed(const OperandResult& result, const TestState& t) {
-  return {result.value, result.outcome, result.base, t.s.div_zero_seen, t.out()};
+  return {result.value, result.outcome, result.base, t.s.symbols.div_zero_seen, t.out()};
 }
 
 std::ostream& operator<<(std::ostream& os, const Parsed& p) {
@@ -35,12 +35,12 @@ std::ostream& operator<<(std::ostream& os, const Parsed& p) {
 }
 
 void define(TestState& t, bool decoys) {
-  append_symbol(t.s.labels, "loop", 0x120);
-  append_symbol(t.s.labels, "r13", 0x40);
-  append_symbol(t.s.constants, "7", 5);
-  append_symbol(t.s.constants, "size", 12);
-  append_symbol(t.s.constants, "#3", 9);
-  append_symbol(t.s.constants, "r9", 2);
+  append_symbol(t.s.symbols.labels, "loop", 0x120);
+  append_symbol(t.s.symbols.labels, "r13", 0x40);
+  append_symbol(t.s.symbols.constants, "7", 5);
+  append_symbol(t.s.symbols.constants, "size", 12);
+  append_symbol(t.s.symbols.constants, "#3", 9);
+  append_symbol(t.s.symbols.constants, "r9", 2);
   if (decoys) {
     // "\x7f" appears in no operand below, so no decoy is ever found. A name
     // of one character has no decoy; those keep their shortcuts both ways.
@@ -48,16 +48,16 @@ void define(TestState& t, bool decoys) {
       for (size_t length = 2; length <= 9; ++length) {
         std::string decoy(length, '\x7f');
         decoy[0] = first;
-        append_symbol(t.s.constants, decoy, 0);
+        append_symbol(t.s.symbols.constants, decoy, 0);
       }
     }
   }
-  t.s.location = 0x100;
+  t.s.out.location = 0x100;
 }
 
 Parsed parse(TestState& t, const std::string& text, OperandKind kind, bool flag) {
   t.s.console.clear_captured();
-  t.s.div_zero_seen = flag;
+  t.s.symbols.div_zero_seen = flag;
   return parsed(parse_operand(t.s, text.c_str(), kind), t);
 }
 
@@ -114,7 +114,7 @@ TEST(OperandShortcut, TextsWhereTheyStandAgreeWithTerminatedTexts) {
         define(terminated, false);
         // The text lies in a longer line, as in the work text.
         const std::string line = text + ", r1 ; more(r2)";
-        in_line.s.div_zero_seen = flag;
+        in_line.s.symbols.div_zero_seen = flag;
         const Parsed got =
             parsed(parse_operand(in_line.s, line.data(), text.size(), kind), in_line);
         EXPECT_EQ(got, parse(terminated, text, kind, flag))

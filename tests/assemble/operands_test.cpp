@@ -20,19 +20,19 @@ constexpr int32_t BRANCH_AT = 0x100;
 class Operand : public testing::Test {
  protected:
   void SetUp() override {
-    append_symbol(t.s.labels, "next", 0x108);
-    append_symbol(t.s.labels, "after", 0x104);
-    append_symbol(t.s.labels, "self", 0x100);
-    append_symbol(t.s.labels, "reach", 0x8103);
-    append_symbol(t.s.labels, "beyond", 0x8104);
-    append_symbol(t.s.labels, "back", 0x104 - 32768);
-    append_symbol(t.s.labels, "behind", 0x104 - 32769);
-    append_symbol(t.s.labels, "r2", 0x20);     // a label named like a register
-    append_symbol(t.s.constants, "r5", 3);     // a constant named like a register
-    append_symbol(t.s.constants, "#7", 9);     // never reachable by name in an expression
-    append_symbol(t.s.constants, "eight", 8);
-    append_symbol(t.s.constants, "base", 29);
-    t.s.location = BRANCH_AT;
+    append_symbol(t.s.symbols.labels, "next", 0x108);
+    append_symbol(t.s.symbols.labels, "after", 0x104);
+    append_symbol(t.s.symbols.labels, "self", 0x100);
+    append_symbol(t.s.symbols.labels, "reach", 0x8103);
+    append_symbol(t.s.symbols.labels, "beyond", 0x8104);
+    append_symbol(t.s.symbols.labels, "back", 0x104 - 32768);
+    append_symbol(t.s.symbols.labels, "behind", 0x104 - 32769);
+    append_symbol(t.s.symbols.labels, "r2", 0x20);  // a label named like a register
+    append_symbol(t.s.symbols.constants, "r5", 3);  // a constant named like a register
+    append_symbol(t.s.symbols.constants, "#7", 9);  // never reachable by name in an expression
+    append_symbol(t.s.symbols.constants, "eight", 8);
+    append_symbol(t.s.symbols.constants, "base", 29);
+    t.s.out.location = BRANCH_AT;
   }
 
   TestState t;
@@ -51,7 +51,7 @@ std::string pad(const std::string& head, size_t length, const std::string& tail)
   return text.append(tail);
 }
 
-const ValueCase kValueCases[] = {
+const ValueCase VALUE_CASES[] = {
     // Registers: an optional "r", 0..31.
     {"reg r0", OP_REGISTER, "r0", 0},
     {"reg 0", OP_REGISTER, "0", 0},
@@ -136,7 +136,7 @@ const ValueCase kValueCases[] = {
 };
 
 TEST_F(Operand, ValueByKind) {
-  for (const auto& c : kValueCases) {
+  for (const auto& c : VALUE_CASES) {
     SCOPED_TRACE(c.name);
     const OperandResult got = parse_operand(t.s, c.text.c_str(), c.kind);
     if (c.value) {
@@ -145,7 +145,7 @@ TEST_F(Operand, ValueByKind) {
     } else {
       EXPECT_EQ(got.outcome, OperandOutcome::Invalid);
     }
-    EXPECT_EQ(t.s.location, BRANCH_AT);
+    EXPECT_EQ(t.s.out.location, BRANCH_AT);
   }
   EXPECT_EQ(t.out(), "");
 }
@@ -158,7 +158,7 @@ struct MemoryCase {
   int16_t base;
 };
 
-const MemoryCase kMemoryCases[] = {
+const MemoryCase MEMORY_CASES[] = {
     {"negative offset", "-8(r29)", true, -8, 29},
     {"base without prefix", "8(29)", true, 8, 29},
     {"text after the base fails", "8(r29)xyz", false, 0, 0},
@@ -191,7 +191,7 @@ const MemoryCase kMemoryCases[] = {
 };
 
 TEST_F(Operand, MemoryOperandParts) {
-  for (const auto& c : kMemoryCases) {
+  for (const auto& c : MEMORY_CASES) {
     SCOPED_TRACE(c.name);
     const OperandResult got = parse_operand(t.s, c.text.c_str(), OP_BASE_OFFSET);
     if (c.good) {
@@ -207,7 +207,7 @@ TEST_F(Operand, MemoryOperandParts) {
 
 TEST_F(Operand, OnlyTheEvaluatorSpeaks) {
   // The evaluator's own diagnostic may come out; parse_operand adds nothing.
-  t.s.line_number = 4;
+  t.s.scan.line_number = 4;
   EXPECT_EQ(parse_operand(t.s, "(1+2", OP_REGISTER).outcome, OperandOutcome::Invalid);
   EXPECT_EQ(t.out(), "\ntest.asm: Parathensis Error in line 4!");
 }
@@ -219,8 +219,8 @@ TEST_F(Operand, AGoodOperandClearsAnEarlierFailure) {
   EXPECT_EQ(good.value, 9);
 }
 
-// A branch's reach in the default language and in the larger one, the
-// branch at 0x100: the larger one also takes multiples of four out to
+// A branch's reach in the default language and in the extended one, the
+// branch at 0x100: the extended one also takes multiples of four out to
 // -131072..131068 bytes, and nothing else beyond the default's range.
 TEST_F(Operand, BranchReachByLanguage) {
   struct Case {
@@ -229,11 +229,11 @@ TEST_F(Operand, BranchReachByLanguage) {
     std::optional<int32_t> extended;
   };
   const int32_t next = BRANCH_AT + 4;
-  append_symbol(t.s.labels, "far_reach", next + 131068);
-  append_symbol(t.s.labels, "far_beyond", next + 131072);
-  append_symbol(t.s.labels, "far_back", next - 131072);
-  append_symbol(t.s.labels, "far_behind", next - 131076);
-  append_symbol(t.s.labels, "odd_beyond", next + 32769);
+  append_symbol(t.s.symbols.labels, "far_reach", next + 131068);
+  append_symbol(t.s.symbols.labels, "far_beyond", next + 131072);
+  append_symbol(t.s.symbols.labels, "far_back", next - 131072);
+  append_symbol(t.s.symbols.labels, "far_behind", next - 131076);
+  append_symbol(t.s.symbols.labels, "odd_beyond", next + 32769);
   const Case cases[] = {
       {"reach", 8191, 8191},
       {"back", -8192, -8192},
@@ -272,7 +272,7 @@ TEST_F(Operand, BranchReachByLanguage) {
   EXPECT_EQ(t.out(), "");
 }
 
-// Any 32-bit value, with an optional "#": the address of .org in the larger
+// Any 32-bit value, with an optional "#": the address of .org in the extended
 // language.
 TEST_F(Operand, ValueKindTakesAll32Bits) {
   const std::pair<const char*, int32_t> cases[] = {
@@ -299,7 +299,7 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
     const char* text;
     int32_t value;
   };
-  append_symbol(t.s.labels, "top", INT32_MIN);
+  append_symbol(t.s.symbols.labels, "top", INT32_MIN);
   const Case cases[] = {
       {0x0F8, "next", 3},
       {0x110, "next", -3},
@@ -308,7 +308,7 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
-    t.s.location = c.location;
+    t.s.out.location = c.location;
     const OperandResult got = parse_operand(t.s, c.text, OP_RELATIVE);
     EXPECT_TRUE(got.ok());
     EXPECT_EQ(got.value, c.value);
@@ -317,10 +317,10 @@ TEST_F(Operand, BranchDistanceFollowsTheLocation) {
 
 }  // namespace
 
-// A settled operand is one whose every name is defined by now: it gives
+// A known operand is one whose every name is defined by now: it gives
 // what parse_operand gives, without a message; any other text is not
-// settled, also one that parse_operand would read as digits.
-TEST_F(Operand, SettledOperandsGiveTheirValueSilently) {
+// known, also one that parse_operand would read as digits.
+TEST_F(Operand, KnownOperandsGiveTheirValueSilently) {
   struct Case {
     const char* text;
     OperandKind kind;
@@ -342,14 +342,14 @@ TEST_F(Operand, SettledOperandsGiveTheirValueSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     int32_t value = 0;
-    const bool settled = settled_operand(t.s, c.text, std::strlen(c.text), c.kind, value);
-    EXPECT_EQ(settled, c.value.has_value());
-    if (!settled) continue;
+    const bool known = known_operand(t.s, c.text, std::strlen(c.text), c.kind, value);
+    EXPECT_EQ(known, c.value.has_value());
+    if (!known) continue;
     EXPECT_EQ(value, *c.value);
     EXPECT_EQ(parse_operand(t.s, c.text, c.kind).value, *c.value);
   }
   EXPECT_EQ(t.out(), "");
-  EXPECT_FALSE(t.s.div_zero_seen);
+  EXPECT_FALSE(t.s.symbols.div_zero_seen);
 }
 
 namespace {
@@ -369,7 +369,7 @@ struct RegisterNameCase {
 };
 
 // The ABI names of the general registers and their numbers.
-const std::pair<const char*, int32_t> kAbiNames[] = {
+const std::pair<const char*, int32_t> ABI_NAMES[] = {
     {"zero", 0}, {"at", 1},  {"v0", 2},  {"v1", 3},  {"a0", 4},  {"a1", 5},  {"a2", 6},
     {"a3", 7},   {"t0", 8},  {"t1", 9},  {"t2", 10}, {"t3", 11}, {"t4", 12}, {"t5", 13},
     {"t6", 14},  {"t7", 15}, {"s0", 16}, {"s1", 17}, {"s2", 18}, {"s3", 19}, {"s4", 20},
@@ -379,9 +379,9 @@ const std::pair<const char*, int32_t> kAbiNames[] = {
 
 std::vector<RegisterNameCase> register_name_cases() {
   std::vector<RegisterNameCase> cases;
-  for (const auto& [abi, number] : kAbiNames) {
+  for (const auto& [abi, number] : ABI_NAMES) {
     // The default language reads "ra" as the prefix r and a, the hex digit
-    // 10, and the larger language keeps that; "$ra" is r31.
+    // 10, and the extended language keeps that; "$ra" is r31.
     const bool ra = std::string(abi) == "ra";
     const std::optional<int32_t> without = ra ? std::optional(10) : std::nullopt;
     const std::optional<int32_t> with = ra ? std::optional(10) : std::optional(number);
@@ -449,8 +449,9 @@ TEST(RegisterNames, ByLanguageAndSymbols) {
       SCOPED_TRACE(c.name + (extended ? " (extended)" : ""));
       TestState t;
       t.s.extended = extended;
-      for (const auto& [name, value] : c.constants) append_symbol(t.s.constants, name, value);
-      for (const auto& [name, value] : c.labels) append_symbol(t.s.labels, name, value);
+      for (const auto& [name, value] : c.constants)
+        append_symbol(t.s.symbols.constants, name, value);
+      for (const auto& [name, value] : c.labels) append_symbol(t.s.symbols.labels, name, value);
       const std::optional<int32_t> expected = extended ? c.with : c.without;
       const OperandResult got = parse_operand(t.s, c.text.c_str(), c.kind);
       const int32_t value = c.kind == OP_BASE_OFFSET ? got.base : got.value;

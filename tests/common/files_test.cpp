@@ -104,8 +104,8 @@ TEST_F(Files, CopyToFullDeviceReportsWriteFailure) {
   EXPECT_TRUE(report.write_failed);
 }
 
-// A kept copy into an ordinary file reserves the file's room and leaves the
-// bytes to its caller; where no room can be had (a device, a size beyond the
+// A kept copy into an ordinary file reserves the file's space and leaves the
+// bytes to its caller; where no space can be reserved (a device, a size beyond the
 // file-size limit) the bytes are written and their failure reported.
 TEST_F(Files, KeptCopyReservesOrWrites) {
   const std::string text(100000, 'x');
@@ -180,7 +180,7 @@ TEST_F(Files, ReadWholeFileNamesUnreadableFile) {
   EXPECT_EQ(t.out(), "\nFile >" + at("locked") + "< open not performed!\n");
 }
 
-TEST_F(Files, LoadWholeFilePlacesTheBytesAfterTheRoom) {
+TEST_F(Files, LoadWholeFilePlacesTheBytesAfterTheReservedSpace) {
   std::string bytes(100000, 'x');
   bytes[0] = 'a';
   bytes.back() = 'z';

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kNoMemory = "\nMemory allocation not performed!\n";
+const std::string NO_MEMORY = "\nMemory allocation not performed!\n";
 
 TEST(GuardMemory, AStepThatHasItsMemoryGivesItsResultAndPrintsNothing) {
   Console console(Console::Mode::Capture);
@@ -37,7 +37,7 @@ TEST(GuardMemory, AStepThatRunsOutOfMemoryGivesNothingAfterTheMessage) {
       return true;
     });
     EXPECT_FALSE(result.has_value());
-    EXPECT_EQ(console.captured(), "before during" + kNoMemory);
+    EXPECT_EQ(console.captured(), "before during" + NO_MEMORY);
   }
 }
 
@@ -52,7 +52,7 @@ TEST(GuardMemory, TextHeldWhenMemoryRunsOutIsPrintedBeforeTheMessage) {
     // The hold has ended: long text goes out at once.
     console.write(std::string(200000, 'z'));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "kept held" + kNoMemory + std::string(200000, 'z'));
+              "kept held" + NO_MEMORY + std::string(200000, 'z'));
   }
 }
 

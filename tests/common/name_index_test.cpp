@@ -40,13 +40,13 @@ TEST(NameIndex, AgreesWithAWalkOverTheRows) {
     for (int i = 0; i < count; ++i) {
       std::string name = random_name(random);
       names.push_back(name);
-      append_symbol(random() % 2 ? t.s.labels : t.s.constants, name, i);
+      append_symbol(random() % 2 ? t.s.symbols.labels : t.s.symbols.constants, name, i);
     }
     for (int probe = 0; probe < 400; ++probe) {
       const std::string name =
           probe < static_cast<int>(names.size()) ? names[probe] : random_name(random);
-      const SymbolEntry* label = walk(t.s.labels, name);
-      const SymbolEntry* constant = walk(t.s.constants, name);
+      const SymbolEntry* label = walk(t.s.symbols.labels, name);
+      const SymbolEntry* constant = walk(t.s.symbols.constants, name);
       EXPECT_EQ(is_label(t.s, name), label != nullptr) << name;
       EXPECT_EQ(is_constant(t.s, name), constant != nullptr) << name;
       EXPECT_EQ(has_symbol(t.s, name), label || constant) << name;
@@ -182,7 +182,8 @@ TEST(NameIndex, TablesAgreeWithAWalkUnderAnyKey) {
     AsmState s(Console::Mode::Capture, key);
     s.extended = true;
     for (size_t i = 0; i < names.size(); i += 2) {
-      append_symbol(i % 4 ? s.labels : s.constants, names[i], static_cast<int32_t>(i));
+      append_symbol(i % 4 ? s.symbols.labels : s.symbols.constants, names[i],
+                    static_cast<int32_t>(i));
     }
     for (size_t i = 0; i < names.size(); ++i) {
       int32_t value = -1;

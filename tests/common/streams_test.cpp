@@ -127,13 +127,13 @@ TEST(WriteStream, LargeBlockAfterBufferedBytes) {
                    ("quillon-streams-large-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "large").string();
-  const size_t kBuffer = 1 << 16;
+  const size_t BUFFER = 1 << 16;
   struct Case {
     size_t before;  // bytes put one by one first
     size_t block;   // bytes of the block written next
   };
-  const Case cases[] = {{3, kBuffer + 1}, {3, 200000}, {1, 3 * kBuffer}, {kBuffer - 1, kBuffer + 2},
-                        {kBuffer, kBuffer + 1}, {5, kBuffer - 5}};
+  const Case cases[] = {{3, BUFFER + 1}, {3, 200000}, {1, 3 * BUFFER}, {BUFFER - 1, BUFFER + 2},
+                        {BUFFER, BUFFER + 1}, {5, BUFFER - 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.block));
     std::string bytes(c.before + c.block, '\0');
@@ -158,17 +158,17 @@ TEST(WriteStream, LargeBlockAfterBufferedBytes) {
   std::filesystem::remove_all(dir);
 }
 
-// A stream that gives the file room only for bytes its caller keeps fails
+// A stream that gives the file reserved space only for bytes its caller keeps fails
 // at the same write as an ordinary stream, and ends with the same file once
 // it has handed the kept bytes over: after a failure at once, else when
 // asked to. Until then the file is as long as the bytes but need not hold
 // them.
-TEST(WriteStream, RoomOnlyFailsAndEndsAsWritingDoes) {
+TEST(WriteStream, ReservedSpaceOnlyFailsAndEndsAsWritingDoes) {
   const auto dir = std::filesystem::temp_directory_path() /
-                   ("quillon-streams-room-" + std::to_string(::getpid()));
+                   ("quillon-streams-reserved-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string plain = (dir / "plain").string();
-  const std::string room = (dir / "room").string();
+  const std::string reserved = (dir / "reserved").string();
   struct Case {
     const char* name;
     rlim_t limit;
@@ -192,12 +192,12 @@ TEST(WriteStream, RoomOnlyFailsAndEndsAsWritingDoes) {
       bool closed = false;
     } results[2];
     for (int mode = 0; mode < 2; ++mode) {
-      const std::string& path = mode == 0 ? plain : room;
+      const std::string& path = mode == 0 ? plain : reserved;
       std::filesystem::remove(path);
       FileSizeLimit limit(c.limit);
       WriteStream out;
       ASSERT_TRUE(out.open_over(path));
-      if (mode == 1) out.give_room_only(kept);
+      if (mode == 1) out.reserve_space_only(kept);
       size_t at = 0;
       for (size_t n : c.writes) {
         results[mode].writes.push_back(out.write(kept.data() + at, n));
@@ -205,7 +205,7 @@ TEST(WriteStream, RoomOnlyFailsAndEndsAsWritingDoes) {
       }
       if (mode == 1 && c.limit == RLIM_INFINITY) {
         EXPECT_TRUE(out.flush());
-        EXPECT_TRUE(out.holds_room());
+        EXPECT_TRUE(out.holds_reserved_space());
         EXPECT_EQ(std::filesystem::file_size(path), total);
         EXPECT_TRUE(out.hand_over_kept());
       }
@@ -213,7 +213,7 @@ TEST(WriteStream, RoomOnlyFailsAndEndsAsWritingDoes) {
     }
     EXPECT_EQ(results[1].writes, results[0].writes);
     EXPECT_EQ(results[1].closed, results[0].closed);
-    EXPECT_EQ(slurp(room), slurp(plain));
+    EXPECT_EQ(slurp(reserved), slurp(plain));
   }
   std::filesystem::remove_all(dir);
 }

@@ -7,7 +7,7 @@
 # Each seed from SEED to LAST (or SEED alone) gives a program of COUNT
 # statements. Without --extended the program is in the default language and
 # quillon assembles it twice, without and with --extended, to the same
-# image; with --extended it is in the larger language and quillon assembles
+# image; with --extended it is in the extended language and quillon assembles
 # it with --extended. QUILLON is the quillon binary (default: build/quillon
 # beside the sources). The generated files of a seed stay in a temporary
 # directory that is named at the end when the images differ. Exit status:

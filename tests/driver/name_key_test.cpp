@@ -73,7 +73,7 @@ class NameKeyRun : public testing::Test {
 // Labels and constants past the default table's rows, references forward
 // and back, a name defined twice and one never defined: the image, symbol
 // file, listing, messages and status agree under every key, with and
-// without the larger language.
+// without the extended language.
 TEST_F(NameKeyRun, SameOutputUnderEveryKey) {
   std::string clean;
   for (int i = 0; i < 260; ++i) {

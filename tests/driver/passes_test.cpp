@@ -131,9 +131,9 @@ TEST(StatementRecords, LineInstructionKeepsItsWords) {
   EXPECT_EQ(bne.bytes(), 4u);
 }
 
-// li keeps one word only for a value that every name of it settles where
+// li keeps one word only for a value whose every name is known where
 // pass 2 meets it; a name that may still be defined below takes two.
-TEST(StatementRecords, LiIsSizedByWhatIsSettled) {
+TEST(StatementRecords, LiIsSizedByWhatIsKnown) {
   struct Case {
     const char* value;
     uint32_t bytes;
@@ -175,12 +175,12 @@ std::string pass3_image(const std::string& text, Pass3Text over) {
   EXPECT_EQ(run_pass2(t.s, records, t.s.work_file.text().c_str()), ST_DONE) << t.out();
   const std::string path =
       (std::filesystem::path(testing::TempDir()) / "quillon-pass3-image.bin").string();
-  EXPECT_TRUE(t.s.output.open(path));
+  EXPECT_TRUE(t.s.out.stream.open(path));
   if (over == Pass3Text::RELOADED) t.s.work_file.hand_on(buffer_of(text), true);
   const std::string copy = text;
   const char* walked = over == Pass3Text::ELSEWHERE ? copy.c_str() : t.s.work_file.text().c_str();
   EXPECT_NE(run_pass3(t.s, records, walked), ST_FAIL) << t.out();
-  EXPECT_TRUE(t.s.output.close());
+  EXPECT_TRUE(t.s.out.stream.close());
   EXPECT_EQ(t.out(), "");
   std::ifstream in(path, std::ios::binary);
   std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

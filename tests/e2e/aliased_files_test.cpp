@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // The inputs of every run below: a source that includes a file and reads a
 // raw one, with a header, so that the image is larger than any input.
-const std::map<std::string, std::string> kInputs = {
+const std::map<std::string, std::string> INPUTS = {
     {"main.asm", ".v64header\n.include \"a.inc\"\n.file \"d.bin\"\n.byte 0\nnop\n"},
     {"a.inc", ".byte 1\n"},
     {"d.bin", "\x02\x03"},
@@ -82,7 +82,7 @@ TEST(OutputOverInput, IsRefusedAndEveryInputKept) {
     SCOPED_TRACE(c.name);
     e2e::TempDir dir;
     std::vector<std::string> expected_entries;
-    for (const auto& [name, bytes] : kInputs) {
+    for (const auto& [name, bytes] : INPUTS) {
       dir.write(name, bytes);
       expected_entries.push_back(name);
     }
@@ -101,7 +101,7 @@ TEST(OutputOverInput, IsRefusedAndEveryInputKept) {
     EXPECT_EQ(run.out, refused_run(c));
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, "");
-    for (const auto& [name, bytes] : kInputs) EXPECT_EQ(dir.read(name), bytes) << name;
+    for (const auto& [name, bytes] : INPUTS) EXPECT_EQ(dir.read(name), bytes) << name;
     // No output and no temporary file is left.
     EXPECT_EQ(dir.entries(), expected_entries);
   }

@@ -326,10 +326,10 @@ std::vector<std::string> entries_of_unreadable(const e2e::TempDir& dir) {
   return names;
 }
 
-// Where the directory cannot be opened for reading, a run takes its turn
+// Where the directory cannot be opened for reading, a run waits for the lock
 // through the file "~lock.tmp" in it: it waits while another holds that
 // file's lock, makes the file where it is absent and leaves it.
-TEST(SharedDirectory, RunTakesTurnsThroughALockFileWhereTheDirectoryCannotBeRead) {
+TEST(SharedDirectory, RunsWaitThroughALockFileWhereTheDirectoryCannotBeRead) {
   if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to watch the lock";
   e2e::TempDir dir;
   e2e::TempDir capture;

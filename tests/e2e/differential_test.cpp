@@ -6,7 +6,7 @@
 // .org). Any seed and size can be tried with tests/differential/run.sh.
 //
 // Programs of the default language also assemble with --extended, to the
-// same image and the same text; programs of the larger language (gen.py
+// same image and the same text; programs of the extended language (gen.py
 // --extended: 32-bit constants in la and li, code at $80000400, branches at
 // the ends of their +-128 KB reach, ABI names, the FPU, pseudo-instructions
 // written for GNU as their expansions) assemble with --extended as GNU
@@ -46,9 +46,9 @@
 
 namespace {
 
-const char* const kGenerator = QUILLON_SOURCE_DIR "/tests/differential/gen.py";
-constexpr int kSeed = 20261222;
-constexpr int kCount = 5000;
+const char* const GENERATOR = QUILLON_SOURCE_DIR "/tests/differential/gen.py";
+constexpr int SEED = 20261222;
+constexpr int COUNT = 5000;
 
 // The first tool of the comparison that is not installed, or "".
 std::string missing_tool() {
@@ -168,7 +168,7 @@ void check_generated(const e2e::TempDir& dir, bool extended, int seed, int count
 
 // Writes the program of a seed into the directory and GNU's image of it.
 void generate(const e2e::TempDir& dir, int seed, int count, bool extended) {
-  const std::string command = std::string("python3 '") + kGenerator + "' gen " +
+  const std::string command = std::string("python3 '") + GENERATOR + "' gen " +
                               std::to_string(seed) + " " + std::to_string(count) + " '" +
                               dir.path() + "'" + extended_flag(extended);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -179,15 +179,15 @@ void generate(const e2e::TempDir& dir, int seed, int count, bool extended) {
 TEST(Differential, RandomProgramAssemblesAsGnuDoes) {
   SKIP_WITHOUT_TOOLS();
   e2e::TempDir dir;
-  generate(dir, kSeed, kCount, false);
-  check_generated(dir, false, kSeed, kCount);
+  generate(dir, SEED, COUNT, false);
+  check_generated(dir, false, SEED, COUNT);
 }
 
 TEST(Differential, RandomExtendedProgramAssemblesAsGnuDoes) {
   SKIP_WITHOUT_TOOLS();
   e2e::TempDir dir;
-  generate(dir, kSeed, kCount, true);
-  check_generated(dir, true, kSeed, kCount);
+  generate(dir, SEED, COUNT, true);
+  check_generated(dir, true, SEED, COUNT);
 }
 
 // Many short programs of one language: a share of the seeds, each program
@@ -201,8 +201,8 @@ void PrintTo(const SeedShare& share, std::ostream* os) {
   *os << (share.extended ? "extended" : "default") << " from seed " << share.first;
 }
 
-constexpr int kSeedsPerShare = 50;
-constexpr int kShortCount = 150;
+constexpr int SEEDS_PER_SHARE = 50;
+constexpr int SHORT_COUNT = 150;
 
 class DifferentialSeeds : public ::testing::TestWithParam<SeedShare> {};
 
@@ -211,20 +211,20 @@ TEST_P(DifferentialSeeds, AssembleAsGnuDoes) {
   const SeedShare share = GetParam();
   e2e::TempDir all;
   const std::string command =
-      std::string("python3 '") + kGenerator + "' batch " + std::to_string(share.first) + " " +
-      std::to_string(kSeedsPerShare) + " " + std::to_string(kShortCount) + " '" + all.path() +
+      std::string("python3 '") + GENERATOR + "' batch " + std::to_string(share.first) + " " +
+      std::to_string(SEEDS_PER_SHARE) + " " + std::to_string(SHORT_COUNT) + " '" + all.path() +
       "'" + extended_flag(share.extended) + " && cd '" + all.path() +
       "' && for d in */; do (cd \"$d\" && mips-linux-gnu-as -march=vr4300 -mabi=o64 -EB "
       "--fatal-warnings -o gnu.o gnu.s && mips-linux-gnu-objcopy -O binary -j .text gnu.o "
       "gnu.bin) || exit 1; done";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  for (int seed = share.first; seed < share.first + kSeedsPerShare; ++seed) {
+  for (int seed = share.first; seed < share.first + SEEDS_PER_SHARE; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     e2e::TempDir dir;
     for (const char* name : {"quillon.asm", "map.tsv", "gnu.bin"}) {
       std::filesystem::rename(all.at(std::to_string(seed) + "/" + name), dir.at(name));
     }
-    check_generated(dir, share.extended, seed, kShortCount);
+    check_generated(dir, share.extended, seed, SHORT_COUNT);
     if (::testing::Test::HasFailure()) break;  // one seed's report is enough
   }
 }
@@ -232,7 +232,7 @@ TEST_P(DifferentialSeeds, AssembleAsGnuDoes) {
 std::vector<SeedShare> seed_shares() {
   std::vector<SeedShare> shares;
   for (bool extended : {false, true}) {
-    for (int i = 0; i < 6; ++i) shares.push_back({extended, 1000 + i * kSeedsPerShare});
+    for (int i = 0; i < 6; ++i) shares.push_back({extended, 1000 + i * SEEDS_PER_SHARE});
   }
   return shares;
 }

@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // An example program: its main source, the files it needs beside it, the
-// lines it prints and whether it is written in the larger language.
+// lines it prints and whether it is written in the extended language.
 struct Program {
   std::string name;
   std::string source;
@@ -43,7 +43,7 @@ struct Program {
   bool extended = false;
 };
 
-const std::vector<std::string> kSelfcheckLines = {
+const std::vector<std::string> SELFCHECK_LINES = {
     "loop sum 1..10 = 55",
     "loads ok",
     "stores ok",
@@ -64,12 +64,12 @@ const std::vector<std::string> kSelfcheckLines = {
     "all checks passed",
 };
 
-const std::vector<std::string> kSelfcheckFiles = {"selfcheck.asm", "isviewer.inc", "primes.inc",
+const std::vector<std::string> SELFCHECK_FILES = {"selfcheck.asm", "isviewer.inc", "primes.inc",
                                                   "selfcheck.bin"};
 
 // Each result's bits: a single or a word as 32 bits, a double or a long as
 // 64, without leading zeros.
-const std::vector<std::string> kFpuLines = {
+const std::vector<std::string> FPU_LINES = {
     "add.s 1.5 + 2.25 = $40700000 ok",
     "sub.s 1.5 - 2.25 = $BF400000 ok",
     "mul.s 1.5 * 2.25 = $40580000 ok",
@@ -107,17 +107,17 @@ const std::vector<std::string> kFpuLines = {
     "all checks passed",
 };
 
-const std::vector<Program> kPrograms = {
+const std::vector<Program> PROGRAMS = {
     {"hello", "hello_isviewer.asm", {"hello_isviewer.asm", "isviewer.inc"}, {"hello from quillon"}},
-    {"selfcheck", "selfcheck.asm", kSelfcheckFiles, kSelfcheckLines},
+    {"selfcheck", "selfcheck.asm", SELFCHECK_FILES, SELFCHECK_LINES},
     {"selfcheck_cart", "selfcheck_cart.asm",
      [] {
-       auto files = kSelfcheckFiles;
+       auto files = SELFCHECK_FILES;
        files.push_back("selfcheck_cart.asm");
        return files;
      }(),
-     kSelfcheckLines},
-    {"fpu", "fpu.asm", {"fpu.asm", "isviewer.inc"}, kFpuLines, true},
+     SELFCHECK_LINES},
+    {"fpu", "fpu.asm", {"fpu.asm", "isviewer.inc"}, FPU_LINES, true},
     // The extended-language example of the README.
     {"sum", "sum.asm", {"sum.asm", "isviewer.inc"}, {"sum of 1.0 2.0 3.0 4.0 = 10"}, true},
 };
@@ -129,7 +129,7 @@ struct Form {
   bool checksum;
 };
 
-const std::vector<Form> kForms = {
+const std::vector<Form> FORMS = {
     {"kept", false, false},
     {"exchanged", true, false},
     {"kept_checksum", false, true},
@@ -146,13 +146,13 @@ void PrintTo(const EmulatorCase& c, std::ostream* os) { *os << c.program.name <<
 
 std::vector<EmulatorCase> emulator_cases() {
   std::vector<EmulatorCase> cases;
-  for (const auto& program : kPrograms) {
-    for (const auto& form : kForms) cases.push_back({program, form});
+  for (const auto& program : PROGRAMS) {
+    for (const auto& form : FORMS) cases.push_back({program, form});
   }
   return cases;
 }
 
-constexpr int kEmulatorSeconds = 60;
+constexpr int EMULATOR_SECONDS = 60;
 
 // The emulator's path, or nothing where it is not installed.
 std::optional<std::string> find_emulator() {
@@ -172,7 +172,7 @@ std::string read_example(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A source that assembles the program in the form: in exchanged order it
+// A source that assembles the program in the form: byte-swapped it
 // begins with .changebytes, with the checksum it pads the image to the
 // $101000 bytes that --checksum needs.
 std::string wrapper_source(const Program& program, const Form& form) {
@@ -233,7 +233,7 @@ struct EmulatorRun {
   bool timed_out = false;
 };
 
-constexpr const char* kPrintedMark = "IS64: ";
+constexpr const char* PRINTED_MARK = "IS64: ";
 
 // The environment of the emulator: this one's, with the home and data
 // directories moved into the test's directory and no display.
@@ -304,8 +304,8 @@ void take_lines(std::string& pending, EmulatorRun& run) {
   for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
     std::string line = pending.substr(0, end);
     pending.erase(0, end + 1);
-    size_t mark = line.find(kPrintedMark);
-    if (mark != std::string::npos) run.printed.push_back(line.substr(mark + strlen(kPrintedMark)));
+    size_t mark = line.find(PRINTED_MARK);
+    if (mark != std::string::npos) run.printed.push_back(line.substr(mark + strlen(PRINTED_MARK)));
     run.output.push_back(std::move(line));
   }
 }
@@ -321,7 +321,7 @@ EmulatorRun run_emulator(const e2e::TempDir& dir, const std::string& emulator,
     run.output.push_back("could not start the emulator");
     return run;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEmulatorSeconds);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(EMULATOR_SECONDS);
   std::string pending;
   while (run.printed.size() < lines) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -379,7 +379,7 @@ TEST_P(Emulator, PrintsEveryLine) {
   EmulatorRun run = run_emulator(dir, *emulator, image_name, program.lines.size());
   std::string context = "emulator output:\n" + joined(run.output) + "stderr:\n" +
                         dir.read("emulator.err");
-  EXPECT_FALSE(run.timed_out) << "no last line after " << kEmulatorSeconds << " s\n" << context;
+  EXPECT_FALSE(run.timed_out) << "no last line after " << EMULATOR_SECONDS << " s\n" << context;
   EXPECT_EQ(run.printed, program.lines) << context;
   // The emulator reports the checksum words it read from the header.
   std::string crc_line = "Core: CRC: " + words;
@@ -394,14 +394,14 @@ INSTANTIATE_TEST_SUITE_P(Examples, Emulator, testing::ValuesIn(emulator_cases())
 
 // --- The example in GNU syntax ----------------------------------------------
 
-const std::vector<std::string> kHelloGnuLines = {
+const std::vector<std::string> HELLO_GNU_LINES = {
     "hello from GNU syntax", "sum 1..100 = 0x13BA", "li 0x12345678 ok", "li -32768 ok",
     "li 0x8000 ok",          "la table ok",         "all checks passed",
 };
 
 // Where .text starts: the header at 0xA4000000, the code from 0xA4000040,
 // where the boot path runs it.
-constexpr const char* kHelloGnuOrigin = "0xA4000000";
+constexpr const char* HELLO_GNU_ORIGIN = "0xA4000000";
 
 // The words in single quotes for the shell, quotes inside escaped.
 std::string shell_words(const std::vector<std::string>& words) {
@@ -433,7 +433,7 @@ std::string build_with_gnu(const e2e::TempDir& dir) {
   const std::vector<std::vector<std::string>> commands = {
       {"mips-linux-gnu-as", "-march=vr4300", "-EB", "-mabi=o64", "--fatal-warnings", "-o",
        "hello_gnu.o", "hello_gnu.s"},
-      {"mips-linux-gnu-ld", "-T", script, std::string("-Ttext=") + kHelloGnuOrigin,
+      {"mips-linux-gnu-ld", "-T", script, std::string("-Ttext=") + HELLO_GNU_ORIGIN,
        "--fatal-warnings", "-o", "hello_gnu.elf", "hello_gnu.o"},
       {"mips-linux-gnu-objcopy", "-O", "binary", "hello_gnu.elf", "gnu.z64"},
   };
@@ -445,14 +445,14 @@ std::string build_with_gnu(const e2e::TempDir& dir) {
   return "gnu.z64";
 }
 
-constexpr const char* kNoGnuTools =
+constexpr const char* NO_GNU_TOOLS =
     "GNU binutils for MIPS are not installed (Debian: binutils-mips-linux-gnu)";
 
 // The GNU-built image is the whole cartridge: the header the source writes
 // as data is the one quillon writes for .v64header and the same .romname,
 // the image is the 4096 bytes the emulator takes, and it prints every line.
 TEST(EmulatorGnu, HelloGnuBuiltByGnuPrintsEveryLine) {
-  if (!e2e::gnu_tools_present(true)) GTEST_SKIP() << kNoGnuTools;
+  if (!e2e::gnu_tools_present(true)) GTEST_SKIP() << NO_GNU_TOOLS;
   std::optional<std::string> emulator = find_emulator();
   if (!emulator) GTEST_SKIP() << "mupen64plus is not installed (Debian: mupen64plus-ui-console)";
 
@@ -468,11 +468,11 @@ TEST(EmulatorGnu, HelloGnuBuiltByGnuPrintsEveryLine) {
   ASSERT_EQ(header.size(), 64u);
   EXPECT_EQ(e2e::hex(image.substr(0, 64)), e2e::hex(header));
 
-  EmulatorRun run = run_emulator(dir, *emulator, image_name, kHelloGnuLines.size());
+  EmulatorRun run = run_emulator(dir, *emulator, image_name, HELLO_GNU_LINES.size());
   std::string context = "emulator output:\n" + joined(run.output) + "stderr:\n" +
                         dir.read("emulator.err");
-  EXPECT_FALSE(run.timed_out) << "no last line after " << kEmulatorSeconds << " s\n" << context;
-  EXPECT_EQ(run.printed, kHelloGnuLines) << context;
+  EXPECT_FALSE(run.timed_out) << "no last line after " << EMULATOR_SECONDS << " s\n" << context;
+  EXPECT_EQ(run.printed, HELLO_GNU_LINES) << context;
   const std::string crc_line = "Core: CRC: FFFFFFFF FFFFFFFF";
   bool reported = std::find(run.output.begin(), run.output.end(), crc_line) != run.output.end();
   EXPECT_TRUE(reported) << "no line \"" << crc_line << "\"\n" << context;
@@ -483,14 +483,14 @@ TEST(EmulatorGnu, HelloGnuBuiltByGnuPrintsEveryLine) {
 // byte (so it prints the same lines). Until then quillon refuses the option
 // and the test is skipped; any other failure of the run fails it.
 TEST(EmulatorGnu, QuillonBuildsTheImageGnuBuilds) {
-  if (!e2e::gnu_tools_present(true)) GTEST_SKIP() << kNoGnuTools;
+  if (!e2e::gnu_tools_present(true)) GTEST_SKIP() << NO_GNU_TOOLS;
   e2e::TempDir dir;
   std::string gnu_image = dir.read(build_with_gnu(dir));
 
-  // The source's meaning is GNU's own: the larger language has no part in
+  // The source's meaning is GNU's own: the extended language has no part in
   // it, so the run is not repeated with --extended.
   e2e::RunResult run = e2e::run_quillon_default_only(
-      dir, {"--syntax", "gnu", "--origin", kHelloGnuOrigin, "hello_gnu.s", "quillon.z64"});
+      dir, {"--syntax", "gnu", "--origin", HELLO_GNU_ORIGIN, "hello_gnu.s", "quillon.z64"});
   if (run.status != 0 && run.out.find("Unknown option >--syntax<") != std::string::npos) {
     GTEST_SKIP() << "this quillon reads no GNU syntax: " << run.out;
   }

@@ -1,6 +1,6 @@
 // The instructions and register names of --extended seen from outside: a
 // name that a source defines keeps its meaning in both languages, and what
-// only the larger language knows fails without it as before.
+// only the extended language knows fails without it as before.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -13,12 +13,12 @@ using e2e::Case;
 
 namespace {
 
-const std::string kRunStart = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
-const std::string kPass3 = kRunStart + "ok!\nPass3 ";
+const std::string RUN_START = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
+const std::string PASS3 = RUN_START + "ok!\nPass3 ";
 
 // A source run without and with --extended: the same image from both when
 // `without` is nullopt, else the default language's failure and then the
-// image of the larger language.
+// image of the extended language.
 struct LanguageCase {
   std::string name;
   std::string source;
@@ -27,7 +27,7 @@ struct LanguageCase {
   bool pass3_failure = false;  // the default run fails in pass 3, leaving its body file
 };
 
-const LanguageCase kLanguageCases[] = {
+const LanguageCase LANGUAGE_CASES[] = {
     // Names that the source defines keep their values in both languages.
     {"a label sp keeps its value as a register", "nop\nnop\nsp: jr sp\n lw r1,0(sp)\n",
      "00 00 00 00 00 00 00 00 01 00 00 08 8D 01 00 00"},
@@ -42,8 +42,9 @@ const LanguageCase kLanguageCases[] = {
      "00 00 00 00"},
     {"registers of coprocessor 1 by number", "lwc1 r3,4(r5)\n mfc1 r2,5\n ctc1 2,r31\n",
      "C4 A3 00 04 44 02 28 00 44 C2 F8 00"},
-    // What only the larger language knows.
-    {"ABI register names", " addu v0,a0,a1\n lw $ra,-4(sp)\n jr $ra\n", "00 85 10 21 8F BF FF FC 03 E0 00 08",
+    // What only the extended language knows.
+    {"ABI register names", " addu v0,a0,a1\n lw $ra,-4(sp)\n jr $ra\n",
+     "00 85 10 21 8F BF FF FC 03 E0 00 08",
      "\nmain.asm: Error in line 1 : Par1 >v0< not of required size/type\n", true},
     {"floating-point instructions and registers", " add.s f1,f3,f5\n c.ngle.d f31,f0\n",
      "46 05 18 40 46 20 F8 39", "\nmain.asm: Syntax Error in line 1: add.s!\n", true},
@@ -54,13 +55,13 @@ const LanguageCase kLanguageCases[] = {
 
 std::vector<Case> language_cases() {
   std::vector<Case> cases;
-  for (const LanguageCase& c : kLanguageCases) {
+  for (const LanguageCase& c : LANGUAGE_CASES) {
     Case without{.name = c.name + " without extended",
                  .files = {{"main.asm", c.source}},
                  .out = e2e::clean_run(),
                  .image = c.image};
     if (c.without) {
-      without.out = (c.pass3_failure ? kPass3 : kRunStart) + *c.without;
+      without.out = (c.pass3_failure ? PASS3 : RUN_START) + *c.without;
       without.status = 255;
       without.image = std::nullopt;
       without.body_left = c.pass3_failure;
@@ -73,7 +74,7 @@ std::vector<Case> language_cases() {
                      .args = {"--extended", "main.asm"}});
   }
   // Without a symbol a, the default language reads "ra" as the prefix r and
-  // the hex digit a (r10), and so does the larger one; "$ra" is r31.
+  // the hex digit a (r10), and so does the extended one; "$ra" is r31.
   cases.push_back({.name = "ra without a symbol a is r10 in both languages",
                    .files = {{"main.asm", " jr ra\n jr $ra\n jr $sp\n"}},
                    .out = e2e::clean_run(),
@@ -81,17 +82,18 @@ std::vector<Case> language_cases() {
                    .args = {"--extended", "main.asm"}});
   cases.push_back({.name = "a floating-point comparison with one register is too few",
                    .files = {{"main.asm", "nop\n c.eq.s f1\n"}},
-                   .out = kRunStart + "\nmain.asm: Error in line 2 : Too few parameters!\n",
+                   .out = RUN_START + "\nmain.asm: Error in line 2 : Too few parameters!\n",
                    .status = 255,
                    .image = {},
                    .args = {"--extended", "main.asm"}});
-  cases.push_back({.name = "f32 is no floating-point register",
-                   .files = {{"main.asm", "nop\n mov.d f0,f32\n"}},
-                   .out = kPass3 + "\nmain.asm: Error in line 2 : Par2 >f32< not of required size/type\n",
-                   .status = 255,
-                   .image = {},
-                   .args = {"--extended", "main.asm"},
-                   .body_left = true});
+  cases.push_back(
+      {.name = "f32 is no floating-point register",
+       .files = {{"main.asm", "nop\n mov.d f0,f32\n"}},
+       .out = PASS3 + "\nmain.asm: Error in line 2 : Par2 >f32< not of required size/type\n",
+       .status = 255,
+       .image = {},
+       .args = {"--extended", "main.asm"},
+       .body_left = true});
   return cases;
 }
 

@@ -13,7 +13,7 @@ using e2e::Case;
 
 namespace {
 
-const std::string kPasses = "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
+const std::string PASSES = "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
 
 // The text of a run whose pass 2 stops with `message` about main.asm.
 std::string pass2_failure(const std::string& message) {
@@ -28,7 +28,7 @@ std::string pass3_failure(const std::string& message) {
 
 // Code where cartridge code runs, with 32-bit constants, a constant that
 // names a label, jumps and words of labels, and a branch back.
-const char* const kHighCode =
+const char* const HIGH_CODE =
     "IO      equ $B3FF0020\n"
     "HALF    equ $8000\n"
     "        .org $80000400\n"
@@ -44,7 +44,7 @@ const char* const kHighCode =
 
 // A branch at 0 to a label 131068 bytes past the instruction after it, and
 // one at $1FFFC back to 0 (-131072): .org moves the labels without filling.
-const char* const kFarBranches =
+const char* const FAR_BRANCHES =
     "top:    beq r1, r2, ahead\n"
     "        nop\n"
     "        .org $1FFFC\n"
@@ -55,7 +55,7 @@ std::vector<Case> extended_cases() {
   const std::vector<std::string> extended = {"main.asm", "--extended"};
   return {
       {.name = "code at 80000400 with 32-bit constants",
-       .files = {{"main.asm", kHighCode}},
+       .files = {{"main.asm", HIGH_CODE}},
        .out = e2e::clean_run(),
        .status = 0,
        .image = "0C 00 01 04 00 00 00 00 08 00 01 00 00 00 00 00 "
@@ -63,7 +63,7 @@ std::vector<Case> extended_cases() {
                 "B3 FF 00 20 00 00 80 00 80 00 04 00 10 00 FF F4",
        .args = extended},
       {.name = "a 32-bit constant without extended",
-       .files = {{"main.asm", kHighCode}},
+       .files = {{"main.asm", HIGH_CODE}},
        .out = pass2_failure("Error in line 1 : Constant value >$B3FF0020< not of required "
                             "size/type!"),
        .status = 255,
@@ -86,13 +86,13 @@ std::vector<Case> extended_cases() {
        .status = 255,
        .image = {}},
       {.name = "branches at the edges of their reach",
-       .files = {{"main.asm", kFarBranches}},
+       .files = {{"main.asm", FAR_BRANCHES}},
        .out = e2e::clean_run(),
        .status = 0,
        .image = "10 22 7F FF 00 00 00 00 14 64 80 00 00 00 00 00",
        .args = extended},
       {.name = "branches beyond 32 KB without extended",
-       .files = {{"main.asm", kFarBranches}},
+       .files = {{"main.asm", FAR_BRANCHES}},
        .out = pass3_failure("Error in line 1 : Par3 >ahead< not of required size/type"),
        .status = 255,
        .image = {},
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtendedValues, testing::ValuesIn(extended_cases
 // unsigned numbers, labels ahead of constants at equal values.
 TEST(ExtendedValues, SymbolFileOfHighAddresses) {
   e2e::TempDir dir;
-  dir.write("main.asm", kHighCode);
+  dir.write("main.asm", HIGH_CODE);
   auto run = e2e::run_quillon(dir, {"main.asm", "--extended", "--symbols", "main.sym"});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(dir.read("main.sym"),

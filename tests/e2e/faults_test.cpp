@@ -28,10 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPass1 = e2e::heading("main.asm") + "\nPass1 ";
-const std::string kPass2 = kPass1 + "ok!\nPass2 ";
-const std::string kPass3 = kPass2 + "ok!\nPass3 ";
-const std::string kHeaded = "\nBuilding Header......ok!";
+const std::string PASS1 = e2e::heading("main.asm") + "\nPass1 ";
+const std::string PASS2 = PASS1 + "ok!\nPass2 ";
+const std::string PASS3 = PASS2 + "ok!\nPass3 ";
+const std::string HEADED = "\nBuilding Header......ok!";
 
 std::string repeat(std::string_view text, size_t count) {
   std::string all;
@@ -81,7 +81,7 @@ std::string byte_run(int from, int to) {
   return bytes;
 }
 
-const std::string kLongWord(100000, 'a');
+const std::string LONG_WORD(100000, 'a');
 
 std::vector<Case> fault_cases() {
   std::vector<std::string> cycle;
@@ -97,7 +97,7 @@ std::vector<Case> fault_cases() {
       {.name = "header alone on a full device fails at the close",
        .files = {{"main.asm", ".v64header\n"}},
        .out =
-           e2e::clean_run("main.asm", "/dev/full") + kHeaded + "\nWrite Error!\nBuild Aborted!\n",
+           e2e::clean_run("main.asm", "/dev/full") + HEADED + "\nWrite Error!\nBuild Aborted!\n",
        .status = 255,
        .image = {},
        .args = {"main.asm", "/dev/full"}},
@@ -142,40 +142,40 @@ std::vector<Case> fault_cases() {
        .files = {{"main.asm",
                   ".block 65535 1\n.block 65535 2\n.block 2 3\n.file \"~1.tmp\"\nend: .word end\n"},
                  {"~1.tmp", std::string(1000, '\0')}},
-       .out = kPass2 + "ok!\nOutput file >~1.tmp< is also an input of this run!\nBuild Aborted!\n",
+       .out = PASS2 + "ok!\nOutput file >~1.tmp< is also an input of this run!\nBuild Aborted!\n",
        .status = 255,
        .image = {},
        .body_left = true},
       {.name = "include of the work file",
        .files = {{"main.asm", ".byte 1\n.include \"~0.tmp\"\n"}},
-       .out = kPass1 + "\nInclude File: ~0.tmp\nCould not open include file >~0.tmp<!\n",
+       .out = PASS1 + "\nInclude File: ~0.tmp\nCould not open include file >~0.tmp<!\n",
        .status = 255,
        .image = {},
        .work_left = true},
       // Tokens of 100,000 characters.
       {.name = "long value word",
        .files = {{"main.asm", "nop\n.byte " + std::string(100000, '1') + "\n"}},
-       .out = kPass1 + "\nmain.asm: Error in line 2 : Token too long!\n",
+       .out = PASS1 + "\nmain.asm: Error in line 2 : Token too long!\n",
        .status = 255,
        .image = {},
        .work_left = true},
       {.name = "long string",
        .files = {{"main.asm", "nop\n\n.byte \"" + std::string(100000, 'x') + "\"\n"}},
-       .out = kPass1 + "\nmain.asm: Error in line 3 : Token too long!\n",
+       .out = PASS1 + "\nmain.asm: Error in line 3 : Token too long!\n",
        .status = 255,
        .image = {},
        .work_left = true},
       {.name = "long label in an include file",
        .files = {{"main.asm", "; one\n.include \"long.inc\"\n"},
-                 {"long.inc", "nop\nnop\nnop\n" + kLongWord + ":\n"}},
+                 {"long.inc", "nop\nnop\nnop\n" + LONG_WORD + ":\n"}},
        .out =
-           kPass1 + "\nInclude File: long.inc\n1.Include-File: Error in line 4 : Token too long!\n",
+           PASS1 + "\nInclude File: long.inc\n1.Include-File: Error in line 4 : Token too long!\n",
        .status = 255,
        .image = {},
        .work_left = true},
       {.name = "long word after an unknown word is reported by every pass",
-       .files = {{"main.asm", "nop\nfoo " + kLongWord + "\n"}},
-       .out = kPass1 + "\nmain.asm: Error in line 2 : Token too long!ok!\nPass2 " +
+       .files = {{"main.asm", "nop\nfoo " + LONG_WORD + "\n"}},
+       .out = PASS1 + "\nmain.asm: Error in line 2 : Token too long!ok!\nPass2 " +
               "\nmain.asm: Error in line 2 : Token too long!ok!\nPass3 " +
               "\nmain.asm: Error in line 2 : Token too long!" +
               "\nmain.asm: Syntax Error in line 2: foo!\n",
@@ -185,11 +185,11 @@ std::vector<Case> fault_cases() {
       // Include chains at the end of the markers.
       {.name = "chain of fifty-six nested includes",
        .files = include_chain(56, false),
-       .out = kPass1 + listed(chain_names(56)) + "ok!\nPass2 ok!\nPass3 ok!",
+       .out = PASS1 + listed(chain_names(56)) + "ok!\nPass2 ok!\nPass3 ok!",
        .image = e2e::hex(byte_run(1, 56) + "\x63") + " 00 00 00"},
       {.name = "chain of fifty-seven nested includes",
        .files = include_chain(56, true),
-       .out = kPass1 + listed(chain_names(56)) +
+       .out = PASS1 + listed(chain_names(56)) +
               "\n56.Include-File: Error in line 2 : Too many include files!\n",
        .status = 255,
        .image = {},
@@ -198,7 +198,7 @@ std::vector<Case> fault_cases() {
        .files = {{"main.asm", ".include \"a.inc\"\n"},
                  {"a.inc", ".include \"b.inc\"\n"},
                  {"b.inc", "; b\n\n.include \"a.inc\"\n"}},
-       .out = kPass1 + listed(cycle) +
+       .out = PASS1 + listed(cycle) +
               "\n56.Include-File: Error in line 3 : Too many include files!\n",
        .status = 255,
        .image = {},
@@ -251,7 +251,7 @@ TEST(LargeInput, TenMegabyteLinesCountOnceEach) {
   e2e::check_case({.name = "a comment line and a line of separators",
                    .files = {{"main.asm", "; " + std::string(10 << 20, 'c') + "\n" +
                                               repeat(" ,\t", (10 << 20) / 3) + "nop\nbogus\n"}},
-                   .out = kPass3 + "\nmain.asm: Syntax Error in line 3: bogus!\n",
+                   .out = PASS3 + "\nmain.asm: Syntax Error in line 3: bogus!\n",
                    .status = 255,
                    .image = {},
                    .body_left = true});
@@ -284,7 +284,7 @@ TEST(LargeInput, SixtyFourMegabyteImageOfBlocks) {
   e2e::TempDir dir;
   dir.write("main.asm", source);
   auto run = e2e::run_quillon(dir, {"main.asm"}, 120);
-  EXPECT_EQ(run.out, e2e::clean_run() + kHeaded);
+  EXPECT_EQ(run.out, e2e::clean_run() + HEADED);
   EXPECT_EQ(run.status, 0);
   const std::string image = dir.read("rom.v64");
   ASSERT_EQ(image.size(), 64 + body.size());
@@ -344,31 +344,31 @@ TEST(UnusableInput, NeverAssembles) {
     check_odd({"source that is a " + kind, lay, "", {"odd"},
                e2e::heading("odd") + "\nFile not found/readable!", {"odd"}});
     check_odd({"include file that is a " + kind, lay, "nop\n.include \"odd\"\n", {"main.asm"},
-               kPass1 + "\nInclude File: odd\nCould not open include file >odd<!\n",
+               PASS1 + "\nInclude File: odd\nCould not open include file >odd<!\n",
                {"main.asm", "odd", "~0.tmp"}});
     check_odd({".file input that is a " + kind, lay, "nop\n.file \"odd\"\n", {"main.asm"},
-               kPass2 + "\nmain.asm: Unable to open file >odd<!\n", {"main.asm", "odd"}});
+               PASS2 + "\nmain.asm: Unable to open file >odd<!\n", {"main.asm", "odd"}});
   }
 }
 
 // Temporary files that cannot be created or written.
 TEST(TemporaryFiles, RefusedOrFullFailTheirStep) {
-  const std::string kBodyFull = kPass3 + "\nWrite Error!\n";
+  const std::string BODY_FULL = PASS3 + "\nWrite Error!\n";
   const std::vector<Odd> cases = {
       {"work file is a directory", directory("~0.tmp"), ".byte 1\n", {"main.asm"},
        e2e::heading("main.asm") + "\nFile not found/readable!", {"main.asm", "~0.tmp"}},
       {"work file on a full device", link_to("~0.tmp", "/dev/full"), ".byte 1\n", {"main.asm"},
        e2e::heading("main.asm") + "\nWrite Error!", {"main.asm"}},
       {"body file is a directory", directory("~1.tmp"), ".byte 1\n", {"main.asm"},
-       kPass3 + "\nmain.asm: Could not open target file!\n", {"main.asm", "~1.tmp"}},
+       PASS3 + "\nmain.asm: Could not open target file!\n", {"main.asm", "~1.tmp"}},
       {"body file on a full device, found at the close", link_to("~1.tmp", "/dev/full"),
-       ".byte 1\n", {"main.asm"}, kBodyFull, {"main.asm", "~1.tmp"}},
+       ".byte 1\n", {"main.asm"}, BODY_FULL, {"main.asm", "~1.tmp"}},
       {"body file on a full device, found by a byte", link_to("~1.tmp", "/dev/full"),
-       ".block 65535 1\n.block 9 2\n", {"main.asm"}, kBodyFull, {"main.asm", "~1.tmp"}},
+       ".block 65535 1\n.block 9 2\n", {"main.asm"}, BODY_FULL, {"main.asm", "~1.tmp"}},
       {"body file on a full device, found by a word", link_to("~1.tmp", "/dev/full"),
-       repeat(".word 1\n", 20000), {"main.asm"}, kBodyFull, {"main.asm", "~1.tmp"}},
+       repeat(".word 1\n", 20000), {"main.asm"}, BODY_FULL, {"main.asm", "~1.tmp"}},
       {"body file on a full device, found by an instruction", link_to("~1.tmp", "/dev/full"),
-       repeat("nop\n", 20000), {"main.asm"}, kBodyFull, {"main.asm", "~1.tmp"}},
+       repeat("nop\n", 20000), {"main.asm"}, BODY_FULL, {"main.asm", "~1.tmp"}},
   };
   for (const Odd& c : cases) check_odd(c);
 }
@@ -385,18 +385,18 @@ TEST(WriteFailures, FoundAtTheClose) {
   const Lay huge_include = [](const e2e::TempDir& dir) {
     dir.write("inc.inc", repeat("nop\n", 10000));
   };
-  const std::string kFinished = "\nPass1 ok!\nPass2 ok!\nPass3 ok!\nWrite Error!\nBuild Aborted!\n";
+  const std::string FINISHED = "\nPass1 ok!\nPass2 ok!\nPass3 ok!\nWrite Error!\nBuild Aborted!\n";
   const std::vector<Odd> cases = {
       {"listing on a full device", nothing, "nop\n", {"--listing", "/dev/full", "main.asm"},
-       e2e::heading("main.asm") + "\nListing File:    /dev/full" + kFinished, {"main.asm"}},
+       e2e::heading("main.asm") + "\nListing File:    /dev/full" + FINISHED, {"main.asm"}},
       {"listing beyond the limit", nothing, repeat("nop\n", 300), {"--listing", "l.txt", "main.asm"},
-       e2e::heading("main.asm") + "\nListing File:    l.txt" + kFinished, {"main.asm"}},
+       e2e::heading("main.asm") + "\nListing File:    l.txt" + FINISHED, {"main.asm"}},
       {"work file rewritten beyond the limit in pass 1", large_include, "nop\n.include \"inc.inc\"\n",
-       {"main.asm"}, kPass1 + "\nInclude File: inc.inc\nWrite Error!\n",
+       {"main.asm"}, PASS1 + "\nInclude File: inc.inc\nWrite Error!\n",
        {"inc.inc", "main.asm", "~0.tmp"}},
       {"work file written beyond the limit at a second include", huge_include,
        ".include \"inc.inc\"\n.include \"inc.inc\"\n", {"main.asm"},
-       kPass1 + "\nInclude File: inc.inc\nInclude File: inc.inc\nWrite Error!\n",
+       PASS1 + "\nInclude File: inc.inc\nInclude File: inc.inc\nWrite Error!\n",
        {"inc.inc", "main.asm", "~0.tmp"}},
   };
   for (const Odd& c : cases) check_odd(c, 4096);
@@ -448,7 +448,7 @@ bool permissions_bind() {
   return probe.status == 255 && probe.err.empty();
 }
 
-const char* const kNoPermissions = "running as root without setpriv: permissions do not bind";
+const char* const NO_PERMISSIONS = "running as root without setpriv: permissions do not bind";
 
 // A directory in /proc refuses new files, whoever asks.
 TEST(TemporaryFiles, CurrentDirectoryRefusingFiles) {
@@ -463,7 +463,7 @@ TEST(TemporaryFiles, CurrentDirectoryRefusingFiles) {
 }
 
 TEST(Permissions, UnwritableCurrentDirectory) {
-  if (!permissions_bind()) GTEST_SKIP() << kNoPermissions;
+  if (!permissions_bind()) GTEST_SKIP() << NO_PERMISSIONS;
   e2e::TempDir dir;
   fs::permissions(dir.path(), fs::perms::all);
   fs::create_directory(dir.at("ro"));
@@ -484,7 +484,7 @@ TEST(Permissions, UnwritableCurrentDirectory) {
 }
 
 TEST(Permissions, UnreadableInputs) {
-  if (!permissions_bind()) GTEST_SKIP() << kNoPermissions;
+  if (!permissions_bind()) GTEST_SKIP() << NO_PERMISSIONS;
   struct Locked {
     std::string name;
     std::string source;  // main.asm, when not empty
@@ -495,10 +495,10 @@ TEST(Permissions, UnreadableInputs) {
   const Locked cases[] = {
       {"source", "", {"locked"}, e2e::heading("locked") + "\nFile not found/readable!", {"locked"}},
       {"include file", "nop\n.include \"locked\"\n", {"main.asm"},
-       kPass1 + "\nInclude File: locked\nCould not open include file >locked<!\n",
+       PASS1 + "\nInclude File: locked\nCould not open include file >locked<!\n",
        {"locked", "main.asm", "~0.tmp"}},
       {".file input", "nop\n.file \"locked\"\n", {"main.asm"},
-       kPass2 + "\nmain.asm: Unable to open file >locked<!\n", {"locked", "main.asm"}},
+       PASS2 + "\nmain.asm: Unable to open file >locked<!\n", {"locked", "main.asm"}},
   };
   for (const Locked& c : cases) {
     SCOPED_TRACE(c.name);

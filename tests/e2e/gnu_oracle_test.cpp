@@ -343,7 +343,7 @@ TEST(GnuOracle, ExtendedMnemonicsAndNamesEncodeAsTheGnuAssemblerDoes) {
   }
   std::vector<std::string> mnemonics;
   std::vector<Line> lines = sample_lines(extended_families(), mnemonics);
-  // Every row of the larger language once: a mnemonic with its operand count.
+  // Every row of the extended language once: a mnemonic with its operand count.
   std::set<std::string> rows;
   for (const Family& family : extended_families()) {
     const std::string form = family.ours;
@@ -365,7 +365,7 @@ TEST(GnuOracle, ExtendedMnemonicsAndNamesEncodeAsTheGnuAssemblerDoes) {
   expect_gnu_words(lines, {"--extended"});
 }
 
-// A pseudo-instruction of quillon's larger language and the instructions it
+// A pseudo-instruction of quillon's extended language and the instructions it
 // expands to as GNU is given them: GNU's own li and la choose their
 // instructions by other rules, so the expansion is written out. {below}
 // stands for the address of the label `below`, which the test places after

@@ -28,7 +28,7 @@ struct Branch {
   int distance;
 };
 
-const Branch kBranches[] = {
+const Branch BRANCHES[] = {
     {"beq", true, -131072},  {"bne", true, -131068},    {"beql", true, -65536},
     {"bgez", false, -32772}, {"bltz", false, -32768},   {"blez", false, 32764},
     {"bgtz", false, 32768},  {"bgezal", false, 65540},  {"bnel", true, 131064},
@@ -52,8 +52,8 @@ Program reach_program() {
   std::map<int, std::string> gnu_lines;
   std::map<int, bool> labelled;
   int last_index = 0;
-  for (size_t k = 0; k < std::size(kBranches); ++k) {
-    const Branch& b = kBranches[k];
+  for (size_t k = 0; k < std::size(BRANCHES); ++k) {
+    const Branch& b = BRANCHES[k];
     const int at = FIRST_BRANCH + 2 * static_cast<int>(k);
     const int target = at + 1 + b.distance / 4;
     labelled[target] = true;
@@ -82,7 +82,7 @@ Program reach_program() {
     p.gnu += head + (gnu_lines.count(i) ? gnu_lines[i] : "nop") + "\n";
   }
   const std::string first = label_at(0);
-  const std::string middle = label_at(FIRST_BRANCH + 1 + kBranches[0].distance / 4);
+  const std::string middle = label_at(FIRST_BRANCH + 1 + BRANCHES[0].distance / 4);
   const std::string last = label_at(field - 1);
   const std::string tail = "j " + first + "\njal " + last + "\nj " + middle + "\njal " + first +
                            "\n.word " + first + ", " + last + ", " + middle + "\nend: .word end\n";

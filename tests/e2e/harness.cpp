@@ -237,10 +237,10 @@ std::string tree_differences(const fs::path& a, const fs::path& b, const std::st
 }
 
 // Whether every run that succeeds is to be repeated with --extended: the
-// larger language must give the same results for a source the default one
+// extended language must give the same results for a source the default one
 // takes.
-bool extended_law_mode() {
-  const char* mode = std::getenv("QUILLON_E2E_EXTENDED_LAW");
+bool extended_repeat_mode() {
+  const char* mode = std::getenv("QUILLON_E2E_EXTENDED_SAME");
   return mode && *mode && std::string_view(mode) != "0";
 }
 
@@ -272,11 +272,11 @@ void check_extended_gives_the_same(const TempDir& dir, const TempDir& before,
   EXPECT_EQ(files, "") << "with --extended added to" << shown_args;
 }
 
-// Runs quillon, and in the law mode repeats a successful run with
+// Runs quillon, and in the repeat mode repeats a successful run with
 // --extended and checks that nothing differs.
-RunResult run_under_law(const TempDir& dir, const std::vector<std::string>& args,
-                        int time_limit_seconds, Limits limits) {
-  const bool repeat = extended_law_mode() &&
+RunResult run_and_repeat_with_extended(const TempDir& dir, const std::vector<std::string>& args,
+                                       int time_limit_seconds, Limits limits) {
+  const bool repeat = extended_repeat_mode() &&
                       std::find(args.begin(), args.end(), "--extended") == args.end();
   if (!repeat) return run_child(dir, args, time_limit_seconds, limits);
   TempDir before;
@@ -292,7 +292,7 @@ RunResult run_under_law(const TempDir& dir, const std::vector<std::string>& args
 
 RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
                       int time_limit_seconds) {
-  return run_under_law(dir, args, time_limit_seconds, {});
+  return run_and_repeat_with_extended(dir, args, time_limit_seconds, {});
 }
 
 RunResult run_quillon_default_only(const TempDir& dir, const std::vector<std::string>& args,
@@ -302,12 +302,12 @@ RunResult run_quillon_default_only(const TempDir& dir, const std::vector<std::st
 
 RunResult run_quillon_limited(const TempDir& dir, const std::vector<std::string>& args,
                               long bytes, int time_limit_seconds) {
-  return run_under_law(dir, args, time_limit_seconds, {.file_size = bytes});
+  return run_and_repeat_with_extended(dir, args, time_limit_seconds, {.file_size = bytes});
 }
 
 RunResult run_quillon_in_memory(const TempDir& dir, const std::vector<std::string>& args,
                                 long bytes, int time_limit_seconds) {
-  return run_under_law(dir, args, time_limit_seconds, {.address_space = bytes});
+  return run_and_repeat_with_extended(dir, args, time_limit_seconds, {.address_space = bytes});
 }
 
 std::string banner() { return "\nquillon MIPS r4xxx Assembler v.991 by Tolvan/BRACKWATER"; }

@@ -40,7 +40,7 @@ struct RunResult {
 };
 
 // Runs quillon with the arguments, the directory being the current one.
-// With QUILLON_E2E_EXTENDED_LAW set (and not "0"), a run that exits 0 is
+// With QUILLON_E2E_EXTENDED_SAME set (and not "0"), a run that exits 0 is
 // repeated with --extended in a copy of the directory as it was before the
 // run, at the same path; what it prints, its status and every file it
 // leaves must be the same, else the test fails. The first run's files are
@@ -48,10 +48,10 @@ struct RunResult {
 RunResult run_quillon(const TempDir& dir, const std::vector<std::string>& args,
                       int time_limit_seconds = 60);
 
-// run_quillon without the repetition of the law mode, for a source whose
-// meaning the larger language changes by design: a jump whose target lies
+// run_quillon without the repetition with --extended, for a source whose
+// meaning the extended language changes by design: a jump whose target lies
 // outside its 256 MB region, which the default language assembles (its
-// field drops the target's bits 31..28) and the larger one refuses.
+// field drops the target's bits 31..28) and the extended one refuses.
 RunResult run_quillon_default_only(const TempDir& dir, const std::vector<std::string>& args,
                                    int time_limit_seconds = 60);
 

@@ -12,11 +12,11 @@ using e2e::Case;
 
 namespace {
 
-const std::string kPass1 = e2e::heading("main.asm") + "\nPass1 ";
+const std::string PASS1 = e2e::heading("main.asm") + "\nPass1 ";
 
 // Pass 1 with the given include lines, then passes 2 and 3 without a word.
 std::string expanded(std::initializer_list<const char*> names) {
-  std::string out = kPass1;
+  std::string out = PASS1;
   for (const char* name : names) out += std::string("\nInclude File: ") + name;
   return out + "ok!\nPass2 ok!\nPass3 ok!";
 }
@@ -28,13 +28,13 @@ std::vector<std::string> with_dirs(std::initializer_list<const char*> dirs) {
   return args;
 }
 
-const std::pair<std::string, std::string> kIncludesTable = {"main.asm",
+const std::pair<std::string, std::string> INCLUDES_TABLE = {"main.asm",
                                                              ".include \"t.inc\"\n.byte 9\n"};
 
 std::vector<Case> include_dir_cases() {
   return {
       {.name = "include found only in the directory",
-       .files = {kIncludesTable, {"lib/t.inc", ".byte 1\n"}},
+       .files = {INCLUDES_TABLE, {"lib/t.inc", ".byte 1\n"}},
        .out = expanded({"t.inc"}),
        .image = "01 09 00 00",
        .args = with_dirs({"lib"})},
@@ -44,17 +44,17 @@ std::vector<Case> include_dir_cases() {
        .image = "05 06 07 08 00 00 00 04",
        .args = with_dirs({"lib/"})},
       {.name = "the first directory that holds the file wins",
-       .files = {kIncludesTable, {"a/t.inc", ".byte 1\n"}, {"b/t.inc", ".byte 2\n"}},
+       .files = {INCLUDES_TABLE, {"a/t.inc", ".byte 1\n"}, {"b/t.inc", ".byte 2\n"}},
        .out = expanded({"t.inc"}),
        .image = "01 09 00 00",
        .args = with_dirs({"a", "b"})},
       {.name = "directories are searched in the order given",
-       .files = {kIncludesTable, {"a/t.inc", ".byte 1\n"}, {"b/t.inc", ".byte 2\n"}},
+       .files = {INCLUDES_TABLE, {"a/t.inc", ".byte 1\n"}, {"b/t.inc", ".byte 2\n"}},
        .out = expanded({"t.inc"}),
        .image = "02 09 00 00",
        .args = with_dirs({"missing", "b", "a"})},
       {.name = "the current directory wins over the directories",
-       .files = {kIncludesTable, {"t.inc", ".byte 7\n"}, {"lib/t.inc", ".byte 1\n"}},
+       .files = {INCLUDES_TABLE, {"t.inc", ".byte 7\n"}, {"lib/t.inc", ".byte 1\n"}},
        .out = expanded({"t.inc"}),
        .image = "07 09 00 00",
        .args = with_dirs({"lib"})},
@@ -65,21 +65,21 @@ std::vector<Case> include_dir_cases() {
        .args = with_dirs({"lib"})},
       {.name = "an include found nowhere is named as written",
        .files = {{"main.asm", "nop\n.include \"table.inc\"\n"}, {"lib/other.inc", "nop\n"}},
-       .out = kPass1 + "\nInclude File: table.inc\nCould not open include file >table.inc<!\n",
+       .out = PASS1 + "\nInclude File: table.inc\nCould not open include file >table.inc<!\n",
        .status = 255,
        .image = {},
        .args = with_dirs({"lib", "missing"}),
        .work_left = true},
       {.name = "a file found nowhere is named as written",
        .files = {{"main.asm", "nop\n.file \"d.bin\"\n"}, {"lib/e.bin", "\x01"}},
-       .out = kPass1 + "ok!\nPass2 \nmain.asm: Unable to open file >d.bin<!\n",
+       .out = PASS1 + "ok!\nPass2 \nmain.asm: Unable to open file >d.bin<!\n",
        .status = 255,
        .image = {},
        .args = with_dirs({"lib"})},
       {.name = "an absolute name is never looked up in the directories",
        .files = {{"main.asm", ".include \"/quillon-missing/t.inc\"\n"},
                  {"lib/quillon-missing/t.inc", ".byte 1\n"}},
-       .out = kPass1 + "\nInclude File: /quillon-missing/t.inc" +
+       .out = PASS1 + "\nInclude File: /quillon-missing/t.inc" +
               "\nCould not open include file >/quillon-missing/t.inc<!\n",
        .status = 255,
        .image = {},
@@ -93,8 +93,8 @@ std::vector<Case> include_dir_cases() {
        .image = "01 02 03 00",
        .args = with_dirs({"lib"})},
       {.name = "without the option the directory is not searched",
-       .files = {kIncludesTable, {"lib/t.inc", ".byte 1\n"}},
-       .out = kPass1 + "\nInclude File: t.inc\nCould not open include file >t.inc<!\n",
+       .files = {INCLUDES_TABLE, {"lib/t.inc", ".byte 1\n"}},
+       .out = PASS1 + "\nInclude File: t.inc\nCould not open include file >t.inc<!\n",
        .status = 255,
        .image = {},
        .work_left = true},

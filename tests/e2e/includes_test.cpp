@@ -11,17 +11,17 @@ using e2e::Case;
 
 namespace {
 
-const std::string kPass1 = e2e::heading("main.asm") + "\nPass1 ";
+const std::string PASS1 = e2e::heading("main.asm") + "\nPass1 ";
 
 // Pass 1 with the given include lines, closed by "ok!", then pass 2.
 std::string expanded(std::initializer_list<const char*> names) {
-  std::string out = kPass1;
+  std::string out = PASS1;
   for (const char* name : names) out += std::string("\nInclude File: ") + name;
   return out + "ok!\nPass2 ";
 }
 
 // Nine lines of comment; a directive then stands on line ten.
-const std::string kNineLines = "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n";
+const std::string NINE_LINES = "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n";
 
 std::string many_directives(int count) {
   std::string text;
@@ -49,14 +49,14 @@ std::vector<Case> include_cases() {
        .out = expanded({"data.inc"}) + "ok!\nPass3 ok!",
        .image = "01 02 03 04 00 00 00 04"},
       {.name = "error on the second line of an include file",
-       .files = {{"main.asm", kNineLines + ".include \"two.inc\"\n; 11\n; 12\n"},
+       .files = {{"main.asm", NINE_LINES + ".include \"two.inc\"\n; 11\n; 12\n"},
                  {"two.inc", "; one\nbogus\n"}},
        .out = expanded({"two.inc"}) + "ok!\nPass3 \n1.Include-File: Syntax Error in line 2: bogus!\n",
        .status = 255,
        .image = {},
        .body_left = true},
       {.name = "main source counts on from the directive's line after an include",
-       .files = {{"main.asm", kNineLines + ".include \"two.inc\"\n; 11\nbogus\n"},
+       .files = {{"main.asm", NINE_LINES + ".include \"two.inc\"\n; 11\nbogus\n"},
                  {"two.inc", "; one\n; two\n"}},
        .out = expanded({"two.inc"}) + "ok!\nPass3 \nmain.asm: Syntax Error in line 12: bogus!\n",
        .status = 255,
@@ -83,42 +83,43 @@ std::vector<Case> include_cases() {
        .body_left = true},
       {.name = "string error inside an include stops pass 1",
        .files = {{"main.asm", ".include \"a.inc\"\n"}, {"a.inc", "; one\n.byte \"two\n"}},
-       .out = kPass1 + "\nInclude File: a.inc\n1.Include-File: Newline in constant in line 2!\n",
+       .out = PASS1 + "\nInclude File: a.inc\n1.Include-File: Newline in constant in line 2!\n",
        .status = 255,
        .image = {},
        .work_left = true},
       {.name = "missing include file",
        .files = {{"main.asm", "nop\n.include \"gone.inc\"\n"}},
-       .out = kPass1 + "\nInclude File: gone.inc\nCould not open include file >gone.inc<!\n",
+       .out = PASS1 + "\nInclude File: gone.inc\nCould not open include file >gone.inc<!\n",
        .status = 255,
        .image = {},
        .work_left = true},
       {.name = "bare word operand",
        .files = {{"main.asm", ".include a.inc\n"}, {"a.inc", "nop\n"}},
-       .out = kPass1 + "\n",
+       .out = PASS1 + "\n",
        .status = 255,
        .image = {},
        .work_left = true},
       {.name = "include file holding a NUL byte",
        .files = {{"main.asm", ".include \"nul.inc\"\n"}, {"nul.inc", std::string("nop\0\n", 5)}},
-       .out = kPass1 + "\nInclude File: nul.inc\nFile >nul.inc< contains a NUL byte!\n",
+       .out = PASS1 + "\nInclude File: nul.inc\nFile >nul.inc< contains a NUL byte!\n",
        .status = 255,
        .image = {},
        .work_left = true},
       {.name = "fifty-six includes fit",
        .files = {{"main.asm", many_directives(56) + ".byte 7\n"}, {"e.inc", ".byte 1\n"}},
-       .out = kPass1 + listed("e.inc", 56) + "ok!\nPass2 ok!\nPass3 ok!",
+       .out = PASS1 + listed("e.inc", 56) + "ok!\nPass2 ok!\nPass3 ok!",
        .image = e2e::hex(std::string(56, '\x01')) + " 07 00 00 00"},  // closing fill to 4
       {.name = "the fifty-seventh include fails",
        .files = {{"main.asm", many_directives(57)}, {"e.inc", "; e\n"}},
-       .out = kPass1 + listed("e.inc", 56) + "\nmain.asm: Error in line 57 : Too many include files!\n",
+       .out =
+           PASS1 + listed("e.inc", 56) + "\nmain.asm: Error in line 57 : Too many include files!\n",
        .status = 255,
        .image = {},
        .work_left = true},
       {.name = "a file that includes itself",
        .files = {{"main.asm", ".include \"self.inc\"\n"},
                  {"self.inc", "; self\n.include \"self.inc\"\n"}},
-       .out = kPass1 + listed("self.inc", 56) +
+       .out = PASS1 + listed("self.inc", 56) +
               "\n56.Include-File: Error in line 2 : Too many include files!\n",
        .status = 255,
        .image = {},
@@ -138,7 +139,7 @@ TEST(IncludeFiles, DirectoryIsNoIncludeFile) {
   dir.write("main.asm", ".include \"sub\"\n");
   std::filesystem::create_directory(dir.at("sub"));
   auto run = e2e::run_quillon(dir, {"main.asm"});
-  EXPECT_EQ(run.out, kPass1 + "\nInclude File: sub\nCould not open include file >sub<!\n");
+  EXPECT_EQ(run.out, PASS1 + "\nInclude File: sub\nCould not open include file >sub<!\n");
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(dir.read("~0.tmp"), ".include \"sub\"\n");
 }

@@ -14,7 +14,7 @@ using e2e::Case;
 
 namespace {
 
-const std::string kPassesOk = "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
+const std::string PASSES_OK = "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
 
 std::string pass2_failure(const std::string& message) {
   return e2e::heading("main.asm") + "\nPass1 ok!\nPass2 \nmain.asm: " + message + "\n";

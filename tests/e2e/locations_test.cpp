@@ -10,10 +10,10 @@ using e2e::Case;
 
 namespace {
 
-const std::string kPass1 = e2e::heading("main.asm") + "\nPass1 ";
+const std::string PASS1 = e2e::heading("main.asm") + "\nPass1 ";
 
 std::string expanded(std::initializer_list<const char*> names) {
-  std::string out = kPass1;
+  std::string out = PASS1;
   for (const char* name : names) out += std::string("\nInclude File: ") + name;
   return out + "ok!\nPass2 ";
 }
@@ -39,16 +39,16 @@ Case pass3_failure(std::string name, std::vector<std::pair<std::string, std::str
           .body_left = true};
 }
 
-const std::string kFiveNops = " nop\n nop\n nop\n nop\n nop\n";
+const std::string FIVE_NOPS = " nop\n nop\n nop\n nop\n nop\n";
 
 std::vector<Case> location_cases() {
   return {
       pass2_failure("error on the last line of an include without a line feed",
-                    {{"main.asm", kFiveNops + ".include \"i.inc\"\n nop\n"},
+                    {{"main.asm", FIVE_NOPS + ".include \"i.inc\"\n nop\n"},
                      {"i.inc", " nop\n nop\n nop\n addiu r1,r"}},
                     {"i.inc"}, "1.Include-File: Error in line 4 : Too few parameters!"),
       pass2_failure("error on the last line of an include with a line feed",
-                    {{"main.asm", kFiveNops + ".include \"i.inc\"\n nop\n"},
+                    {{"main.asm", FIVE_NOPS + ".include \"i.inc\"\n nop\n"},
                      {"i.inc", " nop\n nop\n nop\n addiu r1,r\n"}},
                     {"i.inc"}, "1.Include-File: Error in line 4 : Too few parameters!"),
       pass3_failure("directive error after an include counts on from the directive's line",

@@ -41,7 +41,7 @@ long base_address_space() {
 
 bool sanitized() { return QUILLON_E2E_SANITIZED; }
 
-const std::string kNoMemory = "\nMemory allocation not performed!\n";
+const std::string NO_MEMORY = "\nMemory allocation not performed!\n";
 
 std::string labels(int count, int length) {
   std::string text;
@@ -79,34 +79,34 @@ TEST(ShortOfMemory, EachStepFailsAsItsOtherFailuresDo) {
        .files = {{"main.asm", repeated(" nop\n", 400000)}},
        // Too little for the copy's block of a megabyte.
        .above_base = 256 * KIB,
-       .out = e2e::heading("main.asm") + kNoMemory,
+       .out = e2e::heading("main.asm") + NO_MEMORY,
        .left = {"main.asm"}},
       {.name = "pass 1 reading a large include file: the work file as far as it got",
        .files = {{"main.asm", ".include \"a.inc\"\n.include \"big.inc\"\n nop\n"},
                  {"a.inc", " nop\n"}},
        .above_base = 8 * MIB,
-       .out = pass1 + "\nInclude File: a.inc\nInclude File: big.inc" + kNoMemory + "\n",
+       .out = pass1 + "\nInclude File: a.inc\nInclude File: big.inc" + NO_MEMORY + "\n",
        .left = {"a.inc", "big.inc", "main.asm", "~0.tmp"},
        .work_file = "\xC8 nop\n\x01\n.include \"big.inc\"\n nop\n"},
       {.name = "pass 2 defining many labels: the work file removed",
        .files = {{"main.asm", labels(100000, 8)}},
        .args = {"--extended", "main.asm"},
        .above_base = 8 * MIB,
-       .out = pass1 + "ok!\nPass2 " + kNoMemory + "\n",
+       .out = pass1 + "ok!\nPass2 " + NO_MEMORY + "\n",
        .left = {"main.asm"}},
       {.name = "pass 2 after messages held for a second walk: the messages come first",
        .files = {{"main.asm", ".v64header\n.v64header\n" + labels(100000, 8)}},
        .args = {"--extended", "main.asm"},
        .above_base = 8 * MIB,
        .out = pass1 + "ok!\nPass2 \nmain.asm: Multiple header statement ignored in line 2!" +
-              kNoMemory + "\n",
+              NO_MEMORY + "\n",
        .left = {"main.asm"}},
       {.name = "pass 3 noting the statements of a listing: the body file left",
        .files = {{"main.asm", repeated(" nop\n", 200000)}},
        .args = {"main.asm", "--listing", "main.lst"},
        .above_base = 12 * MIB,
        .out = e2e::heading("main.asm") + "\nListing File:    main.lst\nPass1 ok!\nPass2 ok!\nPass3 " +
-              kNoMemory + "\n",
+              NO_MEMORY + "\n",
        .left = {"main.asm", "~1.tmp"}},
       {.name = "the symbol file: the build aborted and the image removed",
        // The file's text is built whole, its buffer doubling past what the
@@ -115,13 +115,13 @@ TEST(ShortOfMemory, EachStepFailsAsItsOtherFailuresDo) {
        .args = {"--extended", "main.asm", "--symbols", "main.sym"},
        .above_base = 29 * MIB + 512 * KIB,
        .out = e2e::heading("main.asm") + "\nSymbol File:     main.sym\nPass1 ok!\nPass2 ok!\nPass3 ok!" +
-              kNoMemory + "\nBuild Aborted!\n",
+              NO_MEMORY + "\nBuild Aborted!\n",
        .left = {"main.asm"}},
       {.name = "the checksum reading the image back: the build aborted and the image removed",
        .files = {{"main.asm", ".v64header\n.wantsize $1000000\n nop\n"}},
        .args = {"main.asm", "--checksum"},
        .above_base = 8 * MIB,
-       .out = passes + "\nBuilding Header......ok!" + kNoMemory + "\nBuild Aborted!\n",
+       .out = passes + "\nBuilding Header......ok!" + NO_MEMORY + "\nBuild Aborted!\n",
        .left = {"main.asm"}},
   };
   for (const ShortCase& c : cases) {

@@ -13,10 +13,10 @@ using e2e::Case;
 
 namespace {
 
-const std::string kUsage =
+const std::string USAGE =
     e2e::banner() + "\nSyntax: quillon (source.asm) [(dest.xxx)]" +
     "\nIf no target file is specified it will be named >rom.v64<\n";
-const std::string kPasses = "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
+const std::string PASSES = "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
 
 std::vector<Case> bad_use_cases() {
   const auto main = std::make_pair(std::string("main.asm"), std::string("nop\n"));
@@ -53,13 +53,13 @@ std::vector<Case> bad_use_cases() {
        .args = {"main.asm", "--include-dir"}},
       {.name = "options are not arguments",
        .files = {main},
-       .out = kUsage,
+       .out = USAGE,
        .status = 255,
        .image = {},
        .args = {"--checksum"}},
       {.name = "three arguments besides options",
        .files = {main},
-       .out = kUsage,
+       .out = USAGE,
        .status = 255,
        .image = {},
        .args = {"main.asm", "--symbols", "s.txt", "a.v64", "b.v64"}},
@@ -87,21 +87,21 @@ std::vector<Case> bad_use_cases() {
        .args = {"main.asm", "--checksum"}},
       {.name = "symbol file in a missing directory",
        .files = {main},
-       .out = e2e::heading("main.asm") + "\nSymbol File:     no/dir/s.txt" + kPasses +
+       .out = e2e::heading("main.asm") + "\nSymbol File:     no/dir/s.txt" + PASSES +
               "\nCould not open >no/dir/s.txt< for writing!\nBuild Aborted!\n",
        .status = 255,
        .image = {},
        .args = {"main.asm", "--symbols", "no/dir/s.txt"}},
       {.name = "listing in a missing directory",
        .files = {main},
-       .out = e2e::heading("main.asm") + "\nListing File:    no/dir/l.txt" + kPasses +
+       .out = e2e::heading("main.asm") + "\nListing File:    no/dir/l.txt" + PASSES +
               "\nCould not open >no/dir/l.txt< for writing!\nBuild Aborted!\n",
        .status = 255,
        .image = {},
        .args = {"--listing", "no/dir/l.txt", "main.asm"}},
       {.name = "dependency file in a missing directory",
        .files = {main},
-       .out = e2e::heading("main.asm") + "\nDepend File:     no/dir/m.d" + kPasses +
+       .out = e2e::heading("main.asm") + "\nDepend File:     no/dir/m.d" + PASSES +
               "\nCould not open >no/dir/m.d< for writing!\nBuild Aborted!\n",
        .status = 255,
        .image = {},
@@ -131,7 +131,7 @@ TEST(Help, ShowsUsageAndEveryOption) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
-const char* const kProgram =
+const char* const PROGRAM =
     "NEG     equ -2\n"
     "        .org $400\n"
     "start:  addiu r8, r0, 3\n"
@@ -141,12 +141,12 @@ const char* const kProgram =
     "        .block 10, $AA\n"
     "FOUR    equ $404\n"
     "last:   .byte 1\n";
-const char* const kIncluded = "inner:  .word $11223344\n        .byte \"ABC\" ; three\n";
+const char* const INCLUDED = "inner:  .word $11223344\n        .byte \"ABC\" ; three\n";
 
 TEST(SymbolFile, EveryLabelAndConstantByValue) {
   e2e::TempDir dir;
-  dir.write("main.asm", kProgram);
-  dir.write("inc.asm", kIncluded);
+  dir.write("main.asm", PROGRAM);
+  dir.write("inc.asm", INCLUDED);
   auto run = e2e::run_quillon(dir, {"main.asm", "--symbols", "game.sym"});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(dir.read("game.sym"),
@@ -161,8 +161,8 @@ TEST(SymbolFile, EveryLabelAndConstantByValue) {
 
 TEST(Listing, EveryLineWithItsFileLocationAndBytes) {
   e2e::TempDir dir;
-  dir.write("main.asm", kProgram);
-  dir.write("inc.asm", kIncluded);
+  dir.write("main.asm", PROGRAM);
+  dir.write("inc.asm", INCLUDED);
   auto run = e2e::run_quillon(dir, {"--listing", "game.lst", "main.asm"});
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(dir.read("game.lst"),
@@ -295,7 +295,7 @@ TEST(Checksum, UnknownBootCodeFallsBackTo6102) {
   const std::string note =
       "\nBoot code not recognised (CRC32 " + hex_word(crc) + "): checksum made for boot chip 6102";
   for (bool exchanged : {false, true}) {
-    SCOPED_TRACE(exchanged ? "exchanged order" : "kept order");
+    SCOPED_TRACE(exchanged ? "byte-swapped" : "big-endian");
     expect_checksummed(run_checksum(boot, exchanged), 6102, exchanged, note);
   }
 }

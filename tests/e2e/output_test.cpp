@@ -10,39 +10,42 @@ using e2e::Case;
 
 namespace {
 
-const std::string kRunStart = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
-const std::string kPass3 = kRunStart + "ok!\nPass3 ";
-const std::string kHeaded = e2e::clean_run() + "\nBuilding Header......ok!";
+const std::string RUN_START = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
+const std::string PASS3 = RUN_START + "ok!\nPass3 ";
+const std::string HEADED = e2e::clean_run() + "\nBuilding Header......ok!";
 
 // Console text of a run that pass 2 stops with the message.
 std::string pass2_fails(const std::string& message) {
-  return kRunStart + "\nmain.asm: " + message + "\n";
+  return RUN_START + "\nmain.asm: " + message + "\n";
 }
 // Console text of a run that pass 3 stops with the message.
-std::string pass3_fails(const std::string& message) { return kPass3 + "\nmain.asm: " + message + "\n"; }
+std::string pass3_fails(const std::string& message) {
+  return PASS3 + "\nmain.asm: " + message + "\n";
+}
 
 using e2e::header_hex;
 
 std::vector<Case> order_cases() {
   return {
-      {.name = "kept order",
+      {.name = "big-endian",
        .files = {{"main.asm", ".word $12345678\n.hword $ABCD\n.byte 1,2\n"}},
        .out = e2e::clean_run(),
        .image = "12 34 56 78 AB CD 01 02"},
-      {.name = "exchanged order",
+      {.name = "byte-swapped",
        .files = {{"main.asm", ".changebytes\n.word $12345678\n.hword $ABCD\n.byte 1,2,3,4\n"}},
        .out = e2e::clean_run(),
        .image = "34 12 78 56 CD AB 02 01 04 03 00 00"},
-      {.name = "instructions in exchanged order",
+      {.name = "instructions byte-swapped",
        .files = {{"main.asm", ".changebytes\naddiu r1, r0, $1234\n"}},
        .out = e2e::clean_run(),
        .image = "01 24 34 12"},
-      {.name = "held byte stays held across kept order",
-       .files = {{"main.asm", ".changebytes\n.byte 1\n.nochangebytes\n.byte 2,3\n"
-                              ".changebytes\n.byte 4\n"}},
+      {.name = "pending byte stays pending across a big-endian stretch",
+       .files = {{"main.asm",
+                  ".changebytes\n.byte 1\n.nochangebytes\n.byte 2,3\n"
+                  ".changebytes\n.byte 4\n"}},
        .out = e2e::clean_run(),
        .image = "02 03 04 01"},
-      {.name = "halfword after org reaches the file ahead of the held byte",
+      {.name = "halfword after org reaches the file ahead of the pending byte",
        .files = {{"main.asm", ".changebytes\n.byte 1\n.org 4\n.hword $ABCD\n.byte 5\n"}},
        .out = e2e::clean_run(),
        .image = "CD AB 05 01"},
@@ -191,7 +194,7 @@ std::vector<Case> directive_cases() {
        .image = "01 01 01 01 01 01 01 01 01 01 00 00 00 00 00 00 00 00 00 10"},
       {.name = "wantsize counts the header",
        .files = {{"main.asm", ".v64header\n.block 10 1\n.wantsize 80\n"}},
-       .out = kHeaded,
+       .out = HEADED,
        .image = header_hex() + " 01 01 01 01 01 01 01 01 01 01 00 00 00 00 00 00"},
       {.name = "wantsize measures bytes, not addresses",
        .files = {{"main.asm", ".org $1000\n.byte 1\n.wantsize 4\nhere: .word here\n"}},
@@ -212,7 +215,7 @@ std::vector<Case> directive_cases() {
                  {"data.bin", std::string("\x01\x00\xFF", 3)}},
        .out = e2e::clean_run(),
        .image = "01 00 FF 00 00 00 00 04"},
-      {.name = "file in exchanged order with a quoted name",
+      {.name = "file byte-swapped with a quoted name",
        .files = {{"main.asm", ".changebytes\n.file \"my data.bin\"\n"},
                  {"my data.bin", std::string("\x00\x0A\x1A\x00", 4)}},
        .out = e2e::clean_run(),
@@ -242,28 +245,31 @@ std::vector<Case> header_cases() {
   return {
       {.name = "header directives without header warn and the image is the body",
        .files = {{"main.asm", fields + ".byte 1\n"}},
-       .out = kPass3 +
-              "\nmain.asm: Warning: .romname without header declaration in line 1! No Header written!"
-              "\nmain.asm: Warning: .romid without header declaration in line 2! No Header written!"
-              "\nmain.asm: Warning: .manufacturer without header declaration in line 3! No Header written!"
-              "\nmain.asm: Warning: .romcountry without header declaration in line 4! No Header written!"
-              "ok!",
+       .out =
+           PASS3 +
+           "\nmain.asm: Warning: .romname without header declaration in line 1! No Header written!"
+           "\nmain.asm: Warning: .romid without header declaration in line 2! No Header written!"
+           "\nmain.asm: Warning: .manufacturer without header declaration in line 3! No Header "
+           "written!"
+           "\nmain.asm: Warning: .romcountry without header declaration in line 4! No Header "
+           "written!"
+           "ok!",
        .image = "01 00 00 00"},
-      {.name = "header in kept order",
+      {.name = "header big-endian",
        .files = {{"main.asm", fields + ".v64header\n.word $12345678\n"}},
-       .out = kHeaded,
+       .out = HEADED,
        .image = header_hex("MY GAME", ids) + " 12 34 56 78"},
-      {.name = "header in exchanged order",
+      {.name = "header byte-swapped",
        .files = {{"main.asm", ".v64header\n" + fields + ".changebytes\n.byte 1,2,3,4\n"}},
-       .out = kHeaded,
+       .out = HEADED,
        .image = header_hex("MY GAME", ids, true) + " 02 01 04 03"},
       {.name = "header follows the order at the end",
        .files = {{"main.asm", ".v64header\n.changebytes\n.byte 1,2,3,4\n.nochangebytes\n"}},
-       .out = kHeaded,
+       .out = HEADED,
        .image = header_hex() + " 02 01 04 03"},
       {.name = "name of twenty and a short id",
        .files = {{"main.asm", ".v64header\n.romname ABCDEFGHIJKLMNOPQRST\n.romid A"}},
-       .out = kHeaded,
+       .out = HEADED,
        .image = header_hex("ABCDEFGHIJKLMNOPQRST", std::string("\0A\0\0", 4))},
       {.name = "name of twenty-one",
        .files = {{"main.asm", ".v64header\n.romname ABCDEFGHIJKLMNOPQRSTU\n"}},

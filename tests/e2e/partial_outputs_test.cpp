@@ -13,9 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPasses = "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
-const std::string kHeaded = "\nBuilding Header......ok!";
-const std::string kFailed = "\nWrite Error!\nBuild Aborted!\n";
+const std::string PASSES = "\nPass1 ok!\nPass2 ok!\nPass3 ok!";
+const std::string HEADED = "\nBuilding Header......ok!";
+const std::string FAILED = "\nWrite Error!\nBuild Aborted!\n";
 
 std::string repeat(std::string_view text, size_t count) {
   std::string all;
@@ -47,7 +47,7 @@ struct Partial {
 
 // An include file named by 150 dollar signs: its name is written four times
 // as long in the dependency file, once as a target and once as a prerequisite.
-const std::string kDollars = std::string(150, '$') + ".inc";
+const std::string DOLLARS = std::string(150, '$') + ".inc";
 
 TEST(FailedWrite, LeavesNoPartialOutput) {
   const std::string big_body = ".v64header\n.block 4096 1\n";  // 4096 bytes, image 4160
@@ -56,47 +56,47 @@ TEST(FailedWrite, LeavesNoPartialOutput) {
        .files = {{"main.asm", big_body}},
        .args = {"main.asm"},
        .limit = 4100,
-       .out = e2e::clean_run() + kHeaded + kFailed,
+       .out = e2e::clean_run() + HEADED + FAILED,
        .left = {"main.asm"}},
       {.name = "image over the limit, written over an older one",
        .files = {{"main.asm", big_body}, {"rom.v64", "an older image"}},
        .args = {"main.asm"},
        .limit = 4100,
-       .out = e2e::clean_run() + kHeaded + kFailed,
+       .out = e2e::clean_run() + HEADED + FAILED,
        .left = {"main.asm"}},
       {.name = "image on a full device, the device kept",
        .files = {{"main.asm", ".v64header\n"}},
        .args = {"main.asm", "full.v64"},
        .limit = 1 << 20,
-       .out = e2e::clean_run("main.asm", "full.v64") + kHeaded + kFailed,
+       .out = e2e::clean_run("main.asm", "full.v64") + HEADED + FAILED,
        .left = {"full.v64", "main.asm"},
        .symlink_to_full = "full.v64"},
       {.name = "symbol file over the limit",
        .files = {{"main.asm", labels(150) + ".byte 1,2,3,4\n"}},
        .args = {"main.asm", "--symbols", "s.sym"},
        .limit = 2000,
-       .out = e2e::heading("main.asm") + "\nSymbol File:     s.sym" + kPasses + kFailed,
+       .out = e2e::heading("main.asm") + "\nSymbol File:     s.sym" + PASSES + FAILED,
        .left = {"main.asm"}},
       {.name = "listing over the limit, after a symbol file",
        .files = {{"main.asm", "start:\n" + repeat("nop\n", 300)}},
        .args = {"main.asm", "--symbols", "s.sym", "--listing", "l.lst"},
        .limit = 2000,
        .out = e2e::heading("main.asm") + "\nSymbol File:     s.sym\nListing File:    l.lst" +
-              kPasses + kFailed,
+              PASSES + FAILED,
        .left = {"main.asm"}},
       {.name = "dependency file over the limit, after a symbol file",
-       .files = {{"main.asm", "start: .include \"" + kDollars + "\"\n"}, {kDollars, ".word 1\n"}},
+       .files = {{"main.asm", "start: .include \"" + DOLLARS + "\"\n"}, {DOLLARS, ".word 1\n"}},
        .args = {"main.asm", "--depfile", "m.d", "--symbols", "s.sym"},
        .limit = 500,
        .out = e2e::heading("main.asm") + "\nSymbol File:     s.sym\nDepend File:     m.d" +
-              "\nPass1 \nInclude File: " + kDollars + "ok!\nPass2 ok!\nPass3 ok!" + kFailed,
-       .left = {kDollars, "main.asm"}},
+              "\nPass1 \nInclude File: " + DOLLARS + "ok!\nPass2 ok!\nPass3 ok!" + FAILED,
+       .left = {DOLLARS, "main.asm"}},
       {.name = "dependency file on a full device, the other outputs removed",
        .files = {{"main.asm", "start: nop\n"}},
        .args = {"main.asm", "--depfile", "full.d", "--symbols", "s.sym"},
        .limit = 1 << 20,
        .out = e2e::heading("main.asm") + "\nSymbol File:     s.sym\nDepend File:     full.d" +
-              kPasses + kFailed,
+              PASSES + FAILED,
        .left = {"full.d", "main.asm"},
        .symlink_to_full = "full.d"},
   };

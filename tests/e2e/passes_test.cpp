@@ -12,7 +12,7 @@ using e2e::Case;
 
 namespace {
 
-const std::string kRunStart = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
+const std::string RUN_START = e2e::heading("main.asm") + "\nPass1 ok!\nPass2 ";
 
 // `count` lines of `line`, and the message of each, line `first` on.
 std::string lines_of(std::string_view line, int count) {
@@ -31,7 +31,7 @@ std::string messages_of(const char* format, int first, int count) {
 }
 
 // More messages than the console keeps before handing them out.
-constexpr int kManyLines = 2000;
+constexpr int MANY_LINES = 2000;
 
 std::vector<Case> pass_cases() {
   const std::string header_ignored = "\nmain.asm: Multiple header statement ignored in line %d!";
@@ -55,69 +55,72 @@ std::vector<Case> pass_cases() {
        .image = "00 00 00 01 00 00 00 02"},
       {.name = "a second header statement is reported and ignored",
        .files = {{"main.asm", ".v64header\nnop\n.v64header\n"}},
-       .out = kRunStart + "\nmain.asm: Multiple header statement ignored in line 3!" +
+       .out = RUN_START + "\nmain.asm: Multiple header statement ignored in line 3!" +
               "ok!\nPass3 ok!\nBuilding Header......ok!",
        .image = e2e::header_hex() + " 00 00 00 00"},
-      {.name = "odd total in exchanged order warns and the closing fill writes the held byte",
+      {.name = "byte-swapped odd total warns and the closing fill writes the pending byte",
        .files = {{"main.asm", ".changebytes\n.byte 1,2,3\n"}},
-       .out = kRunStart + "ok!\nPass3 " +
+       .out = RUN_START + "ok!\nPass3 " +
               "\nWarning: 1 Byte unwritten. Add '.align4' to bottom of code!\nok!",
        .image = "02 01 00 03"},
-      {.name = "exchanged order does not change sizes or addresses",
+      {.name = "byte swapping does not change sizes or addresses",
        .files = {{"main.asm", ".changebytes\n.byte 1,2\n.hword 3\nhere: .word here\n"}},
        .out = e2e::clean_run(),
        .image = "02 01 03 00 00 00 04 00"},
       {.name = "a header value is not sized as a statement in pass 2",
        .files = {{"main.asm", ".romname nop\nhere: .word here\n"}},
-       .out = kRunStart + "ok!\nPass3 " +
-              "\nmain.asm: Warning: .romname without header declaration in line 1! No Header written!" +
+       .out = RUN_START + "ok!\nPass3 " +
+              "\nmain.asm: Warning: .romname without header declaration in line 1! No Header "
+              "written!" +
               "ok!",
        .image = "00 00 00 00"},
       {.name = "wantsize above the header statement counts the header",
        .files = {{"main.asm", ".wantsize 72\n.v64header\n.v64header\nhere: .word here\n"}},
-       .out = kRunStart + "\nmain.asm: Multiple header statement ignored in line 3!" +
+       .out = RUN_START + "\nmain.asm: Multiple header statement ignored in line 3!" +
               "ok!\nPass3 ok!\nBuilding Header......ok!",
        .image = e2e::header_hex() + " 00 00 00 00 00 00 00 00 00 00 00 08"},
       {.name = "a walk again with header takes back the first walk's messages, more than are kept "
                "unprinted",
-       .files = {{"main.asm",
-                  ".wantsize 72\n" + lines_of(".v64header\n", kManyLines + 1) + "here: .word here\n"}},
-       .out = kRunStart + messages_of(header_ignored.c_str(), 3, kManyLines) +
+       .files = {{"main.asm", ".wantsize 72\n" + lines_of(".v64header\n", MANY_LINES + 1) +
+                                  "here: .word here\n"}},
+       .out = RUN_START + messages_of(header_ignored.c_str(), 3, MANY_LINES) +
               "ok!\nPass3 ok!\nBuilding Header......ok!",
        .image = e2e::header_hex() + " 00 00 00 00 00 00 00 00 00 00 00 08"},
       {.name = "a first walk that fails is walked again with header, its many messages taken back",
-       .files = {{"main.asm", "nop\n.wantsize 66\n" + lines_of("foo \"abc\n", kManyLines) +
+       .files = {{"main.asm", "nop\n.wantsize 66\n" + lines_of("foo \"abc\n", MANY_LINES) +
                                   ".word 1\n.v64header\n"}},
        .out = e2e::heading("main.asm") + "\nPass1 " +
-              messages_of(newline_in_constant.c_str(), 3, kManyLines) + "ok!\nPass2 " +
-              messages_of(newline_in_constant.c_str(), 3, kManyLines) + "ok!\nPass3 " +
-              messages_of(newline_in_constant.c_str(), 3, 1) + "\nmain.asm: Syntax Error in line 3: foo!\n",
+              messages_of(newline_in_constant.c_str(), 3, MANY_LINES) + "ok!\nPass2 " +
+              messages_of(newline_in_constant.c_str(), 3, MANY_LINES) + "ok!\nPass3 " +
+              messages_of(newline_in_constant.c_str(), 3, 1) +
+              "\nmain.asm: Syntax Error in line 3: foo!\n",
        .status = 255,
        .image = {},
        .body_left = true},
       {.name = "a header statement below a wantsize that a walk without header fails on",
        .files = {{"main.asm", "nop\n.wantsize 66\n.word 1\n.v64header\n"}},
-       .out = kRunStart + "ok!\nPass3 ok!\nBuilding Header......ok!",
+       .out = RUN_START + "ok!\nPass3 ok!\nBuilding Header......ok!",
        .image = e2e::header_hex() + " 00 00 00 00 00 00 00 01"},
       {.name = "the walk with header fails after meeting the header and its messages stand once",
        .files = {{"main.asm", "nop\n.wantsize 66\n.word 1\n.v64header\n.v64header\na:\na:\n"}},
-       .out = kRunStart + "\nmain.asm: Multiple header statement ignored in line 5!" +
+       .out = RUN_START + "\nmain.asm: Multiple header statement ignored in line 5!" +
               "\nmain.asm: Error in line 7 : Symbol >a< defined more than once!\n",
        .status = 255,
        .image = {}},
       {.name = "with no header statement the failure of the walk without header stands once",
        .files = {{"main.asm", "nop\n.wantsize 66\n.word 1\n"}},
-       .out = kRunStart + "\nmain.asm: Error in line 3 : Word on word-odd address. Use .align4!\n",
+       .out = RUN_START + "\nmain.asm: Error in line 3 : Word on word-odd address. Use .align4!\n",
        .status = 255,
        .image = {}},
       {.name = "a header statement in the value of a header field requests no header",
        .files = {{"main.asm", "nop\n.wantsize 66\n.word 1\n.romname .v64header\n"}},
-       .out = kRunStart + "\nmain.asm: Error in line 3 : Word on word-odd address. Use .align4!\n",
+       .out = RUN_START + "\nmain.asm: Error in line 3 : Word on word-odd address. Use .align4!\n",
        .status = 255,
        .image = {}},
       {.name = "the walk with header fails above the header so the first failure stands",
-       .files = {{"main.asm", ".byte 1,2\n.wantsize 64\n.word 1\n.wantsize 130\n.word 2\n.v64header\n"}},
-       .out = kRunStart + "\nmain.asm: Error in line 5 : Word on word-odd address. Use .align4!\n",
+       .files = {{"main.asm",
+                  ".byte 1,2\n.wantsize 64\n.word 1\n.wantsize 130\n.word 2\n.v64header\n"}},
+       .out = RUN_START + "\nmain.asm: Error in line 5 : Word on word-odd address. Use .align4!\n",
        .status = 255,
        .image = {}},
       {.name = "the rest of an equ line is passed over in both passes",
@@ -126,7 +129,7 @@ std::vector<Case> pass_cases() {
        .image = "00 00 00 00"},
       {.name = "syntax error names the line of the unknown word",
        .files = {{"main.asm", "nop\nfoo\nnop\n"}},
-       .out = kRunStart + "ok!\nPass3 \nmain.asm: Syntax Error in line 2: foo!\n",
+       .out = RUN_START + "ok!\nPass3 \nmain.asm: Syntax Error in line 2: foo!\n",
        .status = 255,
        .image = {},
        .body_left = true},
@@ -141,20 +144,21 @@ std::vector<Case> pass_cases() {
        .body_left = true},
       {.name = "an unknown word with an operand passes pass 2 silently",
        .files = {{"main.asm", "here: .word here\nadd2 r1\n"}},
-       .out = kRunStart + "ok!\nPass3 \nmain.asm: Syntax Error in line 2: add2!\n",
+       .out = RUN_START + "ok!\nPass3 \nmain.asm: Syntax Error in line 2: add2!\n",
        .status = 255,
        .image = {},
        .body_left = true},
       {.name = "a label that moved between the passes stops pass 3",
        .files = {{"main.asm", ".block c 0\nc equ 4\nhere: .word here\n"}},
-       .out = kRunStart + "ok!\nPass3 \nmain.asm: Error in line 3 : Label >here< moved between "
-                          "passes! Define the names used by .org, .block and .wantsize above them.\n",
+       .out = RUN_START +
+              "ok!\nPass3 \nmain.asm: Error in line 3 : Label >here< moved between "
+              "passes! Define the names used by .org, .block and .wantsize above them.\n",
        .status = 255,
        .image = {},
        .body_left = true},
       {.name = "a pass-2 failure deletes the work file and writes no body",
        .files = {{"main.asm", "a:\na:\n"}},
-       .out = kRunStart + "\nmain.asm: Error in line 2 : Symbol >a< defined more than once!\n",
+       .out = RUN_START + "\nmain.asm: Error in line 2 : Symbol >a< defined more than once!\n",
        .status = 255,
        .image = {}},
   };

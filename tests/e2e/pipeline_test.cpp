@@ -11,16 +11,16 @@ using e2e::Case;
 
 namespace {
 
-const std::string kUsage =
+const std::string USAGE =
     e2e::banner() + "\nSyntax: quillon (source.asm) [(dest.xxx)]" +
     "\nIf no target file is specified it will be named >rom.v64<\n";
 
 std::vector<Case> pipeline_cases() {
   return {
-      {.name = "no argument", .files = {}, .out = kUsage, .status = 255, .image = {}, .args = {}},
+      {.name = "no argument", .files = {}, .out = USAGE, .status = 255, .image = {}, .args = {}},
       {.name = "three arguments",
        .files = {{"main.asm", "nop\n"}},
-       .out = kUsage,
+       .out = USAGE,
        .status = 255,
        .image = {},
        .args = {"main.asm", "a.v64", "extra"}},

@@ -107,7 +107,7 @@ class WriteOpenFault {
 };
 
 // A .file that reads the work file has the text written into it first (the
-// copy of the source may have given the file room only, zeros in place of
+// copy of the source may have given the file reserved space only, zeros in place of
 // the text). Where the work file, once made, can no longer be opened for
 // writing, the run fails in pass 2 rather than read those zeros into the
 // image.
@@ -120,7 +120,7 @@ TEST(WriteOpenErrors, WorkFileThatCannotBeFilledForAFileDirective) {
     run = e2e::run_quillon(dir, {"main.asm"});
   }
   if (run.status == 0) {
-    // A file system that cannot reserve room has the text written at once,
+    // A file system that cannot reserve space has the text written at once,
     // and the work file is never opened again.
     EXPECT_EQ(e2e::hex(dir.read("rom.v64")),
               e2e::hex("\x01.byte 1\n.file \"~0.tmp\"\n.align4\n"));

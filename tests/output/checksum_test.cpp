@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kChips[] = {6101, 6102, 6103, 6105, 6106};
+constexpr int CHIPS[] = {6101, 6102, 6103, 6105, 6106};
 
 std::vector<uint8_t> random_image(uint32_t seed) {
   std::mt19937 gen(seed);
@@ -41,7 +41,7 @@ TEST(BootChip, FoundFromTheCrcOfItsBootCode) {
 }
 
 TEST(BootChip, SeedOfEachChip) {
-  for (int chip : kChips) EXPECT_EQ(checksum_seed(chip), reference::seed(chip)) << chip;
+  for (int chip : CHIPS) EXPECT_EQ(checksum_seed(chip), reference::seed(chip)) << chip;
 }
 
 // Random words reach every rotation, carry and comparison; an empty image
@@ -55,7 +55,7 @@ TEST(HeaderChecksum, AgreesWithTheReferenceForEveryChip) {
       {"FF", std::vector<uint8_t>(CHECKSUM_IMAGE_SIZE, 0xFF)},
   };
   for (const auto& [name, image] : images) {
-    for (int chip : kChips) {
+    for (int chip : CHIPS) {
       const HeaderChecksum got = compute_checksum(image.data(), chip);
       const reference::Sums want = reference::checksum(image, chip);
       EXPECT_EQ(got.first, want.first) << name << " " << chip;

@@ -51,16 +51,16 @@ class Directive : public testing::Test {
   void check(const Case& c, int16_t keep = 1, int32_t location = 0) {
     SCOPED_TRACE(c.name);
     TestState t(c.text);
-    t.s.big_endian = keep;
-    t.s.location = location;
-    t.s.bytes_written = location;
+    t.s.out.big_endian = keep;
+    t.s.out.location = location;
+    t.s.out.bytes_written = location;
     const std::string body = at("body");
-    ASSERT_TRUE(t.s.output.open(body));
+    ASSERT_TRUE(t.s.out.stream.open(body));
     Status st = c.run(t.s);
-    ASSERT_TRUE(t.s.output.close());
+    ASSERT_TRUE(t.s.out.stream.close());
     EXPECT_EQ(st, c.result);
     EXPECT_EQ(t.out(), c.out);
-    EXPECT_EQ(t.s.bytes_written - location, c.count);
+    EXPECT_EQ(t.s.out.bytes_written - location, c.count);
     std::ifstream in(body, std::ios::binary);
     EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               c.body);
@@ -164,13 +164,13 @@ TEST_F(Directive, Org) {
   for (const auto& c : cases) check(c);
 
   TestState t(" $100\nnext");
-  t.s.location = 8;
-  t.s.bytes_written = 8;
-  t.s.have_pending_byte = true;
+  t.s.out.location = 8;
+  t.s.out.bytes_written = 8;
+  t.s.out.have_pending_byte = true;
   ASSERT_EQ(dir_org(t.s), ST_DONE);
-  EXPECT_EQ(t.s.location, 256);
-  EXPECT_EQ(t.s.bytes_written, 8);
-  EXPECT_TRUE(t.s.have_pending_byte);
+  EXPECT_EQ(t.s.out.location, 256);
+  EXPECT_EQ(t.s.out.bytes_written, 8);
+  EXPECT_TRUE(t.s.out.have_pending_byte);
 }
 
 TEST_F(Directive, Block) {
@@ -217,17 +217,17 @@ TEST_F(Directive, Wantsize) {
 TEST_F(Directive, WantsizeCountsTheHeader) {
   for (bool header : {false, true}) {
     TestState t(" 80");
-    t.s.header_requested = header;
-    t.s.bytes_written = 10;
-    t.s.location = 0x1000;  // the size is measured in bytes, not addresses
+    t.s.header.requested = header;
+    t.s.out.bytes_written = 10;
+    t.s.out.location = 0x1000;  // the size is measured in bytes, not addresses
     ASSERT_EQ(dir_wantsize(t.s, false), ST_OK);
-    EXPECT_EQ(t.s.bytes_written, header ? 16 : 80);
-    EXPECT_EQ(t.s.location, 0x1000 + t.s.bytes_written - 10);
+    EXPECT_EQ(t.s.out.bytes_written, header ? 16 : 80);
+    EXPECT_EQ(t.s.out.location, 0x1000 + t.s.out.bytes_written - 10);
   }
   TestState t(" 20");
-  t.s.header_requested = true;
+  t.s.header.requested = true;
   ASSERT_EQ(dir_wantsize(t.s, false), ST_OK);
-  EXPECT_EQ(t.s.bytes_written, 0);
+  EXPECT_EQ(t.s.out.bytes_written, 0);
 }
 
 TEST_F(Directive, File) {
@@ -281,7 +281,7 @@ TEST_F(Directive, MessagesNameTheStatementsLine) {
   };
   for (const auto& c : cases) {
     TestState t(c.text);
-    t.s.line_number = 6;
+    t.s.scan.line_number = 6;
     EXPECT_EQ(c.run(t.s), ST_FAIL) << c.text;
     EXPECT_EQ(t.out(), P + c.out) << c.text;
   }

@@ -29,7 +29,7 @@ struct DirectiveCase {
 
 const std::string P = "\ntest.asm: ";
 
-const DirectiveCase kDirectives[] = {
+const DirectiveCase DIRECTIVES[] = {
     {"name word", dir_romname, " GAME\nnop", true, ST_OK, "", 2},
     {"name string with blank", dir_romname, " \"MY GAME\" ; the title\n", true, ST_OK, "", 2},
     {"name of twenty", dir_romname, " ABCDEFGHIJKLMNOPQRST\n", true, ST_OK, "", 2},
@@ -72,10 +72,10 @@ const DirectiveCase kDirectives[] = {
 };
 
 TEST(HeaderDirective, MessagesAndResults) {
-  for (const auto& c : kDirectives) {
+  for (const auto& c : DIRECTIVES) {
     SCOPED_TRACE(c.name);
     TestState t(c.text);
-    t.s.header_requested = c.header;
+    t.s.header.requested = c.header;
     Status st = c.handler(t.s);
     if (c.result == ST_FAIL) {
       EXPECT_EQ(st, ST_FAIL);
@@ -83,7 +83,7 @@ TEST(HeaderDirective, MessagesAndResults) {
       EXPECT_NE(st, ST_FAIL);
     }
     EXPECT_EQ(t.out(), c.out);
-    EXPECT_EQ(t.s.line_number, c.cursor_line);
+    EXPECT_EQ(t.s.scan.line_number, c.cursor_line);
   }
 }
 
@@ -100,8 +100,8 @@ TEST(HeaderDirective, MessagesNameTheDirectivesLine) {
   };
   for (const auto& c : cases) {
     TestState t(c.text);
-    t.s.line_number = 4;
-    t.s.header_requested = true;
+    t.s.scan.line_number = 4;
+    t.s.header.requested = true;
     EXPECT_EQ(c.handler(t.s), ST_FAIL);
     EXPECT_EQ(t.out(), P + c.out);
   }
@@ -109,7 +109,7 @@ TEST(HeaderDirective, MessagesNameTheDirectivesLine) {
 
 TEST(HeaderDirective, StoresValues) {
   TestState t;
-  t.s.header_requested = true;
+  t.s.header.requested = true;
   t.load(" \"MY GAME\"\n");
   ASSERT_NE(dir_romname(t.s), ST_FAIL);
   t.load(" A\n");
@@ -146,7 +146,7 @@ TEST(HeaderDirective, StoresValues) {
 
 TEST(HeaderDirective, NameOfTwentyFillsTheField) {
   TestState t(" ABCDEFGHIJKLMNOPQRST");
-  t.s.header_requested = true;
+  t.s.header.requested = true;
   ASSERT_NE(dir_romname(t.s), ST_FAIL);
   auto h = header_bytes(t.s);
   EXPECT_EQ(std::string(h.begin() + 0x20, h.begin() + 0x34), "ABCDEFGHIJKLMNOPQRST");
@@ -171,17 +171,17 @@ class Finish : public testing::Test {
            ("finish_" + std::to_string(::getpid()) + "_" +
             testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
-    t.s.body_path = (dir_ / "body").string();
-    t.s.image_path = (dir_ / "image").string();
+    t.s.run.body_path = (dir_ / "body").string();
+    t.s.run.image_path = (dir_ / "image").string();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void write_body(const Bytes& bytes) {
-    std::ofstream out(t.s.body_path, std::ios::binary);
+    std::ofstream out(t.s.run.body_path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   Bytes image() {
-    std::ifstream in(t.s.image_path, std::ios::binary);
+    std::ifstream in(t.s.run.image_path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
@@ -193,28 +193,28 @@ TEST_F(Finish, WithoutHeaderTheImageIsTheBody) {
   Bytes body(70000);
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7);
   write_body(body);
-  t.s.big_endian = false;
+  t.s.out.big_endian = false;
   ASSERT_EQ(finish_image(t.s), ST_OK);
   EXPECT_EQ(t.out(), "");
   EXPECT_EQ(image(), body);
-  EXPECT_FALSE(std::filesystem::exists(t.s.body_path));
+  EXPECT_FALSE(std::filesystem::exists(t.s.run.body_path));
 }
 
 TEST_F(Finish, HeaderInEitherOrderThenTheBody) {
   const Bytes body = {1, 2, 3};
-  t.s.header_requested = true;
-  t.s.rom_name = {'M', 'Y', ' ', 'G', 'A', 'M', 'E'};
-  t.s.manufacturer_id = 'N';
-  t.s.rom_id = {'Q', 'Z'};
-  t.s.country_id = 'E';
+  t.s.header.requested = true;
+  t.s.header.rom_name = {'M', 'Y', ' ', 'G', 'A', 'M', 'E'};
+  t.s.header.manufacturer_id = 'N';
+  t.s.header.rom_id = {'Q', 'Z'};
+  t.s.header.country_id = 'E';
   for (int16_t keep : {1, 0}) {
     SCOPED_TRACE(keep);
     t.s.console.clear_captured();
     write_body(body);
-    t.s.big_endian = keep;
-    // A byte left held from the body does not shift the header.
-    t.s.have_pending_byte = true;
-    t.s.pending_byte = 0x99;
+    t.s.out.big_endian = keep;
+    // A byte left pending from the body does not shift the header.
+    t.s.out.have_pending_byte = true;
+    t.s.out.pending_byte = 0x99;
     ASSERT_EQ(finish_image(t.s), ST_OK);
     EXPECT_EQ(t.out(), "\nBuilding Header......ok!");
     Bytes img = image();
@@ -234,22 +234,22 @@ TEST_F(Finish, HeaderInEitherOrderThenTheBody) {
       EXPECT_EQ(ids, (Bytes{'N', 0, 'Z', 'Q', 0, 'E'}));
     }
     EXPECT_EQ(Bytes(img.begin() + HEADER_SIZE, img.end()), body);
-    EXPECT_FALSE(t.s.have_pending_byte);
+    EXPECT_FALSE(t.s.out.have_pending_byte);
   }
 }
 
 TEST_F(Finish, OpeningFailuresPrintNothing) {
   // No body file: no image is created.
   EXPECT_EQ(finish_image(t.s), ST_FAIL);
-  EXPECT_FALSE(std::filesystem::exists(t.s.image_path));
+  EXPECT_FALSE(std::filesystem::exists(t.s.run.image_path));
   // An image that cannot be created leaves the body.
   write_body({1});
-  t.s.image_path = (dir_ / "missing" / "image").string();
+  t.s.run.image_path = (dir_ / "missing" / "image").string();
   EXPECT_EQ(finish_image(t.s), ST_FAIL);
-  EXPECT_TRUE(std::filesystem::exists(t.s.body_path));
+  EXPECT_TRUE(std::filesystem::exists(t.s.run.body_path));
   // A directory is no body file.
-  t.s.body_path = dir_.string();
-  t.s.image_path = (dir_ / "image").string();
+  t.s.run.body_path = dir_.string();
+  t.s.run.image_path = (dir_ / "image").string();
   EXPECT_EQ(finish_image(t.s), ST_FAIL);
   EXPECT_EQ(t.out(), "");
 }
@@ -260,8 +260,8 @@ TEST_F(Finish, FullDeviceIsAWriteError) {
       SCOPED_TRACE(testing::Message() << "header " << header << " body " << size);
       t.s.console.clear_captured();
       write_body(Bytes(size, 0x5A));
-      t.s.header_requested = header;
-      t.s.image_path = "/dev/full";
+      t.s.header.requested = header;
+      t.s.run.image_path = "/dev/full";
       if (!header && size == 0) {
         // Nothing to write, so nothing can fail.
         EXPECT_EQ(finish_image(t.s), ST_OK);

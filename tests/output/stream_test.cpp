@@ -20,13 +20,13 @@ class Stream : public testing::Test {
   void SetUp() override {
     path_ = testing::TempDir() + "stream_" + std::to_string(::getpid()) + "_" +
             testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_TRUE(t.s.output.open(path_));
+    ASSERT_TRUE(t.s.out.stream.open(path_));
   }
   void TearDown() override { std::remove(path_.c_str()); }
 
   // Closes the body stream and returns what reached the file.
   Bytes body() {
-    EXPECT_TRUE(t.s.output.close());
+    EXPECT_TRUE(t.s.out.stream.close());
     std::ifstream in(path_, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -44,7 +44,7 @@ struct OrderCase {
   Bytes exchanged;
 };
 
-const OrderCase kOrderCases[] = {
+const OrderCase ORDER_CASES[] = {
     {"word", 4, {0x12345678}, {0x12, 0x34, 0x56, 0x78}, {0x34, 0x12, 0x78, 0x56}},
     {"hword", 2, {0xABCD}, {0xAB, 0xCD}, {0xCD, 0xAB}},
     {"bytes", 1, {1, 2, 3, 4}, {1, 2, 3, 4}, {2, 1, 4, 3}},
@@ -55,14 +55,14 @@ const OrderCase kOrderCases[] = {
 };
 
 TEST_F(Stream, ByteOrderOfEachEmit) {
-  for (const auto& c : kOrderCases) {
+  for (const auto& c : ORDER_CASES) {
     for (int keep : {1, 0}) {
       SCOPED_TRACE(std::string(c.name) + (keep ? " kept" : " exchanged"));
       TearDown();
       SetUp();
-      t.s.location = t.s.bytes_written = 0;
-      t.s.have_pending_byte = false;
-      t.s.big_endian = keep != 0;
+      t.s.out.location = t.s.out.bytes_written = 0;
+      t.s.out.have_pending_byte = false;
+      t.s.out.big_endian = keep != 0;
       for (int32_t v : c.values) {
         Status st = c.width == 1   ? emit_byte(t.s, v, true, 1)
                     : c.width == 2 ? emit_hword(t.s, v, true, 1)
@@ -70,45 +70,45 @@ TEST_F(Stream, ByteOrderOfEachEmit) {
         ASSERT_EQ(st, ST_OK);
       }
       const int32_t count = static_cast<int32_t>(c.values.size()) * c.width;
-      EXPECT_EQ(t.s.location, count);
-      EXPECT_EQ(t.s.bytes_written, count);
+      EXPECT_EQ(t.s.out.location, count);
+      EXPECT_EQ(t.s.out.bytes_written, count);
       EXPECT_EQ(body(), keep ? c.kept : c.exchanged);
     }
   }
   EXPECT_EQ(t.out(), "");
 }
 
-TEST_F(Stream, HeldByteStaysHeldAcrossKeptOrder) {
-  t.s.big_endian = false;
-  ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);  // held
-  t.s.big_endian = true;
+TEST_F(Stream, PendingByteStaysPendingAcrossBigEndian) {
+  t.s.out.big_endian = false;
+  ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);  // pending
+  t.s.out.big_endian = true;
   ASSERT_EQ(emit_byte(t.s, 0x22, true, 1), ST_OK);  // written at once
   ASSERT_EQ(emit_byte(t.s, 0x33, true, 1), ST_OK);
-  EXPECT_TRUE(t.s.have_pending_byte);
-  t.s.big_endian = false;
-  ASSERT_EQ(emit_byte(t.s, 0x44, true, 1), ST_OK);  // pairs with the held byte
-  EXPECT_FALSE(t.s.have_pending_byte);
+  EXPECT_TRUE(t.s.out.have_pending_byte);
+  t.s.out.big_endian = false;
+  ASSERT_EQ(emit_byte(t.s, 0x44, true, 1), ST_OK);  // pairs with the pending byte
+  EXPECT_FALSE(t.s.out.have_pending_byte);
   EXPECT_EQ(body(), (Bytes{0x22, 0x33, 0x44, 0x11}));
 }
 
-TEST_F(Stream, HwordAndWordBypassTheHeldByte) {
-  t.s.big_endian = false;
+TEST_F(Stream, HwordAndWordBypassThePendingByte) {
+  t.s.out.big_endian = false;
   ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
-  t.s.location = 4;  // as an .org would
+  t.s.out.location = 4;  // as an .org would
   ASSERT_EQ(emit_hword(t.s, 0xABCD, true, 1), ST_OK);
   ASSERT_EQ(emit_hword(t.s, 0x1234, true, 1), ST_OK);
   ASSERT_EQ(emit_word(t.s, 0x12345678, true, 1), ST_OK);
-  EXPECT_TRUE(t.s.have_pending_byte);
-  EXPECT_EQ(t.s.pending_byte, 0x11);
-  EXPECT_EQ(t.s.bytes_written, 9);
+  EXPECT_TRUE(t.s.out.have_pending_byte);
+  EXPECT_EQ(t.s.out.pending_byte, 0x11);
+  EXPECT_EQ(t.s.out.bytes_written, 9);
   EXPECT_EQ(body(), (Bytes{0xCD, 0xAB, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56}));
 }
 
-TEST_F(Stream, CountingWritesNothingAndLeavesTheHeldByte) {
-  t.s.have_pending_byte = true;
-  t.s.pending_byte = 0x5A;
+TEST_F(Stream, CountingWritesNothingAndLeavesThePendingByte) {
+  t.s.out.have_pending_byte = true;
+  t.s.out.pending_byte = 0x5A;
   for (int keep : {1, 0}) {
-    t.s.big_endian = keep != 0;
+    t.s.out.big_endian = keep != 0;
     ASSERT_EQ(emit_byte(t.s, 7, false, 1), ST_OK);
     ASSERT_EQ(emit_byte(t.s, 7, false, 1), ST_OK);
     ASSERT_EQ(emit_hword(t.s, 7, false, 1), ST_OK);
@@ -116,10 +116,10 @@ TEST_F(Stream, CountingWritesNothingAndLeavesTheHeldByte) {
     ASSERT_EQ(emit_fill(t.s, 7, 3, false, 1), ST_OK);
     ASSERT_EQ(align_fill(t.s, 4, false, 1), ST_OK);
   }
-  EXPECT_EQ(t.s.location, 24);
-  EXPECT_EQ(t.s.bytes_written, 24);
-  EXPECT_TRUE(t.s.have_pending_byte);
-  EXPECT_EQ(t.s.pending_byte, 0x5A);
+  EXPECT_EQ(t.s.out.location, 24);
+  EXPECT_EQ(t.s.out.bytes_written, 24);
+  EXPECT_TRUE(t.s.out.have_pending_byte);
+  EXPECT_EQ(t.s.out.pending_byte, 0x5A);
   EXPECT_EQ(body(), Bytes{});
 }
 
@@ -139,13 +139,13 @@ TEST_F(Stream, MisalignedUnitsAreReportedAndNotCounted) {
     for (bool emit : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.width << " at " << c.location << " emit " << emit);
       t.s.console.clear_captured();
-      t.s.location = c.location;
-      t.s.bytes_written = 3;
+      t.s.out.location = c.location;
+      t.s.out.bytes_written = 3;
       Status st = c.width == 2 ? emit_hword(t.s, 1, emit, 7) : emit_word(t.s, 1, emit, 7);
       EXPECT_EQ(st, ST_FAIL);
       EXPECT_EQ(t.out(), c.out);
-      EXPECT_EQ(t.s.location, c.location);
-      EXPECT_EQ(t.s.bytes_written, 3);
+      EXPECT_EQ(t.s.out.location, c.location);
+      EXPECT_EQ(t.s.out.bytes_written, 3);
     }
   }
   EXPECT_EQ(body(), Bytes{});
@@ -162,11 +162,11 @@ TEST_F(Stream, CheckAlign) {
       {4, 6, ST_FAIL}, {8, 16, ST_DONE}, {8, 12, ST_FAIL}, {8, INT32_MIN, ST_DONE},
   };
   for (const auto& c : cases) {
-    t.s.location = c.location;
+    t.s.out.location = c.location;
     EXPECT_EQ(check_align(t.s, c.n, true, 1), c.result) << c.n << " at " << c.location;
   }
   // Quiet tests print nothing, and eight has no diagnostic at all.
-  t.s.location = 4;
+  t.s.out.location = 4;
   EXPECT_EQ(check_align(t.s, 8, false, 1), ST_FAIL);
   EXPECT_EQ(t.out(), "");
 }
@@ -180,33 +180,33 @@ TEST_F(Stream, AlignFillPadsToTheBoundary) {
   const Case cases[] = {{4, 5, 3}, {4, 8, 0}, {2, 3, 1}, {8, 9, 7}, {8, -13, 5}};
   int32_t total = 0;
   for (const auto& c : cases) {
-    t.s.location = c.location;
+    t.s.out.location = c.location;
     ASSERT_EQ(align_fill(t.s, c.n, true, 1), ST_OK);
-    EXPECT_EQ(t.s.location, c.location + c.added) << c.n << " at " << c.location;
+    EXPECT_EQ(t.s.out.location, c.location + c.added) << c.n << " at " << c.location;
     total += c.added;
   }
-  EXPECT_EQ(t.s.bytes_written, total);
+  EXPECT_EQ(t.s.out.bytes_written, total);
   EXPECT_EQ(body(), Bytes(total, 0));
 }
 
-TEST_F(Stream, FillPairsWithTheHeldByteInExchangedOrder) {
-  t.s.big_endian = false;
+TEST_F(Stream, FillPairsWithThePendingByteWhenByteSwapped) {
+  t.s.out.big_endian = false;
   ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
   ASSERT_EQ(align_fill(t.s, 4, true, 1), ST_OK);  // three zeros: the first pairs with 11
-  EXPECT_FALSE(t.s.have_pending_byte);
+  EXPECT_FALSE(t.s.out.have_pending_byte);
   ASSERT_EQ(emit_byte(t.s, 0x22, true, 1), ST_OK);
-  ASSERT_EQ(emit_fill(t.s, 0xAA, 4, true, 1), ST_OK);  // AA 22, AA AA, AA held
-  EXPECT_TRUE(t.s.have_pending_byte);
+  ASSERT_EQ(emit_fill(t.s, 0xAA, 4, true, 1), ST_OK);  // AA 22, AA AA, AA pending
+  EXPECT_TRUE(t.s.out.have_pending_byte);
   ASSERT_EQ(emit_fill(t.s, 0xBB, 1, true, 1), ST_OK);  // BB AA
   ASSERT_EQ(emit_fill(t.s, 0xCC, 0, true, 1), ST_OK);
   const uint8_t data[] = {1, 2, 3};
-  ASSERT_EQ(emit_bytes(t.s, data, 3, true, 1), ST_OK);  // 02 01, 03 held
-  EXPECT_EQ(t.s.bytes_written, 13);
-  EXPECT_EQ(t.s.location, 13);
+  ASSERT_EQ(emit_bytes(t.s, data, 3, true, 1), ST_OK);  // 02 01, 03 pending
+  EXPECT_EQ(t.s.out.bytes_written, 13);
+  EXPECT_EQ(t.s.out.location, 13);
   EXPECT_EQ(body(), (Bytes{0, 0x11, 0, 0, 0xAA, 0x22, 0xAA, 0xAA, 0xBB, 0xAA, 2, 1}));
 }
 
-TEST_F(Stream, LargeFillInKeptOrder) {
+TEST_F(Stream, LargeFillBigEndian) {
   ASSERT_EQ(emit_byte(t.s, 0x01, true, 1), ST_OK);
   ASSERT_EQ(emit_fill(t.s, 0xEE, 100000, true, 1), ST_OK);
   const uint8_t data[] = {7, 8};
@@ -215,7 +215,7 @@ TEST_F(Stream, LargeFillInKeptOrder) {
   expected.front() = 0x01;
   expected[100001] = 7;
   expected[100002] = 8;
-  EXPECT_EQ(t.s.bytes_written, 100003);
+  EXPECT_EQ(t.s.out.bytes_written, 100003);
   EXPECT_EQ(body(), expected);
 }
 
@@ -223,16 +223,16 @@ TEST_F(Stream, HeaderBytesShareThePairState) {
   WriteStream header;
   const std::string path = path_ + ".header";
   ASSERT_TRUE(header.open(path));
-  t.s.big_endian = false;
-  t.s.location = 5;
+  t.s.out.big_endian = false;
+  t.s.out.location = 5;
   ASSERT_EQ(write_header_byte(t.s, 0x80, header), ST_OK);
-  EXPECT_TRUE(t.s.have_pending_byte);
+  EXPECT_TRUE(t.s.out.have_pending_byte);
   ASSERT_EQ(write_header_byte(t.s, 0x137, header), ST_OK);
-  t.s.big_endian = true;
+  t.s.out.big_endian = true;
   ASSERT_EQ(write_header_byte(t.s, 0x12, header), ST_OK);
   ASSERT_TRUE(header.close());
-  EXPECT_EQ(t.s.location, 5);  // no counter moves
-  EXPECT_EQ(t.s.bytes_written, 0);
+  EXPECT_EQ(t.s.out.location, 5);  // no counter moves
+  EXPECT_EQ(t.s.out.bytes_written, 0);
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
             (Bytes{0x37, 0x80, 0x12}));
@@ -285,21 +285,21 @@ TEST_F(Stream, NoEmitMovesTheCounterPastFFFFFFFF) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     t.s.console.clear_captured();
-    t.s.location = static_cast<int32_t>(c.location);
-    t.s.bytes_written = 0;
+    t.s.out.location = static_cast<int32_t>(c.location);
+    t.s.out.bytes_written = 0;
     const Status status = c.emit(t.s);
     if (c.fits) {
       EXPECT_NE(status, ST_FAIL);
       EXPECT_EQ(t.out(), "");
-      EXPECT_EQ(static_cast<uint32_t>(t.s.location), c.location + t.s.bytes_written);
-      EXPECT_GE(static_cast<uint32_t>(t.s.location), c.location);
+      EXPECT_EQ(static_cast<uint32_t>(t.s.out.location), c.location + t.s.out.bytes_written);
+      EXPECT_GE(static_cast<uint32_t>(t.s.out.location), c.location);
     } else {
       EXPECT_EQ(status, ST_FAIL);
       EXPECT_NE(t.out().find("Error in line 7 : Location counter passes $FFFFFFFF!"),
                 std::string::npos)
           << t.out();
-      EXPECT_EQ(static_cast<uint32_t>(t.s.location), c.location);
-      EXPECT_EQ(t.s.bytes_written, 0);
+      EXPECT_EQ(static_cast<uint32_t>(t.s.out.location), c.location);
+      EXPECT_EQ(t.s.out.bytes_written, 0);
     }
   }
   // Only the bytes of the statements that fit reached the body.
@@ -309,11 +309,11 @@ TEST_F(Stream, NoEmitMovesTheCounterPastFFFFFFFF) {
 // The closing fill completes the last word up to $FFFFFFFF: it belongs to no
 // statement, and the counter stays where the last statement left it.
 TEST_F(Stream, ClosingFillMayTakeTheLastBytes) {
-  t.s.location = static_cast<int32_t>(0xFFFFFFFEu);
+  t.s.out.location = static_cast<int32_t>(0xFFFFFFFEu);
   ASSERT_EQ(emit_byte(t.s, 0x11, true, 1), ST_OK);
   ASSERT_EQ(close_image(t.s), ST_OK);
-  EXPECT_EQ(static_cast<uint32_t>(t.s.location), 0xFFFFFFFFu);
-  EXPECT_EQ(t.s.bytes_written, 2);
+  EXPECT_EQ(static_cast<uint32_t>(t.s.out.location), 0xFFFFFFFFu);
+  EXPECT_EQ(t.s.out.bytes_written, 2);
   EXPECT_EQ(t.out(), "");
   EXPECT_EQ(body(), (Bytes{0x11, 0}));
 }
@@ -324,9 +324,9 @@ class FullStream : public testing::Test {
   // Opens the full device again and fills its buffer to the brim, so that
   // the next byte handed to it is the one that fails.
   void brim() {
-    ASSERT_TRUE(t.s.output.open("/dev/full"));
+    ASSERT_TRUE(t.s.out.stream.open("/dev/full"));
     ASSERT_EQ(emit_fill(t.s, 0, 1 << 16, true, 1), ST_OK);
-    t.s.location = t.s.bytes_written = 0;
+    t.s.out.location = t.s.out.bytes_written = 0;
     t.s.console.clear_captured();
   }
   TestState t;
@@ -352,32 +352,32 @@ TEST_F(FullStream, EveryEmitReportsAFailedWriteOnce) {
       {"fill exchanged", 0, [](AsmState& s) { return emit_fill(s, 0, 5000, true, 1); }},
       {"align", 1,
        [](AsmState& s) {
-         s.location = 1;
+         s.out.location = 1;
          return align_fill(s, 8, true, 1);
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    t.s.big_endian = true;
+    t.s.out.big_endian = true;
     brim();
-    t.s.big_endian = c.keep;
-    t.s.have_pending_byte = false;
+    t.s.out.big_endian = c.keep;
+    t.s.out.have_pending_byte = false;
     EXPECT_EQ(c.emit(t.s), ST_FAIL);
     EXPECT_EQ(t.out(), "\nWrite Error!");
-    t.s.output.close();
+    t.s.out.stream.close();
   }
 }
 
 TEST_F(FullStream, BlockOfBytesReportsAFailedWrite) {
   const uint8_t data[] = {1, 2, 3};
   for (int16_t keep : {1, 0}) {
-    t.s.big_endian = true;
+    t.s.out.big_endian = true;
     brim();
-    t.s.big_endian = keep;
-    t.s.have_pending_byte = false;
+    t.s.out.big_endian = keep;
+    t.s.out.have_pending_byte = false;
     EXPECT_EQ(emit_bytes(t.s, data, 3, true, 1), ST_FAIL) << keep;
     EXPECT_EQ(t.out(), "\nWrite Error!");
-    t.s.output.close();
+    t.s.out.stream.close();
   }
 }
 

@@ -16,8 +16,8 @@ void fill(SymbolTable& table, std::initializer_list<SymbolEntry> rows) {
 // definition, labels ahead of constants.
 TEST(SymbolFile, SortedByUnsignedValue) {
   TestState t;
-  fill(t.s.labels, {{"b", 0x10}, {"high", static_cast<int32_t>(0x80000000u)}, {"c", 0x10}});
-  fill(t.s.constants, {{"MINUS", -1}, {"SIXTEEN", 0x10}, {"ZERO", 0}});
+  fill(t.s.symbols.labels, {{"b", 0x10}, {"high", static_cast<int32_t>(0x80000000u)}, {"c", 0x10}});
+  fill(t.s.symbols.constants, {{"MINUS", -1}, {"SIXTEEN", 0x10}, {"ZERO", 0}});
   EXPECT_EQ(symbol_file_text(t.s),
             "00000000 ZERO\n"
             "00000010 b\n"

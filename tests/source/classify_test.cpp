@@ -11,8 +11,8 @@ namespace {
 
 // Reads the first token of the text and classifies it, as a pass loop does.
 StatementKind classify_first(TestState& t) {
-  EXPECT_EQ(next_token(t.s, t.s.token), TK_WORD);
-  return classify_statement(t.s, t.s.token);
+  EXPECT_EQ(next_token(t.s, t.s.scan.token), TK_WORD);
+  return classify_statement(t.s, t.s.scan.token);
 }
 
 // The token that follows the classification, as the pass loop would read it.
@@ -98,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Classify, NameAloneOnItsLineConsumesTheLineEnd) {
   TestState t("size\nnext");
   EXPECT_EQ(classify_first(t), SK_UNKNOWN);
-  EXPECT_EQ(t.s.line_number, 2);
+  EXPECT_EQ(t.s.scan.line_number, 2);
 }
 
 TEST(Classify, NameAtTheEndOfTheTextSetsTheEnd) {
   TestState t("size");
   EXPECT_EQ(classify_first(t), SK_UNKNOWN);
-  EXPECT_TRUE(t.s.at_eof);
+  EXPECT_TRUE(t.s.scan.at_eof);
 }
 
 TEST(Classify, IncludeReadsNoFurtherToken) {
@@ -116,7 +116,7 @@ TEST(Classify, IncludeReadsNoFurtherToken) {
 TEST(Classify, EquKeepsTheNameInTheStatementToken) {
   TestState t("size equ 5");
   EXPECT_EQ(classify_first(t), SK_EQU);
-  EXPECT_STREQ(t.s.token, "size");
+  EXPECT_STREQ(t.s.scan.token, "size");
 }
 
 // A scanner failure while reading the equ candidate is printed by the
@@ -135,21 +135,21 @@ TEST(Classify, ScannerFailureInTheEquTest) {
   };
   for (const Case& c : cases) {
     TestState t(c.text);
-    for (int guard = 0; std::string(t.s.token) != "size"; ++guard) {
+    for (int guard = 0; std::string(t.s.scan.token) != "size"; ++guard) {
       ASSERT_LT(guard, 5);
-      next_token(t.s, t.s.token);
+      next_token(t.s, t.s.scan.token);
     }
-    EXPECT_EQ(classify_statement(t.s, t.s.token), SK_UNKNOWN) << c.text;
+    EXPECT_EQ(classify_statement(t.s, t.s.scan.token), SK_UNKNOWN) << c.text;
     EXPECT_EQ(t.out(), c.message) << c.text;
     EXPECT_EQ(next_text(t), c.after) << c.text;
   }
 }
 
-// With the larger language a pseudo-instruction's mnemonic begins a
+// With the extended language a pseudo-instruction's mnemonic begins a
 // statement of its own whose operands are read next; the default meanings
 // come first, so such a word with a colon or before "equ" keeps them, and
 // without the option it is no statement.
-TEST(Classify, PseudoInstructionsOfTheLargerLanguage) {
+TEST(Classify, PseudoInstructionsOfTheExtendedLanguage) {
   struct Case {
     const char* text;
     bool extended;
@@ -186,16 +186,16 @@ TEST(NextIsEqu, Results) {
   for (const Case& c : cases) {
     TestState t(c.text);
     EXPECT_EQ(next_is_equ(t.s), c.result) << c.text;
-    EXPECT_EQ(t.s.at_eof, c.at_eof) << c.text;
+    EXPECT_EQ(t.s.scan.at_eof, c.at_eof) << c.text;
   }
 }
 
 // The candidate is read into a buffer of its own.
 TEST(NextIsEqu, LeavesTheStatementTokenAlone) {
   TestState t("name other");
-  next_token(t.s, t.s.token);
+  next_token(t.s, t.s.scan.token);
   next_is_equ(t.s);
-  EXPECT_STREQ(t.s.token, "name");
+  EXPECT_STREQ(t.s.scan.token, "name");
 }
 
 }  // namespace

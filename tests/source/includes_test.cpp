@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 // Include files by name; a name ending in "/" is made as a directory.
 using Includes = std::map<std::string, std::string>;
 
-constexpr const char* kWork = "~0.tmp";
+constexpr const char* WORK = "~0.tmp";
 
 struct Outcome {
   bool failed = false;
@@ -48,36 +48,38 @@ Status model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<ui
               const Includes& files) {
   const std::string text = work;
   set_cursor(s, text.c_str());
-  s.text_origin = reinterpret_cast<uintptr_t>(text.c_str());
-  s.spliced_markers = marks;
-  s.line_number = 1;
-  s.include_index = 0;
+  s.scan.text_origin = reinterpret_cast<uintptr_t>(text.c_str());
+  s.scan.spliced_markers = marks;
+  s.scan.line_number = 1;
+  s.scan.include_index = 0;
   for (;;) {
     const char* p0 = get_cursor(s);
     size_t printed = s.console.captured().size();
-    Token token = next_token(s, s.token);
+    Token token = next_token(s, s.scan.token);
     if (token == TK_FAIL) return ST_FAIL;
     if (token == TK_EOF) return ST_OK;
     if (token != TK_WORD) continue;
-    const size_t word = static_cast<size_t>(s.cursor - text.c_str()) - std::strlen(s.token);
-    StatementKind kind = classify_statement(s, s.token);
+    const size_t word =
+        static_cast<size_t>(s.scan.cursor - text.c_str()) - std::strlen(s.scan.token);
+    StatementKind kind = classify_statement(s, s.scan.token);
     size_t cut = static_cast<size_t>(p0 - text.c_str());
     if (cut < scanned) s.console.truncate(printed);
     if (kind != SK_INCLUDE) continue;
-    if (next_token(s, s.token) != TK_STRING) return ST_FAIL;
-    if (s.next_include_marker > MARK_INCLUDE_LAST) {
+    if (next_token(s, s.scan.token) != TK_STRING) return ST_FAIL;
+    if (s.scan.next_include_marker > MARK_INCLUDE_LAST) {
       print_location_prefix(s);
-      s.console.print("Error in line %ld : Too many include files!", static_cast<long>(s.line_number));
+      s.console.print("Error in line %ld : Too many include files!",
+                      static_cast<long>(s.scan.line_number));
       return ST_FAIL;
     }
-    s.console.print("\nInclude File: %s", s.token);
-    auto file = files.find(s.token);
+    s.console.print("\nInclude File: %s", s.scan.token);
+    auto file = files.find(s.scan.token);
     if (file == files.end()) {
-      s.console.print("\nCould not open include file >%s<!", s.token);
+      s.console.print("\nCould not open include file >%s<!", s.scan.token);
       return ST_FAIL;
     }
     if (file->second.find('\0') != std::string::npos) {
-      s.console.print("\nFile >%s< contains a NUL byte!", s.token);
+      s.console.print("\nFile >%s< contains a NUL byte!", s.scan.token);
       return ST_FAIL;
     }
     // The markers in front of the directive stay; a last line is ended.
@@ -86,10 +88,11 @@ Status model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<ui
     }
     std::string body = file->second;
     if (!body.empty() && body.back() != '\n') body += '\n';
-    s.include_origins[s.next_include_marker - MARK_INCLUDE_BASE] = {s.include_index, s.line_number};
-    const size_t rest = static_cast<size_t>(s.cursor - text.c_str());
-    work = text.substr(0, cut) + static_cast<char>(s.next_include_marker & 0xFF) + body +
-           static_cast<char>(MARK_RETURN) + std::string(s.cursor);
+    s.scan.include_origins[s.scan.next_include_marker - MARK_INCLUDE_BASE] = {s.scan.include_index,
+                                                                              s.scan.line_number};
+    const size_t rest = static_cast<size_t>(s.scan.cursor - text.c_str());
+    work = text.substr(0, cut) + static_cast<char>(s.scan.next_include_marker & 0xFF) + body +
+           static_cast<char>(MARK_RETURN) + std::string(s.scan.cursor);
     const uint64_t grown = body.size() + 2;
     for (uint64_t& mark : marks) {
       if (mark >= rest) mark = mark + grown + cut - rest;
@@ -97,7 +100,7 @@ Status model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<ui
     marks.push_back(cut);
     marks.push_back(cut + 1 + body.size());
     std::sort(marks.begin(), marks.end());
-    ++s.next_include_marker;
+    ++s.scan.next_include_marker;
     scanned = cut;
     return ST_DONE;
   }
@@ -106,9 +109,9 @@ Status model_run(AsmState& s, std::string& work, size_t& scanned, std::vector<ui
 // The whole expansion by reruns, over texts held in memory.
 Outcome model_expand(const std::string& source, const Includes& files) {
   AsmState s{Console::Mode::Capture};
-  s.source_path = "test.asm";
-  s.next_include_marker = MARK_INCLUDE_BASE;
-  s.at_eof = false;
+  s.run.source_path = "test.asm";
+  s.scan.next_include_marker = MARK_INCLUDE_BASE;
+  s.scan.at_eof = false;
   Outcome outcome;
   outcome.work = source;
   size_t scanned = 0;
@@ -161,21 +164,21 @@ class IncludesTest : public testing::Test {
 
   // Expands the source as the work file with the real sweep.
   static Outcome sweep_expand(const std::string& source) {
-    write_file(kWork, source);
+    write_file(WORK, source);
     AsmState s{Console::Mode::Capture};
-    s.source_path = "test.asm";
+    s.run.source_path = "test.asm";
     Outcome outcome;
     outcome.failed = expand_includes(s) == ST_FAIL;
     // A failed sweep leaves its text in the work file; a sweep that ends
     // holds it, and the work file holds it once filled.
     if (!outcome.failed) {
-      EXPECT_TRUE(s.work_file.fill_for_reading(s, kWork));
+      EXPECT_TRUE(s.work_file.fill_for_reading(s, WORK));
       EXPECT_EQ(s.work_file.load(s), ST_DONE);
       EXPECT_EQ(testing::PrintToString(std::string(s.work_file.text().view())),
-                testing::PrintToString(read_file(kWork)));
+                testing::PrintToString(read_file(WORK)));
     }
     outcome.out = s.console.captured();
-    outcome.work = read_file(kWork);
+    outcome.work = read_file(WORK);
     return outcome;
   }
 
@@ -203,7 +206,7 @@ class IncludesTest : public testing::Test {
 };
 
 // Ten lines whose tenth holds a directive, then two more lines.
-const std::string kTenLines =
+const std::string TEN_LINES =
     "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n  .include \"two.inc\" ; ten\n; 11\n";
 
 struct ExpandCase {
@@ -219,13 +222,13 @@ const std::vector<ExpandCase>& expand_cases() {
   static const std::vector<ExpandCase> cases = {
       {"no include leaves the text as it is", "nop\n; .include \"a.inc\"\n.byte \".include\"\n",
        {}, false, "", std::nullopt},
-      {"two-line file on line ten", kTenLines + "; 12\n", {{"two.inc", "one\ntwo\n"}}, false,
+      {"two-line file on line ten", TEN_LINES + "; 12\n", {{"two.inc", "one\ntwo\n"}}, false,
        "\nInclude File: two.inc",
        "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n\xC8one\ntwo\n\x01 ; ten\n; 11\n; 12\n"},
-      {"error on the second line of an include", kTenLines, {{"two.inc", "one\n\"two\n"}}, true,
+      {"error on the second line of an include", TEN_LINES, {{"two.inc", "one\n\"two\n"}}, true,
        "\nInclude File: two.inc\n1.Include-File: Newline in constant in line 2!",
        "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n\xC8one\n\"two\n\x01 ; ten\n; 11\n"},
-      {"error on line twelve counts on from the directive's line", kTenLines + "\"twelve\n",
+      {"error on line twelve counts on from the directive's line", TEN_LINES + "\"twelve\n",
        {{"two.inc", "one\ntwo\n"}}, true,
        "\nInclude File: two.inc\ntest.asm: Newline in constant in line 12!",
        "; 1\n; 2\n; 3\n; 4\n; 5\n; 6\n; 7\n; 8\n; 9\n\xC8one\ntwo\n\x01 ; ten\n; 11\n\"twelve\n"},
@@ -318,13 +321,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Expand, testing::ValuesIn(expand_cases()),
                          });
 
 TEST_F(IncludesTest, SetsThePassState) {
-  write_file(kWork, "nop\n");
+  write_file(WORK, "nop\n");
   AsmState s{Console::Mode::Capture};
-  s.big_endian = false;
-  s.next_include_marker = 230;
+  s.out.big_endian = false;
+  s.scan.next_include_marker = 230;
   EXPECT_EQ(expand_includes(s), ST_OK);
-  EXPECT_TRUE(s.big_endian);
-  EXPECT_EQ(s.next_include_marker, MARK_INCLUDE_BASE);
+  EXPECT_TRUE(s.out.big_endian);
+  EXPECT_EQ(s.scan.next_include_marker, MARK_INCLUDE_BASE);
 }
 
 TEST_F(IncludesTest, FiftySixExpansionsFitAndTheNextFails) {
@@ -367,12 +370,12 @@ TEST_F(IncludesTest, WorkFileIsNotRewrittenWithoutExpansion) {
   for (const char* source : {"nop\nfoo .include \"a.inc\"\n", ".include \"gone.inc\"\n",
                              "\"unterminated\n.include \"a.inc\"\n"}) {
     SCOPED_TRACE(source);
-    write_file(kWork, source);
-    fs::last_write_time(kWork, old_time);
+    write_file(WORK, source);
+    fs::last_write_time(WORK, old_time);
     AsmState s{Console::Mode::Capture};
     expand_includes(s);
-    EXPECT_EQ(fs::last_write_time(kWork), old_time);
-    EXPECT_EQ(read_file(kWork), source);
+    EXPECT_EQ(fs::last_write_time(WORK), old_time);
+    EXPECT_EQ(read_file(WORK), source);
   }
 }
 
@@ -386,7 +389,7 @@ TEST_F(IncludesTest, FailedWriteOfTheWorkFileIsReported) {
   lay_out({{"big.inc", std::string(200000, 'x') + "\n"}});
   for (const char* source : {".include \"big.inc\"\n", ".include \"big.inc\"\n.include \"gone\"\n"}) {
     SCOPED_TRACE(source);
-    write_file(kWork, source);
+    write_file(WORK, source);
     AsmState s{Console::Mode::Capture};
     Status status;
     {
@@ -403,7 +406,7 @@ TEST_F(IncludesTest, FailedWriteOfTheWorkFileIsReported) {
 
 // Included files for the generated texts: nested, joined to the directive's
 // line, ending in a comment or a string, large, self-including, missing.
-const Includes kFragmentFiles = {
+const Includes FRAGMENT_FILES = {
     {"a.inc", "nop\n"},
     {"b.inc", "b1\n.include \"a.inc\" b2\n"},
     {"noeol.inc", "x"},
@@ -416,7 +419,7 @@ const Includes kFragmentFiles = {
     {"dir/", ""},
 };
 
-const std::vector<std::string> kFragments = {
+const std::vector<std::string> FRAGMENTS = {
     "nop", "lab:", "foo", "equ", "3", ".byte", ".word", "\"str\"", "\"", "\"open", "; c",
     "; .include \"a.inc\"", ".include", "\"a.inc\"", ".include \"a.inc\"", ".include \"b.inc\"",
     ".include \"noeol.inc\"", ".include \"comment.inc\"", ".include \"string.inc\"",
@@ -426,19 +429,19 @@ const std::vector<std::string> kFragments = {
 };
 
 TEST_F(IncludesTest, AgreesWithRerunsOnGeneratedTexts) {
-  lay_out(kFragmentFiles);
+  lay_out(FRAGMENT_FILES);
   std::mt19937 random(20240613);
   const char* joints[] = {" ", "", "\n", "\t"};
   for (int n = 0; n < 400; ++n) {
     std::string source;
     int count = 1 + static_cast<int>(random() % 10);
     for (int i = 0; i < count; ++i) {
-      source += kFragments[random() % kFragments.size()];
+      source += FRAGMENTS[random() % FRAGMENTS.size()];
       source += joints[random() % 4];
     }
     if (random() % 8 == 0) source += std::string(200, 'p') + "\n";
     SCOPED_TRACE(testing::PrintToString(source));
-    expand_both(source, kFragmentFiles);
+    expand_both(source, FRAGMENT_FILES);
     if (HasFailure()) break;
   }
 }

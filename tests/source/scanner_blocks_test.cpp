@@ -37,8 +37,9 @@ std::string walk(const std::string& text, bool padded, int skip_every) {
       if (status == TK_WORD || status == TK_STRING) result += '<' + std::string(buf) + '>';
       if (status == TK_EOF) break;
     }
-    result += ' ' + std::to_string(t.s.cursor - buffer.data()) + ' ' +
-              std::to_string(t.s.line_number) + ' ' + std::to_string(t.s.include_index) + '\n';
+    result += ' ' + std::to_string(t.s.scan.cursor - buffer.data()) + ' ' +
+              std::to_string(t.s.scan.line_number) + ' ' + std::to_string(t.s.scan.include_index) +
+              '\n';
   }
   return result + t.out();
 }
@@ -121,19 +122,21 @@ std::string plain_mismatch(const std::string& text) {
   set_cursor_padded(slow.s, buffer.data());
   LineStatement statement;
   if (!look_ahead_statement(quick.s, statement)) return "";
-  if (quick.s.cursor != buffer.data()) return "the look ahead moved the cursor";
+  if (quick.s.scan.cursor != buffer.data()) return "the look ahead moved the cursor";
   char word[TOKEN_SIZE];
   char expected[TOKEN_SIZE];
   for (int i = 0; i < statement.count; ++i) {
     take_statement_word(quick.s, statement, i, word);
     if (next_token(slow.s, expected) != TK_WORD) return "word " + std::to_string(i) + " is none";
     if (std::string(word) != expected) return "word " + std::to_string(i) + " differs";
-    if (quick.s.cursor != slow.s.cursor) return "cursor after word " + std::to_string(i);
+    if (quick.s.scan.cursor != slow.s.scan.cursor) return "cursor after word " + std::to_string(i);
   }
   const Token end = end_statement_line(quick.s, statement);
   if (next_token(slow.s, expected) != end) return "the line ends differently";
-  if (quick.s.cursor != slow.s.cursor || quick.s.line_number != slow.s.line_number ||
-      quick.s.at_eof != slow.s.at_eof || quick.s.include_index != slow.s.include_index) {
+  if (quick.s.scan.cursor != slow.s.scan.cursor ||
+      quick.s.scan.line_number != slow.s.scan.line_number ||
+      quick.s.scan.at_eof != slow.s.scan.at_eof ||
+      quick.s.scan.include_index != slow.s.scan.include_index) {
     return "the state after the line differs";
   }
   if (!slow.out().empty()) return "the token reads printed " + slow.out();

@@ -74,10 +74,10 @@ TEST(Scanner, EndOfTextStaysReported) {
   TestState t("");
   char buf[TOKEN_SIZE];
   EXPECT_EQ(next_token(t.s, buf), TK_EOF);
-  EXPECT_TRUE(t.s.at_eof);
+  EXPECT_TRUE(t.s.scan.at_eof);
   EXPECT_EQ(next_token(t.s, buf), TK_EOF);
   // Once at the end, the text is not looked at again.
-  t.s.cursor = "word";
+  t.s.scan.cursor = "word";
   EXPECT_EQ(next_token(t.s, buf), TK_EOF);
 }
 
@@ -103,9 +103,9 @@ TEST(Scanner, CountsEachLineFeedOnce) {
   const int32_t lines_after[] = {1, 2, 3, 4, 4, 4, 5, 5, 5};
   for (int32_t expected : lines_after) {
     next_token(t.s, buf);
-    EXPECT_EQ(t.s.line_number, expected);
+    EXPECT_EQ(t.s.scan.line_number, expected);
   }
-  EXPECT_TRUE(t.s.at_eof);
+  EXPECT_TRUE(t.s.scan.at_eof);
 }
 
 TEST(Scanner, EndOfTextInsideAString) {
@@ -116,7 +116,7 @@ TEST(Scanner, EndOfTextInsideAString) {
   EXPECT_EQ(next_token(t.s, buf), TK_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Unexpected file-end found!");
   EXPECT_EQ(*get_cursor(t.s), '\0');
-  EXPECT_EQ(t.s.line_number, 2);
+  EXPECT_EQ(t.s.scan.line_number, 2);
 }
 
 TEST(Scanner, LineFeedInsideAString) {
@@ -127,7 +127,7 @@ TEST(Scanner, LineFeedInsideAString) {
   EXPECT_EQ(next_token(t.s, buf), TK_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Newline in constant in line 2!");
   EXPECT_EQ(*get_cursor(t.s), '\n');
-  EXPECT_EQ(t.s.line_number, 2);
+  EXPECT_EQ(t.s.scan.line_number, 2);
   EXPECT_EQ(next_token(t.s, buf), TK_EOL);
   EXPECT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "next");
@@ -143,36 +143,36 @@ TEST(Scanner, StringErrorInAnIncludeNamesItsLineThere) {
 // it: the word stays where it stands.
 TEST(Scanner, MarkerEndingAWordTakesEffectWithTheNextToken) {
   TestState t("ab\xc8" "cd\nef\n\x01gh");
-  t.s.line_number = 7;
-  t.s.include_origins[0] = {0, 7};
+  t.s.scan.line_number = 7;
+  t.s.scan.include_origins[0] = {0, 7};
   char buf[TOKEN_SIZE];
   ASSERT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "ab");
-  EXPECT_EQ(t.s.include_index, 0);
-  EXPECT_EQ(t.s.line_number, 7);
+  EXPECT_EQ(t.s.scan.include_index, 0);
+  EXPECT_EQ(t.s.scan.line_number, 7);
   ASSERT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "cd");
-  EXPECT_EQ(t.s.include_index, 200);
-  EXPECT_EQ(t.s.line_number, 1);
+  EXPECT_EQ(t.s.scan.include_index, 200);
+  EXPECT_EQ(t.s.scan.line_number, 1);
   EXPECT_EQ(next_token(t.s, buf), TK_EOL);
-  EXPECT_EQ(t.s.line_number, 2);
+  EXPECT_EQ(t.s.scan.line_number, 2);
   ASSERT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "ef");
-  EXPECT_EQ(t.s.include_index, 200);
-  EXPECT_EQ(t.s.line_number, 2);
+  EXPECT_EQ(t.s.scan.include_index, 200);
+  EXPECT_EQ(t.s.scan.line_number, 2);
   EXPECT_EQ(next_token(t.s, buf), TK_EOL);
   ASSERT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "gh");
-  EXPECT_EQ(t.s.include_index, 0);
-  EXPECT_EQ(t.s.line_number, 7);
+  EXPECT_EQ(t.s.scan.include_index, 0);
+  EXPECT_EQ(t.s.scan.line_number, 7);
 }
 
 // A return marker goes back to the file and line of the include's
 // directive; an inner include returns to the outer one.
 TEST(Scanner, ReturnMarkersGoBackToTheDirectivesLine) {
   TestState t("a\n\xc8x\n\xc9y\n\x01\nz\n\x01 w\nv");
-  t.s.include_origins[0] = {0, 2};
-  t.s.include_origins[1] = {200, 2};
+  t.s.scan.include_origins[0] = {0, 2};
+  t.s.scan.include_origins[1] = {200, 2};
   char buf[TOKEN_SIZE];
   struct Step {
     const char* word;
@@ -187,8 +187,8 @@ TEST(Scanner, ReturnMarkersGoBackToTheDirectivesLine) {
     }
     ASSERT_EQ(status, TK_WORD);
     EXPECT_STREQ(buf, step.word);
-    EXPECT_EQ(t.s.include_index, step.include) << step.word;
-    EXPECT_EQ(t.s.line_number, step.line) << step.word;
+    EXPECT_EQ(t.s.scan.include_index, step.include) << step.word;
+    EXPECT_EQ(t.s.scan.line_number, step.line) << step.word;
   }
 }
 
@@ -203,21 +203,21 @@ TEST(Scanner, BytesOfMarkerValuesOutsideSplicesAreOrdinary) {
     mark_none(t.s);
     if (padded) set_cursor_padded(t.s, t.text.c_str());
     EXPECT_EQ(trace(t), "\xef\xbb\xbfnop caf\xe9 \xc8x y \xff EOL EOL z EOF");
-    EXPECT_EQ(t.s.include_index, 0);
-    EXPECT_EQ(t.s.line_number, 3);
+    EXPECT_EQ(t.s.scan.include_index, 0);
+    EXPECT_EQ(t.s.scan.line_number, 3);
   }
 }
 
 TEST(Scanner, MarkersInCommentsAndStringsHaveNoEffect) {
   TestState t("; \xc8 \x01\n\"\xca\" x");
-  t.s.include_index = 203;
+  t.s.scan.include_index = 203;
   char buf[TOKEN_SIZE];
   EXPECT_EQ(next_token(t.s, buf), TK_EOL);
-  EXPECT_EQ(t.s.include_index, 203);
-  EXPECT_EQ(t.s.line_number, 2);
+  EXPECT_EQ(t.s.scan.include_index, 203);
+  EXPECT_EQ(t.s.scan.line_number, 2);
   EXPECT_EQ(next_token(t.s, buf), TK_STRING);
-  EXPECT_EQ(t.s.include_index, 203);
-  EXPECT_EQ(t.s.line_number, 2);
+  EXPECT_EQ(t.s.scan.include_index, 203);
+  EXPECT_EQ(t.s.scan.line_number, 2);
 }
 
 TEST(Scanner, MarkerBetweenLinesRestartsTheCount) {
@@ -235,8 +235,8 @@ TEST(Scanner, MarkerBetweenLinesRestartsTheCount) {
     }
     ASSERT_EQ(status, TK_WORD);
     EXPECT_STREQ(buf, step.word);
-    EXPECT_EQ(t.s.include_index, step.include) << step.word;
-    EXPECT_EQ(t.s.line_number, step.line) << step.word;
+    EXPECT_EQ(t.s.scan.include_index, step.include) << step.word;
+    EXPECT_EQ(t.s.scan.line_number, step.line) << step.word;
   }
 }
 
@@ -246,9 +246,9 @@ TEST(Scanner, SkipLineStopsOnTheLineFeed) {
   next_token(t.s, buf);
   skip_line(t.s);
   EXPECT_EQ(*get_cursor(t.s), '\n');
-  EXPECT_EQ(t.s.line_number, 1);
+  EXPECT_EQ(t.s.scan.line_number, 1);
   EXPECT_EQ(next_token(t.s, buf), TK_EOL);
-  EXPECT_EQ(t.s.line_number, 2);
+  EXPECT_EQ(t.s.scan.line_number, 2);
   EXPECT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "d");
 }
@@ -262,7 +262,7 @@ TEST(Scanner, SkipLineOnALineFeedStaysThere) {
 TEST(Scanner, SkipLineIgnoresMarkers) {
   TestState t("a \xc8 b\nc");
   skip_line(t.s);
-  EXPECT_EQ(t.s.include_index, 0);
+  EXPECT_EQ(t.s.scan.include_index, 0);
   EXPECT_EQ(*get_cursor(t.s), '\n');
 }
 
@@ -281,9 +281,9 @@ TEST(Scanner, CommentAtTheEndOfTheTextReportsTheEnd) {
   char buf[TOKEN_SIZE];
   next_token(t.s, buf);
   EXPECT_EQ(next_token(t.s, buf), TK_EOF);
-  EXPECT_TRUE(t.s.at_eof);
+  EXPECT_TRUE(t.s.scan.at_eof);
   EXPECT_EQ(get_cursor(t.s), t.text.c_str() + t.text.size());
-  EXPECT_EQ(t.s.line_number, 1);
+  EXPECT_EQ(t.s.scan.line_number, 1);
   EXPECT_EQ(next_token(t.s, buf), TK_EOF);
 }
 
@@ -298,8 +298,8 @@ TEST(Scanner, LocationPrefix) {
                         {255, "\n56.Include-File: "}};
   for (const Case& c : cases) {
     TestState t;
-    t.s.source_path = "main.s";
-    t.s.include_index = c.include_index;
+    t.s.run.source_path = "main.s";
+    t.s.scan.include_index = c.include_index;
     print_location_prefix(t.s);
     EXPECT_EQ(t.out(), c.prefix);
   }
@@ -359,16 +359,16 @@ TEST(Scanner, UnclosedLongStringReportsTheLineFeed) {
 // then takes effect.
 TEST(Scanner, WordTooLongEndedByAMarker) {
   TestState t("\xc8\n" + std::string(300, 'w') + "\x01" "b");
-  t.s.include_origins[0] = {0, 1};
+  t.s.scan.include_origins[0] = {0, 1};
   char buf[TOKEN_SIZE];
   EXPECT_EQ(next_token(t.s, buf), TK_EOL);
   EXPECT_EQ(next_token(t.s, buf), TK_FAIL);
   EXPECT_EQ(t.out(), "\n1.Include-File: Error in line 2 : Token too long!");
-  EXPECT_EQ(t.s.include_index, 200);
+  EXPECT_EQ(t.s.scan.include_index, 200);
   EXPECT_EQ(next_token(t.s, buf), TK_WORD);
   EXPECT_STREQ(buf, "b");
-  EXPECT_EQ(t.s.include_index, 0);
-  EXPECT_EQ(t.s.line_number, 1);
+  EXPECT_EQ(t.s.scan.include_index, 0);
+  EXPECT_EQ(t.s.scan.line_number, 1);
 }
 
 // Any byte sequence is tokenised: the scan ends, never passes the end of the

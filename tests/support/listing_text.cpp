@@ -16,9 +16,9 @@ std::string listing_text(const Listing& listing, const std::string& main_name,
   const std::string path = testing::TempDir() + "listing_text_" + std::to_string(::getpid()) +
                            "_" + std::to_string(count++);
   AsmState s(Console::Mode::Capture);
-  s.source_path = main_name;
+  s.run.source_path = main_name;
   if (markers != nullptr) {
-    s.spliced_markers = *markers;
+    s.scan.spliced_markers = *markers;
   } else {
     mark_spliced(s, listing.text);
   }

@@ -30,11 +30,13 @@ struct Context {
   std::string printed;
 
   explicit Context(const AsmState& state)
-      : s(state), prefix("\n" + state.source_path + ": "), div_zero_seen(state.div_zero_seen) {}
+      : s(state),
+        prefix("\n" + state.run.source_path + ": "),
+        div_zero_seen(state.symbols.div_zero_seen) {}
 
   void say(const char* format) {
     char line[128];
-    std::snprintf(line, sizeof line, format, static_cast<long>(s.line_number));
+    std::snprintf(line, sizeof line, format, static_cast<long>(s.scan.line_number));
     printed += prefix + line;
   }
 };
@@ -47,11 +49,11 @@ inline std::optional<int32_t> find_row(const SymbolTable& table, const std::stri
 }
 
 inline bool is_label(const AsmState& s, const std::string& name) {
-  return find_row(s.labels, name).has_value();
+  return find_row(s.symbols.labels, name).has_value();
 }
 
 inline bool is_symbol(const AsmState& s, const std::string& name) {
-  return is_label(s, name) || find_row(s.constants, name).has_value();
+  return is_label(s, name) || find_row(s.symbols.constants, name).has_value();
 }
 
 inline bool in(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
@@ -83,8 +85,8 @@ inline bool substitute(Context& cx, const std::string& text, std::string& out) {
       cx.say("Syntax Error in line %ld!");
       return false;
     }
-    std::optional<int32_t> value = find_row(cx.s.constants, run);
-    if (!value) value = find_row(cx.s.labels, run);
+    std::optional<int32_t> value = find_row(cx.s.symbols.constants, run);
+    if (!value) value = find_row(cx.s.symbols.labels, run);
     if (!value) {
       out += run;
       continue;
@@ -222,7 +224,7 @@ struct Operand {
   std::string printed;
 };
 
-// With --extended, the number of a register written by a name of the larger
+// With --extended, the number of a register written by a name of the extended
 // language that no symbol has: a general register's ABI name (not when the
 // name after the prefix r is a symbol), or f0..f31 for a floating-point one.
 inline std::optional<int32_t> register_name(const AsmState& s, const std::string& text, bool general) {
@@ -294,9 +296,9 @@ inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string&
     case OP_RELATIVE: {
       Evaluation e = eval(text);
       uint32_t v = static_cast<uint32_t>(e.value);
-      if (is_label(s, text)) v -= static_cast<uint32_t>(s.location) + 4;
+      if (is_label(s, text)) v -= static_cast<uint32_t>(s.out.location) + 4;
       const auto displacement = static_cast<int32_t>(v);
-      // The larger language also reaches the multiples of four of the
+      // The extended language also reaches the multiples of four of the
       // 16-bit word field.
       const bool far = s.extended && displacement >= -131072 && displacement <= 131068 &&
                        displacement % 4 == 0;
@@ -309,11 +311,12 @@ inline Operand operand(const AsmState& s, bool div_zero_seen, const std::string&
       o.ok = e.ok;
       o.value = static_cast<int32_t>((static_cast<uint32_t>(e.value) & 0x0FFFFFFF) >> 2);
       // With --extended the target lies in the 256 MB region of the delay slot.
-      const uint32_t slot = static_cast<uint32_t>(s.location) + 4u;
+      const uint32_t slot = static_cast<uint32_t>(s.out.location) + 4u;
       if (e.ok && s.extended && ((static_cast<uint32_t>(e.value) ^ slot) & 0xF0000000u) != 0) {
         o.ok = false;
-        o.printed += "\n" + s.source_path + ": Error in line " + std::to_string(s.line_number) +
-                     " : Jump target >" + text + "< lies outside the 256 MB region of the jump!";
+        o.printed += "\n" + s.run.source_path + ": Error in line " +
+                     std::to_string(s.scan.line_number) + " : Jump target >" + text +
+                     "< lies outside the 256 MB region of the jump!";
       }
       break;
     }

@@ -4,18 +4,18 @@ TestState::TestState(std::string initial) { load(std::move(initial)); }
 
 void TestState::load(std::string initial) {
   text = std::move(initial);
-  s.cursor = text.c_str();
-  s.at_eof = false;
-  s.line_number = 1;
-  s.include_index = 0;
-  s.source_path = "test.asm";
+  s.scan.cursor = text.c_str();
+  s.scan.at_eof = false;
+  s.scan.line_number = 1;
+  s.scan.include_index = 0;
+  s.run.source_path = "test.asm";
   mark_spliced(s, text);
 }
 
 void mark_spliced(AsmState& s, const std::string& text) {
-  s.text_origin = reinterpret_cast<uintptr_t>(text.c_str());
-  s.spliced_markers.clear();
-  s.pending_returns.clear();
+  s.scan.text_origin = reinterpret_cast<uintptr_t>(text.c_str());
+  s.scan.spliced_markers.clear();
+  s.scan.pending_returns.clear();
   enum { SPACE, WORD, COMMENT, STRING_FIRST, STRING } lex = SPACE;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<uint8_t>(text[i]);
@@ -27,7 +27,7 @@ void mark_spliced(AsmState& s, const std::string& text) {
     } else if (lex == STRING) {
       if (c == '"') lex = SPACE;
     } else if (c == MARK_RETURN || c >= MARK_INCLUDE_BASE) {
-      s.spliced_markers.push_back(i);
+      s.scan.spliced_markers.push_back(i);
       lex = SPACE;
     } else if (c == ';') {
       lex = COMMENT;
@@ -40,6 +40,6 @@ void mark_spliced(AsmState& s, const std::string& text) {
 }
 
 void mark_none(AsmState& s) {
-  s.spliced_markers.clear();
-  s.pending_returns.clear();
+  s.scan.spliced_markers.clear();
+  s.scan.pending_returns.clear();
 }

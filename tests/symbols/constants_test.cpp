@@ -17,7 +17,7 @@ namespace {
 Status equ_statement(TestState& t, const std::string& name, const std::string& rest) {
   t.load(rest);
   t.s.console.clear_captured();
-  std::strcpy(t.s.token, name.c_str());
+  std::strcpy(t.s.scan.token, name.c_str());
   return define_constant(t.s);
 }
 
@@ -46,7 +46,7 @@ struct RangeCase {
   int32_t value;
 };
 
-// Defines x as the expression of a case, in the default or the larger
+// Defines x as the expression of a case, in the default or the extended
 // language, and checks that it is stored or refused as the case says.
 void expect_range(const RangeCase& c, bool extended) {
   TestState t;
@@ -59,7 +59,7 @@ void expect_range(const RangeCase& c, bool extended) {
   } else {
     EXPECT_EQ(status, ST_FAIL);
     EXPECT_EQ(t.out(), value_error(c.expression));
-    EXPECT_EQ(t.s.constants.count(), 0);
+    EXPECT_EQ(t.s.symbols.constants.count(), 0);
   }
 }
 
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ConstantRange,
                                          RangeCase{"x", false, 0},
                                          RangeCase{"#5", false, 0}));
 
-// With the larger language a constant holds any 32-bit value; it must still
+// With the extended language a constant holds any 32-bit value; it must still
 // evaluate.
 class ExtendedConstantRange : public testing::TestWithParam<RangeCase> {};
 
@@ -102,7 +102,7 @@ TEST(Constants, ExtendedLabelOfAnyDistance) {
     SCOPED_TRACE(extended);
     TestState t;
     t.s.extended = extended;
-    append_symbol(t.s.labels, "start", static_cast<int32_t>(0x80000400u));
+    append_symbol(t.s.symbols.labels, "start", static_cast<int32_t>(0x80000400u));
     Status status = equ_statement(t, "BASE", " start\n");
     if (extended) {
       EXPECT_EQ(status, ST_DONE);
@@ -114,7 +114,7 @@ TEST(Constants, ExtendedLabelOfAnyDistance) {
   }
 }
 
-// The larger language's constant table has no fixed size.
+// The extended language's constant table has no fixed size.
 TEST(Constants, ExtendedTableGrows) {
   TestState t;
   t.s.extended = true;
@@ -126,7 +126,7 @@ TEST(Constants, ExtendedTableGrows) {
   EXPECT_EQ(constant_value(t.s, "k9999"), 159984);
   EXPECT_EQ(equ_statement(t, "k5000", " 1\n"), ST_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Symbol >k5000< defined more than once!");
-  EXPECT_EQ(t.s.constants.count(), 10000);
+  EXPECT_EQ(t.s.symbols.constants.count(), 10000);
 }
 
 TEST(Constants, QuotedExpression) {
@@ -140,8 +140,8 @@ TEST(Constants, QuotedExpression) {
 TEST(Constants, LabelIsTestedAsADistance) {
   TestState t;
   int32_t far = static_cast<int32_t>(0x80000100);
-  append_symbol(t.s.labels, "lbl", far);
-  t.s.location = static_cast<int32_t>(0x80000000);
+  append_symbol(t.s.symbols.labels, "lbl", far);
+  t.s.out.location = static_cast<int32_t>(0x80000000);
   ASSERT_EQ(equ_statement(t, "x", " lbl\n"), ST_DONE);
   EXPECT_EQ(constant_value(t.s, "x"), far);
 
@@ -163,7 +163,7 @@ TEST(Constants, ExpressionUsesEarlierSymbols) {
 
 TEST(Constants, NameTaken) {
   TestState t;
-  append_symbol(t.s.labels, "loop", 0);
+  append_symbol(t.s.symbols.labels, "loop", 0);
   EXPECT_EQ(equ_statement(t, "loop", " 1\n"), ST_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Symbol >loop< defined more than once!");
 
@@ -174,7 +174,7 @@ TEST(Constants, NameTaken) {
   // The range is tested before the name.
   EXPECT_EQ(equ_statement(t, "x", " 99999\n"), ST_FAIL);
   EXPECT_EQ(t.out(), value_error("99999"));
-  EXPECT_EQ(t.s.constants.count(), 1);
+  EXPECT_EQ(t.s.symbols.constants.count(), 1);
 }
 
 TEST(Constants, TableHoldsTwoHundred) {
@@ -190,14 +190,14 @@ TEST(Constants, TableHoldsTwoHundred) {
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Symbol >k3< defined more than once!");
   EXPECT_EQ(equ_statement(t, "k3", " 1/0\n"), ST_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Division by zero in line 1!" + value_error("1/0"));
-  EXPECT_EQ(t.s.constants.count(), 200);
+  EXPECT_EQ(t.s.symbols.constants.count(), 200);
 }
 
 // The expression is evaluated twice, so what its evaluation prints appears
 // twice.
 TEST(Constants, DiagnosticsOfTheExpressionPrintTwice) {
   TestState t;
-  t.s.div_zero_seen = true;
+  t.s.symbols.div_zero_seen = true;
   ASSERT_EQ(equ_statement(t, "x", " 1+2\n"), ST_DONE);
   const std::string sticky = "\ntest.asm: Divison by zero error BEFORE line 1! ;)";
   EXPECT_EQ(t.out(), sticky + sticky + sticky + sticky);
@@ -209,7 +209,7 @@ TEST(Constants, MissingExpressionFailsSilently) {
     TestState t;
     EXPECT_EQ(equ_statement(t, "x", rest), ST_FAIL) << rest;
     EXPECT_EQ(t.out(), "") << rest;
-    EXPECT_EQ(t.s.constants.count(), 0);
+    EXPECT_EQ(t.s.symbols.constants.count(), 0);
   }
 }
 
@@ -219,7 +219,7 @@ TEST(Constants, ScannerFailurePrintsOnlyItsOwnDiagnostic) {
   EXPECT_EQ(t.out(), "\ntest.asm: Newline in constant in line 1!");
   EXPECT_EQ(equ_statement(t, "x", std::string(" ") + std::string(300, '1') + "\n"), ST_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 1 : Token too long!");
-  EXPECT_EQ(t.s.constants.count(), 0);
+  EXPECT_EQ(t.s.symbols.constants.count(), 0);
 }
 
 // A name outside the name characters is stored although no expression can
@@ -237,9 +237,9 @@ TEST(Constants, AddConstantCountsTheRowAfterEvaluating) {
   EXPECT_EQ(add_constant(t.s, "self", "self"), ST_DONE);
   EXPECT_EQ(constant_value(t.s, "self"), 0);
   EXPECT_EQ(add_constant(t.s, "self", "1"), ST_DUPLICATE);
-  append_symbol(t.s.labels, "lbl", 0);
+  append_symbol(t.s.symbols.labels, "lbl", 0);
   EXPECT_EQ(add_constant(t.s, "lbl", "1"), ST_DUPLICATE);
-  EXPECT_EQ(t.s.constants.count(), 1);
+  EXPECT_EQ(t.s.symbols.constants.count(), 1);
 }
 
 }  // namespace

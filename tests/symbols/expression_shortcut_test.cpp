@@ -36,25 +36,25 @@ std::ostream& operator<<(std::ostream& os, const Result& r) {
 Result evaluated(TestState& t, const std::string& text) {
   t.s.console.clear_captured();
   const std::optional<int32_t> value = evaluate_expression(t.s, text.c_str());
-  return {value.value_or(0), !value.has_value(), t.s.div_zero_seen, t.out()};
+  return {value.value_or(0), !value.has_value(), t.s.symbols.div_zero_seen, t.out()};
 }
 
 // Substitution, the check and the evaluation of the whole range of
 // characters, as the model of the language does them for any text.
 Result by_steps(TestState& t, const std::string& text) {
-  const model::Evaluation e = model::evaluate(t.s, t.s.div_zero_seen, text);
-  t.s.div_zero_seen = e.div_zero_seen;
+  const model::Evaluation e = model::evaluate(t.s, t.s.symbols.div_zero_seen, text);
+  t.s.symbols.div_zero_seen = e.div_zero_seen;
   return {e.ok ? e.value : 0, !e.ok, e.div_zero_seen, e.printed};
 }
 
 void define(TestState& t) {
-  append_symbol(t.s.constants, "5", 7);
-  append_symbol(t.s.constants, "ff", 1);
-  append_symbol(t.s.constants, "1F", 3);
-  append_symbol(t.s.constants, "101", -2);
-  append_symbol(t.s.labels, "k", 9);
-  append_symbol(t.s.labels, "r5", 0x40);
-  append_symbol(t.s.labels, "big", static_cast<int32_t>(0x80000000u));
+  append_symbol(t.s.symbols.constants, "5", 7);
+  append_symbol(t.s.symbols.constants, "ff", 1);
+  append_symbol(t.s.symbols.constants, "1F", 3);
+  append_symbol(t.s.symbols.constants, "101", -2);
+  append_symbol(t.s.symbols.labels, "k", 9);
+  append_symbol(t.s.symbols.labels, "r5", 0x40);
+  append_symbol(t.s.symbols.labels, "big", static_cast<int32_t>(0x80000000u));
 }
 
 void expect_agreement(const std::vector<std::string>& texts) {
@@ -64,8 +64,8 @@ void expect_agreement(const std::vector<std::string>& texts) {
     define(fast);
     define(steps);
     for (const std::string& text : texts) {
-      fast.s.div_zero_seen = flag;
-      steps.s.div_zero_seen = flag;
+      fast.s.symbols.div_zero_seen = flag;
+      steps.s.symbols.div_zero_seen = flag;
       EXPECT_EQ(evaluated(fast, text), by_steps(steps, text)) << testing::PrintToString(text);
     }
   }

@@ -180,10 +180,10 @@ TEST(ExpressionEdges, OperatorsAtTheEdges) {
 
 // Defines constants and labels for the symbol cases.
 void constant(TestState& t, const std::string& name, int32_t value) {
-  append_symbol(t.s.constants, name, value);
+  append_symbol(t.s.symbols.constants, name, value);
 }
 void label(TestState& t, const std::string& name, int32_t value) {
-  append_symbol(t.s.labels, name, value);
+  append_symbol(t.s.symbols.labels, name, value);
 }
 
 std::string substituted(TestState& t, const std::string& text) {
@@ -258,7 +258,7 @@ TEST(Substitution, NameRunLimit) {
   EXPECT_TRUE(undefined.failed);
   EXPECT_EQ(undefined.printed, "");
 
-  t.s.line_number = 12;
+  t.s.scan.line_number = 12;
   for (const std::string& text : {std::string(256, 'q'), repeat("7", 300, "1+")}) {
     Outcome outcome = evaluate(t, text);
     EXPECT_TRUE(outcome.failed);
@@ -295,13 +295,13 @@ TEST(Substitution, LongSubstitutedTextEvaluates) {
 TEST(StickyDivision, AffectsEveryLaterOperandStep) {
   TestState t;
   constant(t, "k", 9);
-  EXPECT_FALSE(t.s.div_zero_seen);
+  EXPECT_FALSE(t.s.symbols.div_zero_seen);
   Outcome first = evaluate(t, "1/0");
   EXPECT_TRUE(first.failed);
   EXPECT_EQ(first.printed, DIV_ERROR);
-  EXPECT_TRUE(t.s.div_zero_seen);
+  EXPECT_TRUE(t.s.symbols.div_zero_seen);
 
-  t.s.line_number = 30;
+  t.s.scan.line_number = 30;
   const std::string sticky = "\ntest.asm: Divison by zero error BEFORE line 30! ;)";
   struct Case {
     const char* text;
@@ -326,7 +326,7 @@ TEST(StickyDivision, AffectsEveryLaterOperandStep) {
     EXPECT_EQ(outcome.value, c.value) << c.text;
     EXPECT_EQ(outcome.printed, c.printed) << c.text;
   }
-  EXPECT_TRUE(t.s.div_zero_seen);
+  EXPECT_TRUE(t.s.symbols.div_zero_seen);
 }
 
 // Each operator by each route: two numbers (the first case), parentheses
@@ -370,13 +370,13 @@ TEST(ExpressionRoutes, DivisionByZeroByEveryRoute) {
     int32_t quiet = 0;
     EXPECT_FALSE(try_evaluate(quiet_state.s, text.c_str(), text.size(), quiet)) << text;
     EXPECT_EQ(quiet_state.out(), "") << text;
-    EXPECT_FALSE(quiet_state.s.div_zero_seen) << text;
+    EXPECT_FALSE(quiet_state.s.symbols.div_zero_seen) << text;
 
     TestState t;
     const Outcome outcome = evaluate(t, text);
     EXPECT_TRUE(outcome.failed) << text;
     EXPECT_EQ(outcome.printed, DIV_ERROR) << text;
-    EXPECT_TRUE(t.s.div_zero_seen) << text;
+    EXPECT_TRUE(t.s.symbols.div_zero_seen) << text;
   }
 }
 
@@ -425,8 +425,8 @@ bool closes_first(const std::string& text) {
 TEST(ExpressionRoutes, FollowRulesAgreeOnEveryShortText) {
   const std::string alphabet = "()-+*%$015Akg ";
   TestState t;
-  append_symbol(t.s.labels, "k", 9);
-  append_symbol(t.s.constants, "5", 7);
+  append_symbol(t.s.symbols.labels, "k", 9);
+  append_symbol(t.s.symbols.constants, "5", 7);
   std::vector<std::string> texts = {""};
   for (size_t first = 0, length = 1; length <= 4; ++length) {
     const size_t last = texts.size();
@@ -441,7 +441,7 @@ TEST(ExpressionRoutes, FollowRulesAgreeOnEveryShortText) {
   for (const std::string& text : texts) {
     EXPECT_EQ(check_expression(text.c_str(), static_cast<int>(text.size())), model::check(text))
         << text;
-    t.s.div_zero_seen = false;
+    t.s.symbols.div_zero_seen = false;
     const model::Evaluation want = model::evaluate(t.s, false, text);
     int32_t quiet = 0;
     const bool as_written = evaluate_as_written(t.s, text.c_str(), text.size(), quiet);
@@ -465,7 +465,7 @@ TEST(ExpressionState, AFailureDoesNotCarryOver) {
   EXPECT_TRUE(evaluate(t, "start").failed);
   EXPECT_FALSE(evaluate(t, "1").failed);
   EXPECT_EQ(evaluate(t, "1").value, 1);
-  EXPECT_FALSE(t.s.div_zero_seen);
+  EXPECT_FALSE(t.s.symbols.div_zero_seen);
 }
 
 }  // namespace
@@ -474,8 +474,8 @@ namespace {
 
 // What the model of the language, which takes no shortcut, gives.
 Outcome evaluate_by_steps(TestState& t, const std::string& text) {
-  const model::Evaluation e = model::evaluate(t.s, t.s.div_zero_seen, text);
-  t.s.div_zero_seen = e.div_zero_seen;
+  const model::Evaluation e = model::evaluate(t.s, t.s.symbols.div_zero_seen, text);
+  t.s.symbols.div_zero_seen = e.div_zero_seen;
   return {e.ok ? e.value : 0, !e.ok, e.printed};
 }
 
@@ -495,7 +495,7 @@ TEST(ExpressionShortcuts, AgreeWithTheFullEvaluation) {
       constant(*t, "ff", 1);
       label(*t, "k", 9);
       constant(*t, "1F", 3);
-      t->s.div_zero_seen = flag;
+      t->s.symbols.div_zero_seen = flag;
     }
     for (const std::string& text : texts) {
       Outcome a = evaluate(fast, text);

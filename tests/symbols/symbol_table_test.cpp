@@ -12,8 +12,8 @@ namespace {
 
 // Runs the label handler on a token at the given location.
 Status label_statement(TestState& t, const std::string& token, int32_t location) {
-  std::strcpy(t.s.token, token.c_str());
-  t.s.location = location;
+  std::strcpy(t.s.scan.token, token.c_str());
+  t.s.out.location = location;
   return define_label(t.s);
 }
 
@@ -28,7 +28,7 @@ std::string duplicate(long line, const std::string& name) {
 TEST(Labels, DefineTakesTheLocationAndStripsTheColon) {
   TestState t;
   EXPECT_EQ(label_statement(t, "loop:", 0x100), ST_DONE);
-  EXPECT_STREQ(t.s.token, "loop");
+  EXPECT_STREQ(t.s.scan.token, "loop");
   EXPECT_TRUE(is_label(t.s, "loop"));
   EXPECT_FALSE(is_constant(t.s, "loop"));
   EXPECT_EQ(label_value(t.s, "loop"), 0x100);
@@ -37,20 +37,20 @@ TEST(Labels, DefineTakesTheLocationAndStripsTheColon) {
 
 TEST(Labels, SecondDefinitionIsReported) {
   TestState t;
-  t.s.line_number = 9;
+  t.s.scan.line_number = 9;
   ASSERT_EQ(label_statement(t, "loop:", 4), ST_DONE);
   EXPECT_EQ(label_statement(t, "loop:", 8), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(9, "loop"));
-  EXPECT_EQ(t.s.labels.count(), 1);
+  EXPECT_EQ(t.s.symbols.labels.count(), 1);
   EXPECT_EQ(label_value(t.s, "loop"), 4);
 }
 
 TEST(Labels, NameTakenByAConstant) {
   TestState t;
-  append_symbol(t.s.constants, "size", 12);
+  append_symbol(t.s.symbols.constants, "size", 12);
   EXPECT_EQ(label_statement(t, "size:", 0), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(1, "size"));
-  EXPECT_EQ(t.s.labels.count(), 0);
+  EXPECT_EQ(t.s.symbols.labels.count(), 0);
   EXPECT_EQ(constant_value(t.s, "size"), 12);
 }
 
@@ -92,9 +92,9 @@ TEST(Labels, TableHoldsTwoHundred) {
   for (int i = 0; i < SYMBOL_CAPACITY; ++i) {
     ASSERT_EQ(label_statement(t, numbered("l", i) + ":", i * 4), ST_DONE) << i;
   }
-  EXPECT_EQ(t.s.labels.count(), 200);
+  EXPECT_EQ(t.s.symbols.labels.count(), 200);
   EXPECT_EQ(label_value(t.s, "l199"), 199 * 4);
-  t.s.line_number = 201;
+  t.s.scan.line_number = 201;
   EXPECT_EQ(label_statement(t, "extra:", 0), ST_FAIL);
   EXPECT_EQ(t.out(), "\ntest.asm: Error in line 201 : Unable to create label entry!");
   EXPECT_FALSE(is_label(t.s, "extra"));
@@ -103,10 +103,10 @@ TEST(Labels, TableHoldsTwoHundred) {
   t.s.console.clear_captured();
   EXPECT_EQ(label_statement(t, "l7:", 0), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(201, "l7"));
-  EXPECT_EQ(t.s.labels.count(), 200);
+  EXPECT_EQ(t.s.symbols.labels.count(), 200);
 }
 
-// With the larger language the label table has no fixed size: well past
+// With the extended language the label table has no fixed size: well past
 // the default's rows, past several doublings of the index, every label
 // keeps its own value and a duplicate is still refused.
 TEST(Labels, ExtendedTableGrows) {
@@ -116,7 +116,7 @@ TEST(Labels, ExtendedTableGrows) {
   for (int i = 0; i < COUNT; ++i) {
     ASSERT_EQ(label_statement(t, numbered("l", i) + ":", i * 4), ST_DONE) << i;
   }
-  EXPECT_EQ(t.s.labels.count(), COUNT);
+  EXPECT_EQ(t.s.symbols.labels.count(), COUNT);
   for (int i : {0, 199, 200, 201, 4095, 4096, COUNT - 1}) {
     EXPECT_EQ(label_value(t.s, numbered("l", i)), i * 4) << i;
   }
@@ -124,7 +124,7 @@ TEST(Labels, ExtendedTableGrows) {
   EXPECT_EQ(label_statement(t, "l4321:", 0), ST_FAIL);
   EXPECT_EQ(t.out(), duplicate(1, "l4321"));
   EXPECT_EQ(label_value(t.s, "l4321"), 4321 * 4);
-  EXPECT_EQ(t.s.labels.count(), COUNT);
+  EXPECT_EQ(t.s.symbols.labels.count(), COUNT);
 }
 
 // A name entered twice into one table (which the definitions never do, but
@@ -132,28 +132,28 @@ TEST(Labels, ExtendedTableGrows) {
 // has grown past it.
 TEST(SymbolTables, FirstRowOfANameWinsAcrossGrowth) {
   TestState t;
-  append_symbol(t.s.labels, "twice", 1);
-  append_symbol(t.s.labels, "twice", 2);
+  append_symbol(t.s.symbols.labels, "twice", 1);
+  append_symbol(t.s.symbols.labels, "twice", 2);
   EXPECT_EQ(label_value(t.s, "twice"), 1);
-  for (int i = 0; i < 5000; ++i) append_symbol(t.s.labels, numbered("n", i), i);
-  append_symbol(t.s.labels, "twice", 3);
-  append_symbol(t.s.labels, "n17", -17);
+  for (int i = 0; i < 5000; ++i) append_symbol(t.s.symbols.labels, numbered("n", i), i);
+  append_symbol(t.s.symbols.labels, "twice", 3);
+  append_symbol(t.s.symbols.labels, "n17", -17);
   EXPECT_EQ(label_value(t.s, "twice"), 1);
   EXPECT_EQ(label_value(t.s, "n17"), 17);
   EXPECT_EQ(label_value(t.s, "n3000"), 3000);
   EXPECT_EQ(label_value(t.s, "n4999"), 4999);
-  EXPECT_EQ(t.s.labels.count(), 5004);
+  EXPECT_EQ(t.s.symbols.labels.count(), 5004);
 }
 
 // Emptying a grown table forgets every name, and it then fills again.
 TEST(SymbolTables, ClearAfterGrowth) {
   TestState t;
-  for (int i = 0; i < 3000; ++i) append_symbol(t.s.constants, numbered("c", i), i);
+  for (int i = 0; i < 3000; ++i) append_symbol(t.s.symbols.constants, numbered("c", i), i);
   clear_symbols(t.s);
-  EXPECT_EQ(t.s.constants.count(), 0);
+  EXPECT_EQ(t.s.symbols.constants.count(), 0);
   EXPECT_FALSE(is_constant(t.s, "c2999"));
   EXPECT_FALSE(is_constant(t.s, "c0"));
-  for (int i = 0; i < 3000; ++i) append_symbol(t.s.constants, numbered("c", i), -i);
+  for (int i = 0; i < 3000; ++i) append_symbol(t.s.symbols.constants, numbered("c", i), -i);
   EXPECT_EQ(constant_value(t.s, "c1500"), -1500);
   EXPECT_EQ(constant_value(t.s, "c2999"), -2999);
   EXPECT_EQ(constant_value(t.s, "c0"), 0);
@@ -164,22 +164,22 @@ TEST(SymbolTables, ClearAfterGrowth) {
 TEST(SymbolTables, ClearForgetsEveryName) {
   TestState t;
   for (int i = 0; i < SYMBOL_CAPACITY; ++i) {
-    append_symbol(t.s.labels, numbered("n", i), i);
-    append_symbol(t.s.constants, numbered("c", i), -i);
+    append_symbol(t.s.symbols.labels, numbered("n", i), i);
+    append_symbol(t.s.symbols.constants, numbered("c", i), -i);
   }
   clear_symbols(t.s);
-  EXPECT_EQ(t.s.labels.count(), 0);
-  EXPECT_EQ(t.s.constants.count(), 0);
+  EXPECT_EQ(t.s.symbols.labels.count(), 0);
+  EXPECT_EQ(t.s.symbols.constants.count(), 0);
   EXPECT_FALSE(is_label(t.s, "n5"));
   EXPECT_FALSE(is_constant(t.s, "c5"));
 
   ASSERT_EQ(label_statement(t, "c5:", 77), ST_DONE);
   EXPECT_EQ(label_value(t.s, "c5"), 77);
   EXPECT_FALSE(is_constant(t.s, "c5"));
-  append_symbol(t.s.constants, "n5", 88);
+  append_symbol(t.s.symbols.constants, "n5", 88);
   EXPECT_EQ(constant_value(t.s, "n5"), 88);
-  EXPECT_EQ(t.s.labels.entries[0].name, "c5");
-  EXPECT_EQ(t.s.constants.entries[0].name, "n5");
+  EXPECT_EQ(t.s.symbols.labels.entries[0].name, "c5");
+  EXPECT_EQ(t.s.symbols.constants.entries[0].name, "n5");
 }
 
 TEST(SymbolTables, EmptyTablesFindNothing) {

@@ -99,7 +99,7 @@ import random
 
 from programs import mnemonics
 
-# The rows of the default language and of the larger one (mnemonics.tsv).
+# The rows of the default language and of the extended one (mnemonics.tsv).
 TABLE = mnemonics.DEFAULT
 EXTENDED_ROWS = mnemonics.EXTENDED
 PSEUDO_ROWS = [row for row in EXTENDED_ROWS if row.template]

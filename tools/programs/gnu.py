@@ -57,7 +57,7 @@ RANGES = {
 }
 
 # The instruction rows GNU takes with their own operands: the default rows
-# and the FPU and short-form rows of the larger language (its
+# and the FPU and short-form rows of the extended language (its
 # pseudo-instructions are written below as GNU's macros).
 ROWS = mnemonics.DEFAULT + [r for r in mnemonics.EXTENDED if not r.template]
 CONTROL = {"jr", "jalr", "jalr31", "j", "jal"}
