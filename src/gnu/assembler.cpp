@@ -172,8 +172,10 @@ class Assembler final : public SymbolSource {
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
                      Value& value);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
+  // What a register position takes besides a register of its own file.
+  enum class AlsoTakes : uint8_t { NOTHING, ANY_FILE, NUMBERED };
   bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
-                        bool any_file = false);
+                        AlsoTakes also = AlsoTakes::NOTHING);
   bool immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low, int64_t high,
                          int32_t& out);
   bool branch_operand(const Stmt& st, const Operand& op, int32_t& out);
@@ -1125,10 +1127,14 @@ void Assembler::statement(const Stmt& st, int depth) {
 // ---- instructions ---------------------------------------------------------
 
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
-                                 int32_t& out, bool any_file) {
+                                 int32_t& out, AlsoTakes also) {
   if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
   const Register reg = find_register(op.t[0].text);
-  if (reg.file == RegisterFile::NONE || (!any_file && reg.file != file)) return false;
+  if (reg.file == RegisterFile::NONE) return false;
+  if (reg.file != file && also != AlsoTakes::ANY_FILE &&
+      !(also == AlsoTakes::NUMBERED && reg.numbered)) {
+    return false;
+  }
   if (reg.file == RegisterFile::GENERAL && reg.number == 1 && !settings_.noat && pass_ == 1) {
     warning(st, "used $at without \".set noat\"");
   }
@@ -1138,10 +1144,10 @@ bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile
 
 bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low,
                                   int64_t high, int32_t& out) {
-  const std::string text = "`" + statement_text(st, insn_at_) + "'";
+  const auto text = [&] { return "`" + statement_text(st, insn_at_) + "'"; };
   index -= operand_shift_;
   if (op.n == 0 || (op.n == 1 && op.t[0].kind == TokenKind::NAME && op.t[0].text[0] == '$')) {
-    error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text);
+    error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text());
     return false;
   }
   const ExprResult r = expr(op.t, op.n);
@@ -1156,7 +1162,7 @@ bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, 
   int64_t v = 0;
   if (!resolve(st, r.value, v)) return false;
   if (r.value.known && r.value.reloc == Reloc::NONE && (v < low || v > high)) {
-    error(st, "operand " + std::to_string(index + 1) + " out of range " + text);
+    error(st, "operand " + std::to_string(index + 1) + " out of range " + text());
     return false;
   }
   out = static_cast<int32_t>(v);
@@ -1249,12 +1255,25 @@ bool Assembler::memory_operand(const Stmt& st, const Operand& op, int32_t& offse
   return immediate_operand(st, disp, 1, -32768, 32767, offset);
 }
 
+// The mnemonics whose floating-point register may be written "$N".
+bool takes_numbered_float(const char* m) {
+  for (const char* name : {"mfc1", "mtc1", "dmfc1", "dmtc1", "lwc1", "ldc1", "swc1", "sdc1"}) {
+    if (std::strcmp(m, name) == 0) return true;
+  }
+  return false;
+}
+
 bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word) {
   const InsnEntry& entry = insn_rows()[row];
   int32_t values[3] = {};
   int32_t base = 0;
   const std::string m = entry.mnemonic;
-  const bool control_register = m == "cfc1" || m == "ctc1";
+  // cfc1 and ctc1 take any register name for the control register; the
+  // moves to and from the floating-point unit and its loads and stores take
+  // "$N" for "$fN" (its arithmetic does not).
+  const AlsoTakes float_takes = m == "cfc1" || m == "ctc1" ? AlsoTakes::ANY_FILE
+                                : takes_numbered_float(entry.mnemonic) ? AlsoTakes::NUMBERED
+                                                                       : AlsoTakes::NOTHING;
   for (int i = 0; i < entry.operand_count; ++i) {
     const Operand& op = ops[static_cast<size_t>(i)];
     int32_t& v = values[i];
@@ -1263,7 +1282,7 @@ bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& 
         if (!register_operand(st, op, RegisterFile::GENERAL, v)) return invalid(st), false;
         break;
       case OP_FPU_REGISTER:
-        if (!register_operand(st, op, RegisterFile::FLOAT, v, control_register)) return invalid(st), false;
+        if (!register_operand(st, op, RegisterFile::FLOAT, v, float_takes)) return invalid(st), false;
         break;
       case OP_IMMEDIATE: {
         const bool unsigned_field = m == "andi" || m == "ori" || m == "xori";
