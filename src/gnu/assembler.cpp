@@ -1267,13 +1267,7 @@ bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& 
   const InsnEntry& entry = insn_rows()[row];
   int32_t values[3] = {};
   int32_t base = 0;
-  const std::string m = entry.mnemonic;
-  // cfc1 and ctc1 take any register name for the control register; the
-  // moves to and from the floating-point unit and its loads and stores take
-  // "$N" for "$fN" (its arithmetic does not).
-  const AlsoTakes float_takes = m == "cfc1" || m == "ctc1" ? AlsoTakes::ANY_FILE
-                                : takes_numbered_float(entry.mnemonic) ? AlsoTakes::NUMBERED
-                                                                       : AlsoTakes::NOTHING;
+  const std::string_view m = entry.mnemonic;
   for (int i = 0; i < entry.operand_count; ++i) {
     const Operand& op = ops[static_cast<size_t>(i)];
     int32_t& v = values[i];
@@ -1281,11 +1275,19 @@ bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& 
       case OP_REGISTER:
         if (!register_operand(st, op, RegisterFile::GENERAL, v)) return invalid(st), false;
         break;
-      case OP_FPU_REGISTER:
-        if (!register_operand(st, op, RegisterFile::FLOAT, v, float_takes)) return invalid(st), false;
+      case OP_FPU_REGISTER: {
+        // cfc1 and ctc1 take any register name for the control register;
+        // the moves to and from the floating-point unit and its loads and
+        // stores take "$N" for "$fN" (its arithmetic does not).
+        const AlsoTakes also = m == "cfc1" || m == "ctc1"            ? AlsoTakes::ANY_FILE
+                               : takes_numbered_float(entry.mnemonic) ? AlsoTakes::NUMBERED
+                                                                      : AlsoTakes::NOTHING;
+        if (!register_operand(st, op, RegisterFile::FLOAT, v, also)) return invalid(st), false;
         break;
+      }
       case OP_IMMEDIATE: {
-        const bool unsigned_field = m == "andi" || m == "ori" || m == "xori";
+        const bool unsigned_field = (m[0] == 'a' || m[0] == 'o' || m[0] == 'x') &&
+                                    (m == "andi" || m == "ori" || m == "xori");
         if (!immediate_operand(st, op, i, unsigned_field ? 0 : -32768, 65535, v)) return false;
         break;
       }
@@ -1401,7 +1403,11 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
 bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
                                   const std::vector<Operand>& ops, size_t index) {
   // Instructions of the table that the unit also spells.
-  if (ops.size() > 3 || m == "j" || m == "jal" || m == "break" || m == "syscall") return false;
+  if (ops.size() > 3) return false;
+  if ((m[0] == 'j' || m[0] == 'b' || m[0] == 's') &&
+      (m == "j" || m == "jal" || m == "break" || m == "syscall")) {
+    return false;
+  }
   MacroStatement ms;
   ms.mnemonic = m.c_str();
   ms.count = static_cast<int>(ops.size());
@@ -1474,9 +1480,10 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     }
   }
   // GNU's spellings where the table's differ.
-  if (m == "c0" || m == "c1" || m == "c2") m = "cop" + m.substr(1);
+  if (m[0] != 'c' && m[0] != 'j' && m[0] != 's') {
+  } else if (m == "c0" || m == "c1" || m == "c2") m = "cop" + m.substr(1);
   else if (m == "cop0" || m == "cop1" || m == "cop2" || m == "jalr31" || m == "scd1" || m == "scd2") m = "?";
-  if (m == "break" && ops.size() <= 2) {
+  if (m[0] == 'b' && m == "break" && ops.size() <= 2) {
     // break CODE puts the code in the upper ten bits of the field; break A,B both halves.
     int32_t hi = 0;
     int32_t lo = 0;
@@ -1537,7 +1544,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     return;
   }
   // A doubleword shift of 32..63 is the "32" form of the shift.
-  if ((m == "dsll" || m == "dsrl" || m == "dsra") && ops.size() == 3) {
+  if (ops.size() == 3 && m[0] == 'd' && (m == "dsll" || m == "dsrl" || m == "dsra")) {
     const ExprResult r = expr(ops[2].t, ops[2].n);
     if (r.ok && r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.number >= 32 &&
         r.value.number <= 63) {
