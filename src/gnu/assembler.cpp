@@ -69,8 +69,10 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// Whether the token is the operator `text` (never empty).
 bool is_op(const Token& t, std::string_view text) {
-  return t.kind == TokenKind::OPERATOR && t.text == text;
+  return t.kind == TokenKind::OPERATOR && t.text.size() == text.size() && t.text[0] == text[0] &&
+         (text.size() == 1 || t.text == text);
 }
 
 class Assembler final : public SymbolSource {
@@ -213,6 +215,7 @@ class Assembler final : public SymbolSource {
   std::vector<std::string> include_names_;
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
+  std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
 };
 
 // ---- passes ---------------------------------------------------------------
@@ -621,9 +624,11 @@ void Assembler::switch_to(std::string_view name) {
 // ---- directives -----------------------------------------------------------
 
 // The operands of a directive split at the commas outside parentheses.
-std::vector<Operand> split_operands(const Token* t, size_t n) {
-  std::vector<Operand> out;
-  if (n == 0) return out;
+// The operands into `out`, which keeps its storage from statement to
+// statement.
+void split_operands(const Token* t, size_t n, std::vector<Operand>& out) {
+  out.clear();
+  if (n == 0) return;
   int depth = 0;
   size_t start = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -635,6 +640,11 @@ std::vector<Operand> split_operands(const Token* t, size_t n) {
     }
   }
   out.push_back({t + start, n - start});
+}
+
+std::vector<Operand> split_operands(const Token* t, size_t n) {
+  std::vector<Operand> out;
+  split_operands(t, n, out);
   return out;
 }
 
@@ -1470,7 +1480,8 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
 void Assembler::instruction(const Stmt& st, size_t at) {
   std::string m = lower(st.t[at].text);
   operand_shift_ = 0;
-  std::vector<Operand> ops = split_operands(st.t + at + 1, st.n - at - 1);
+  std::vector<Operand>& ops = insn_operands_;
+  split_operands(st.t + at + 1, st.n - at - 1, ops);
   if (ops.size() == 1 && ops[0].n == 0) ops.clear();
   for (const Operand& op : ops) {
     if (op.n == 0) {
