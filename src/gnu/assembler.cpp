@@ -69,6 +69,14 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// The mnemonics whose floating-point register may be written "$N".
+bool takes_numbered_float(const char* m) {
+  for (const char* name : {"mfc1", "mtc1", "dmfc1", "dmtc1", "lwc1", "ldc1", "swc1", "sdc1"}) {
+    if (std::strcmp(m, name) == 0) return true;
+  }
+  return false;
+}
+
 // Whether the token is the operator `text` (never empty).
 bool is_op(const Token& t, std::string_view text) {
   return t.kind == TokenKind::OPERATOR && t.text.size() == text.size() && t.text[0] == text[0] &&
@@ -1145,7 +1153,9 @@ bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile
       !(also == AlsoTakes::NUMBERED && reg.numbered)) {
     return false;
   }
-  if (reg.file == RegisterFile::GENERAL && reg.number == 1 && !settings_.noat && pass_ == 1) {
+  // "$1" in a floating-point position is $f1, not $at.
+  if (file == RegisterFile::GENERAL && reg.file == RegisterFile::GENERAL && reg.number == 1 &&
+      !settings_.noat && pass_ == 1) {
     warning(st, "used $at without \".set noat\"");
   }
   out = reg.number;
@@ -1263,14 +1273,6 @@ bool Assembler::memory_operand(const Stmt& st, const Operand& op, int32_t& offse
     return true;
   }
   return immediate_operand(st, disp, 1, -32768, 32767, offset);
-}
-
-// The mnemonics whose floating-point register may be written "$N".
-bool takes_numbered_float(const char* m) {
-  for (const char* name : {"mfc1", "mtc1", "dmfc1", "dmtc1", "lwc1", "ldc1", "swc1", "sdc1"}) {
-    if (std::strcmp(m, name) == 0) return true;
-  }
-  return false;
 }
 
 bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word) {
@@ -1426,6 +1428,11 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
     if (!macro_operand(st, ops[i], index, static_cast<int>(i), ms.operands[i], values[i])) {
       return false;
     }
+  }
+  // The floating-point loads and stores take "$N" for "$fN".
+  if (ms.count == 2 && ms.operands[0].kind == MacroOperand::REGISTER && m[0] != 'm' &&
+      m[0] != 'd' && takes_numbered_float(ms.mnemonic) && find_register(ops[0].t[0].text).numbered) {
+    ms.operands[0] = MacroOperand::fpr(ms.operands[0].reg);
   }
   if (!is_gnu_macro(ms)) {
     // A load or store of an address written without a base.

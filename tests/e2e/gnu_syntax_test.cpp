@@ -150,7 +150,10 @@ const Program PROGRAMS[] = {
     {"numbered_float_registers",
      "\tldc1 $23,24($12)\n\tlwc1 $16,8068($20)\n\tmfc1 $20,$12\n\tmtc1 $24,$3\n"
      "\tswc1 $0,0($4)\n\tsdc1 $31,-8($4)\n\tdmfc1 $2,$5\n\tdmtc1 $2,$f5\n"
-     "\tldc1 $f23,24($12)\n\tctc1 $2,$f31\n\tcfc1 $2,$31\n"},
+     "\tldc1 $f23,24($12)\n\tctc1 $2,$f31\n\tcfc1 $2,$31\n"
+     // As macros too, and "$1" there is $f1, not $at.
+     "\t.set noreorder\n\tlwc1 $3,d\n\tsdc1 $4,0x12345($5)\n\tldc1 $6,d+4($7)\n"
+     "\tlwc1 $1,0($4)\n\tmfc1 $2,$1\n\tswc1 $1,d\n\t.data\nd:\t.word 1,2\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
 };
 
