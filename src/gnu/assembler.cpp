@@ -178,7 +178,7 @@ class Assembler final : public SymbolSource {
   // Instructions.
   void instruction(const Stmt& st, size_t at);
   bool macro_instruction(const Stmt& st, const std::string& m, const std::vector<Operand>& ops,
-                         size_t index);
+                         size_t index, int row);
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
                      Value& value);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
@@ -224,6 +224,9 @@ class Assembler final : public SymbolSource {
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
+  // For each row of the instruction table: whether a macro has its
+  // mnemonic (1, 0; -1 not yet asked).
+  std::vector<int8_t> names_macro_ = std::vector<int8_t>(INSN_ROWS, -1);
 };
 
 // ---- passes ---------------------------------------------------------------
@@ -1413,7 +1416,7 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
 // the macro unit; false, with nothing emitted, for a statement the
 // instruction table encodes as written.
 bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
-                                  const std::vector<Operand>& ops, size_t index) {
+                                  const std::vector<Operand>& ops, size_t index, int row) {
   // Instructions of the table that the unit also spells.
   if (ops.size() > 3) return false;
   if ((m[0] == 'j' || m[0] == 'b' || m[0] == 's') &&
@@ -1433,6 +1436,12 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
   if (ms.count == 2 && ms.operands[0].kind == MacroOperand::REGISTER && m[0] != 'm' &&
       m[0] != 'd' && takes_numbered_float(ms.mnemonic) && find_register(ops[0].t[0].text).numbered) {
     ms.operands[0] = MacroOperand::fpr(ms.operands[0].reg);
+  }
+  // Most statements are instructions of the table that no macro names.
+  if (row >= 0) {
+    int8_t& named = names_macro_[static_cast<size_t>(row)];
+    if (named < 0) named = names_gnu_macro(ms.mnemonic) ? 1 : 0;
+    if (named == 0) return false;
   }
   if (!is_gnu_macro(ms)) {
     // A load or store of an address written without a base.
@@ -1513,15 +1522,14 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   }
   const size_t index = insn_count_++;
   if (pass_ == 1) known_then_.push_back(0);
-  if (macro_instruction(st, m, ops, index)) return;
   char name[MNEMONIC_SIZE + 8] = {};
-  if (m.size() >= MNEMONIC_SIZE) {
-    error(st, "unrecognized opcode `" + statement_text(st, at) + "'");
-    return;
+  int row = -1;
+  if (m.size() < MNEMONIC_SIZE) {
+    std::memcpy(name, m.data(), m.size());
+    row = find_insn(name);
+    if (row < 0) row = find_extended_insn(name);
   }
-  std::memcpy(name, m.data(), m.size());
-  int row = find_insn(name);
-  if (row < 0) row = find_extended_insn(name);
+  if (macro_instruction(st, m, ops, index, row)) return;
   if (row < 0) {
     error(st, "unrecognized opcode `" + statement_text(st, at) + "'");
     return;

@@ -714,6 +714,14 @@ std::string branch_reach_error(int64_t distance) {
          " to +" + std::to_string(BRANCH_REACH_HIGH);
 }
 
+bool names_gnu_macro(const char* mnemonic) {
+  for (const MacroRow& row : MACRO_ROWS) {
+    if (same_name(row.mnemonic, mnemonic)) return true;
+  }
+  return find_row(COMPARE_ROWS, mnemonic) != nullptr || find_row(ALU_ROWS, mnemonic) != nullptr ||
+         find_row(SHORT_ROWS, mnemonic) != nullptr || find_row(MEMORY_ROWS, mnemonic) != nullptr;
+}
+
 bool is_gnu_macro(const MacroStatement& s) {
   if (find_macro_row(s) != nullptr) return true;
   if (find_row(COMPARE_ROWS, s.mnemonic) != nullptr) {
