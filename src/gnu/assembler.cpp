@@ -69,8 +69,18 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// The mnemonics whose floating-point register may be written "$N".
+bool takes_numbered_float(const char* m) {
+  for (const char* name : {"mfc1", "mtc1", "dmfc1", "dmtc1", "lwc1", "ldc1", "swc1", "sdc1"}) {
+    if (std::strcmp(m, name) == 0) return true;
+  }
+  return false;
+}
+
+// Whether the token is the operator `text` (never empty).
 bool is_op(const Token& t, std::string_view text) {
-  return t.kind == TokenKind::OPERATOR && t.text == text;
+  return t.kind == TokenKind::OPERATOR && t.text.size() == text.size() && t.text[0] == text[0] &&
+         (text.size() == 1 || t.text == text);
 }
 
 class Assembler final : public SymbolSource {
@@ -168,12 +178,14 @@ class Assembler final : public SymbolSource {
   // Instructions.
   void instruction(const Stmt& st, size_t at);
   bool macro_instruction(const Stmt& st, const std::string& m, const std::vector<Operand>& ops,
-                         size_t index);
+                         size_t index, int row);
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
                      Value& value);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
+  // What a register position takes besides a register of its own file.
+  enum class AlsoTakes : uint8_t { NOTHING, ANY_FILE, NUMBERED };
   bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
-                        bool any_file = false);
+                        AlsoTakes also = AlsoTakes::NOTHING);
   bool immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low, int64_t high,
                          int32_t& out);
   bool branch_operand(const Stmt& st, const Operand& op, int32_t& out);
@@ -211,6 +223,10 @@ class Assembler final : public SymbolSource {
   std::vector<std::string> include_names_;
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
+  std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
+  // For each row of the instruction table: whether a macro has its
+  // mnemonic (1, 0; -1 not yet asked).
+  std::vector<int8_t> names_macro_ = std::vector<int8_t>(INSN_ROWS, -1);
 };
 
 // ---- passes ---------------------------------------------------------------
@@ -619,9 +635,11 @@ void Assembler::switch_to(std::string_view name) {
 // ---- directives -----------------------------------------------------------
 
 // The operands of a directive split at the commas outside parentheses.
-std::vector<Operand> split_operands(const Token* t, size_t n) {
-  std::vector<Operand> out;
-  if (n == 0) return out;
+// The operands into `out`, which keeps its storage from statement to
+// statement.
+void split_operands(const Token* t, size_t n, std::vector<Operand>& out) {
+  out.clear();
+  if (n == 0) return;
   int depth = 0;
   size_t start = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -633,6 +651,11 @@ std::vector<Operand> split_operands(const Token* t, size_t n) {
     }
   }
   out.push_back({t + start, n - start});
+}
+
+std::vector<Operand> split_operands(const Token* t, size_t n) {
+  std::vector<Operand> out;
+  split_operands(t, n, out);
   return out;
 }
 
@@ -1126,11 +1149,17 @@ void Assembler::statement(const Stmt& st, int depth) {
 // ---- instructions ---------------------------------------------------------
 
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
-                                 int32_t& out, bool any_file) {
+                                 int32_t& out, AlsoTakes also) {
   if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
   const Register reg = find_register(op.t[0].text);
-  if (reg.file == RegisterFile::NONE || (!any_file && reg.file != file)) return false;
-  if (reg.file == RegisterFile::GENERAL && reg.number == 1 && !settings_.noat && pass_ == 1) {
+  if (reg.file == RegisterFile::NONE) return false;
+  if (reg.file != file && also != AlsoTakes::ANY_FILE &&
+      !(also == AlsoTakes::NUMBERED && reg.numbered)) {
+    return false;
+  }
+  // "$1" in a floating-point position is $f1, not $at.
+  if (file == RegisterFile::GENERAL && reg.file == RegisterFile::GENERAL && reg.number == 1 &&
+      !settings_.noat && pass_ == 1) {
     warning(st, "used $at without \".set noat\"");
   }
   out = reg.number;
@@ -1139,10 +1168,10 @@ bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile
 
 bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low,
                                   int64_t high, int32_t& out) {
-  const std::string text = "`" + statement_text(st, insn_at_) + "'";
+  const auto text = [&] { return "`" + statement_text(st, insn_at_) + "'"; };
   index -= operand_shift_;
   if (op.n == 0 || (op.n == 1 && op.t[0].kind == TokenKind::NAME && op.t[0].text[0] == '$')) {
-    error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text);
+    error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text());
     return false;
   }
   const ExprResult r = expr(op.t, op.n);
@@ -1157,7 +1186,7 @@ bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, 
   int64_t v = 0;
   if (!resolve(st, r.value, v)) return false;
   if (r.value.known && r.value.reloc == Reloc::NONE && (v < low || v > high)) {
-    error(st, "operand " + std::to_string(index + 1) + " out of range " + text);
+    error(st, "operand " + std::to_string(index + 1) + " out of range " + text());
     return false;
   }
   out = static_cast<int32_t>(v);
@@ -1254,8 +1283,7 @@ bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& 
   const InsnEntry& entry = insn_rows()[row];
   int32_t values[3] = {};
   int32_t base = 0;
-  const std::string m = entry.mnemonic;
-  const bool control_register = m == "cfc1" || m == "ctc1";
+  const std::string_view m = entry.mnemonic;
   for (int i = 0; i < entry.operand_count; ++i) {
     const Operand& op = ops[static_cast<size_t>(i)];
     int32_t& v = values[i];
@@ -1263,11 +1291,19 @@ bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& 
       case OP_REGISTER:
         if (!register_operand(st, op, RegisterFile::GENERAL, v)) return invalid(st), false;
         break;
-      case OP_FPU_REGISTER:
-        if (!register_operand(st, op, RegisterFile::FLOAT, v, control_register)) return invalid(st), false;
+      case OP_FPU_REGISTER: {
+        // cfc1 and ctc1 take any register name for the control register;
+        // the moves to and from the floating-point unit and its loads and
+        // stores take "$N" for "$fN" (its arithmetic does not).
+        const AlsoTakes also = m == "cfc1" || m == "ctc1"            ? AlsoTakes::ANY_FILE
+                               : takes_numbered_float(entry.mnemonic) ? AlsoTakes::NUMBERED
+                                                                      : AlsoTakes::NOTHING;
+        if (!register_operand(st, op, RegisterFile::FLOAT, v, also)) return invalid(st), false;
         break;
+      }
       case OP_IMMEDIATE: {
-        const bool unsigned_field = m == "andi" || m == "ori" || m == "xori";
+        const bool unsigned_field = (m[0] == 'a' || m[0] == 'o' || m[0] == 'x') &&
+                                    (m == "andi" || m == "ori" || m == "xori");
         if (!immediate_operand(st, op, i, unsigned_field ? 0 : -32768, 65535, v)) return false;
         break;
       }
@@ -1381,9 +1417,13 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
 // the macro unit; false, with nothing emitted, for a statement the
 // instruction table encodes as written.
 bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
-                                  const std::vector<Operand>& ops, size_t index) {
+                                  const std::vector<Operand>& ops, size_t index, int row) {
   // Instructions of the table that the unit also spells.
-  if (ops.size() > 3 || m == "j" || m == "jal" || m == "break" || m == "syscall") return false;
+  if (ops.size() > 3) return false;
+  if ((m[0] == 'j' || m[0] == 'b' || m[0] == 's') &&
+      (m == "j" || m == "jal" || m == "break" || m == "syscall")) {
+    return false;
+  }
   MacroStatement ms;
   ms.mnemonic = m.c_str();
   ms.count = static_cast<int>(ops.size());
@@ -1392,6 +1432,17 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
     if (!macro_operand(st, ops[i], index, static_cast<int>(i), ms.operands[i], values[i])) {
       return false;
     }
+  }
+  // The floating-point loads and stores take "$N" for "$fN".
+  if (ms.count == 2 && ms.operands[0].kind == MacroOperand::REGISTER && m[0] != 'm' &&
+      m[0] != 'd' && takes_numbered_float(ms.mnemonic) && find_register(ops[0].t[0].text).numbered) {
+    ms.operands[0] = MacroOperand::fpr(ms.operands[0].reg);
+  }
+  // Most statements are instructions of the table that no macro names.
+  if (row >= 0) {
+    int8_t& named = names_macro_[static_cast<size_t>(row)];
+    if (named < 0) named = names_gnu_macro(ms.mnemonic) ? 1 : 0;
+    if (named == 0) return false;
   }
   if (!is_gnu_macro(ms)) {
     // A load or store of an address written without a base.
@@ -1446,7 +1497,8 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
 void Assembler::instruction(const Stmt& st, size_t at) {
   std::string m = lower(st.t[at].text);
   operand_shift_ = 0;
-  std::vector<Operand> ops = split_operands(st.t + at + 1, st.n - at - 1);
+  std::vector<Operand>& ops = insn_operands_;
+  split_operands(st.t + at + 1, st.n - at - 1, ops);
   if (ops.size() == 1 && ops[0].n == 0) ops.clear();
   for (const Operand& op : ops) {
     if (op.n == 0) {
@@ -1456,9 +1508,10 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     }
   }
   // GNU's spellings where the table's differ.
-  if (m == "c0" || m == "c1" || m == "c2") m = "cop" + m.substr(1);
+  if (m[0] != 'c' && m[0] != 'j' && m[0] != 's') {
+  } else if (m == "c0" || m == "c1" || m == "c2") m = "cop" + m.substr(1);
   else if (m == "cop0" || m == "cop1" || m == "cop2" || m == "jalr31" || m == "scd1" || m == "scd2") m = "?";
-  if (m == "break" && ops.size() <= 2) {
+  if (m[0] == 'b' && m == "break" && ops.size() <= 2) {
     // break CODE puts the code in the upper ten bits of the field; break A,B both halves.
     int32_t hi = 0;
     int32_t lo = 0;
@@ -1470,15 +1523,14 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   }
   const size_t index = insn_count_++;
   if (pass_ == 1) known_then_.push_back(0);
-  if (macro_instruction(st, m, ops, index)) return;
   char name[MNEMONIC_SIZE + 8] = {};
-  if (m.size() >= MNEMONIC_SIZE) {
-    error(st, "unrecognized opcode `" + statement_text(st, at) + "'");
-    return;
+  int row = -1;
+  if (m.size() < MNEMONIC_SIZE) {
+    std::memcpy(name, m.data(), m.size());
+    row = find_insn(name);
+    if (row < 0) row = find_extended_insn(name);
   }
-  std::memcpy(name, m.data(), m.size());
-  int row = find_insn(name);
-  if (row < 0) row = find_extended_insn(name);
+  if (macro_instruction(st, m, ops, index, row)) return;
   if (row < 0) {
     error(st, "unrecognized opcode `" + statement_text(st, at) + "'");
     return;
@@ -1519,7 +1571,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     return;
   }
   // A doubleword shift of 32..63 is the "32" form of the shift.
-  if ((m == "dsll" || m == "dsrl" || m == "dsra") && ops.size() == 3) {
+  if (ops.size() == 3 && m[0] == 'd' && (m == "dsll" || m == "dsrl" || m == "dsra")) {
     const ExprResult r = expr(ops[2].t, ops[2].n);
     if (r.ok && r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.number >= 32 &&
         r.value.number <= 63) {

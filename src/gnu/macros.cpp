@@ -392,10 +392,13 @@ constexpr MemoryRow MEMORY_ROWS[] = {
     {"ldc1", false, true},  {"sdc1", false, true},
 };
 
+// Whether two mnemonics are the same; the first letters decide most.
+bool same_name(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
+
 template <typename Row, size_t N>
 const Row* find_row(const Row (&rows)[N], const char* mnemonic) {
   for (const Row& row : rows) {
-    if (std::strcmp(row.mnemonic, mnemonic) == 0) return &row;
+    if (same_name(row.mnemonic, mnemonic)) return &row;
   }
   return nullptr;
 }
@@ -424,7 +427,7 @@ bool has_shape(const MacroStatement& s, const char* shape) {
 
 const MacroRow* find_macro_row(const MacroStatement& s) {
   for (const MacroRow& row : MACRO_ROWS) {
-    if (std::strcmp(row.mnemonic, s.mnemonic) != 0 || !has_shape(s, row.shape)) continue;
+    if (!same_name(row.mnemonic, s.mnemonic) || !has_shape(s, row.shape)) continue;
     const bool same = s.operands[0].reg == s.operands[1].reg;
     if (row.condition == SAME_01 && !same) continue;
     if (row.condition == DIFFERENT_01 && same) continue;
@@ -709,6 +712,14 @@ std::string branch_reach_error(int64_t distance) {
   return "branch out of range: the target is " + std::to_string(distance) +
          " bytes from the delay slot, a branch reaches " + std::to_string(BRANCH_REACH_LOW) +
          " to +" + std::to_string(BRANCH_REACH_HIGH);
+}
+
+bool names_gnu_macro(const char* mnemonic) {
+  for (const MacroRow& row : MACRO_ROWS) {
+    if (same_name(row.mnemonic, mnemonic)) return true;
+  }
+  return find_row(COMPARE_ROWS, mnemonic) != nullptr || find_row(ALU_ROWS, mnemonic) != nullptr ||
+         find_row(SHORT_ROWS, mnemonic) != nullptr || find_row(MEMORY_ROWS, mnemonic) != nullptr;
 }
 
 bool is_gnu_macro(const MacroStatement& s) {

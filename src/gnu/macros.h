@@ -99,6 +99,9 @@ struct MacroExpansion {
 // immediate where the instruction takes a register, a load of an address):
 // false for an instruction the instruction table encodes as written.
 bool is_gnu_macro(const MacroStatement& statement);
+// Whether any form of the mnemonic is one of those: false means
+// is_gnu_macro is false whatever the operands.
+bool names_gnu_macro(const char* mnemonic);
 // The words of the statement, and its messages; pass 1 takes only the
 // count, which is the same in pass 2 whatever values the operands that were
 // not known turn out to have. False, with nothing expanded, for a statement

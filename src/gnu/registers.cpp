@@ -35,7 +35,7 @@ int register_number(std::string_view digits) {
 Register find_register(std::string_view text) {
   if (text.size() < 2 || text[0] != '$') return {};
   const std::string_view name = text.substr(1);
-  if (const int n = register_number(name); n >= 0) return {RegisterFile::GENERAL, static_cast<uint8_t>(n)};
+  if (const int n = register_number(name); n >= 0) return {RegisterFile::GENERAL, static_cast<uint8_t>(n), true};
   if (name[0] == 'f') {
     if (const int n = register_number(name.substr(1)); n >= 0) return {RegisterFile::FLOAT, static_cast<uint8_t>(n)};
   }

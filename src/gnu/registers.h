@@ -11,6 +11,7 @@ enum class RegisterFile : uint8_t { NONE, GENERAL, FLOAT };
 struct Register {
   RegisterFile file = RegisterFile::NONE;
   uint8_t number = 0;
+  bool numbered = false;  // spelled "$N", which some floating-point positions take too
 };
 
 // The register a name token spells: "$0".."$31" and the o64 names ($zero,

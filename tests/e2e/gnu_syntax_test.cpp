@@ -144,6 +144,16 @@ const Program PROGRAMS[] = {
     {"label_of_a_group_left_out",
      "\tnop\n\t.word L,M\n\t.rdata\n\t.byte 1\n\t.section .data.more,\"aw\"\nL:\n"
      "\t.section .other,\"aw\"\nM:\t.byte 2\n"},
+    // The moves to and from the floating-point unit and its loads and
+    // stores take "$N" for "$fN"; cfc1/ctc1 take either for the control
+    // register.
+    {"numbered_float_registers",
+     "\tldc1 $23,24($12)\n\tlwc1 $16,8068($20)\n\tmfc1 $20,$12\n\tmtc1 $24,$3\n"
+     "\tswc1 $0,0($4)\n\tsdc1 $31,-8($4)\n\tdmfc1 $2,$5\n\tdmtc1 $2,$f5\n"
+     "\tldc1 $f23,24($12)\n\tctc1 $2,$f31\n\tcfc1 $2,$31\n"
+     // As macros too, and "$1" there is $f1, not $at.
+     "\t.set noreorder\n\tlwc1 $3,d\n\tsdc1 $4,0x12345($5)\n\tldc1 $6,d+4($7)\n"
+     "\tlwc1 $1,0($4)\n\tmfc1 $2,$1\n\tswc1 $1,d\n\t.data\nd:\t.word 1,2\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
 };
 
@@ -185,6 +195,18 @@ const Bad BAD[] = {
      "bad.s:8: Error: unrecognized opcode `frob $t0'\n"
      "bad.s:10: Error: symbol `q' is already defined\n"
      "bad.s:12: Error: symbol `x' is already defined\n"},
+    // "$N" is no floating-point register of the arithmetic, nor is a named
+    // general register, nor "$32", in any of them.
+    {"numbered_float_registers_elsewhere",
+     "\tadd.s $1,$2,$3\n\tmov.d $f2,$4\n\tc.eq.s $1,$2\n\tlwc1 $fp,0($4)\n"
+     "\tlwc1 $t0,0($4)\n\tlwc1 $32,0($4)\n\tmfc1 $2,$sp\n",
+     "bad.s:1: Error: invalid operands `add.s $1,$2,$3'\n"
+     "bad.s:2: Error: invalid operands `mov.d $f2,$4'\n"
+     "bad.s:3: Error: invalid operands `c.eq.s $1,$2'\n"
+     "bad.s:4: Error: invalid operands `lwc1 $fp,0($4)'\n"
+     "bad.s:5: Error: invalid operands `lwc1 $t0,0($4)'\n"
+     "bad.s:6: Error: invalid operands `lwc1 $32,0($4)'\n"
+     "bad.s:7: Error: invalid operands `mfc1 $2,$sp'\n"},
     {"undefined_symbols_name_the_symbol",
      "\t.set noreorder\n\tbeq $0,$0,nowhere\n\tnop\n\t.word elsewhere\n",
      "bad.s:2: Error: undefined reference to `nowhere'\n"
