@@ -166,6 +166,8 @@ def worker(index, options, stop, tried, succeeded, found_at):
             break
         case = generated_case(rng) if rng.random() < 0.4 else mutated_case(rng, seeds, words)
         case = with_options(rng, case)
+        if any(word in case.args for word in options["skip_args"]):
+            continue
         old = runs.run_case(options["old"], case, RUN_TIMEOUT, FILE_LIMIT, scratch)
         new = runs.run_case(options["new"], case, RUN_TIMEOUT, FILE_LIMIT, scratch)
         count += 1
@@ -198,6 +200,9 @@ def main():
     ap.add_argument("--save", default="/tmp/quillon-differential")
     ap.add_argument("--scratch", default=None, help="where the run directories are made")
     ap.add_argument("--max-programs", type=int, default=0, help="stop after this many (0: no cap)")
+    ap.add_argument("--skip-args", action="append", default=[], metavar="WORD",
+                    help="leave out programs run with this argument (such as --help, whose "
+                         "text a new option changes); may be given more than once")
     args = ap.parse_args()
     binaries = [os.path.abspath(b) for b in (args.old, args.new)]
     for b in binaries:
@@ -207,7 +212,8 @@ def main():
     os.makedirs(args.save, exist_ok=True)
     options = {"old": binaries[0], "new": binaries[1], "cpu_seconds": args.cpu_seconds,
                "jobs": args.jobs, "seed": args.seed, "save": os.path.abspath(args.save),
-               "scratch": args.scratch, "max_programs": args.max_programs}
+               "scratch": args.scratch, "max_programs": args.max_programs,
+               "skip_args": args.skip_args}
     stop = multiprocessing.Event()
     tried = multiprocessing.Value("q", 0)
     succeeded = multiprocessing.Value("q", 0)
