@@ -121,6 +121,12 @@ class Assembler final : public SymbolSource {
 
   // Values.
   ExprResult expr(const Token* t, size_t n) const;
+  // The value of an operand that must be one whole expression; none after
+  // its message (the expression's error, or junk after it).
+  std::optional<ExprResult> whole_expression(const Stmt& st, const Operand& op);
+  // The address a branch or jump operand names: false after the message;
+  // true with no address in pass 1 and while a symbol it needs is not known.
+  bool operand_address(const Stmt& st, const Operand& op, std::optional<int64_t>& address);
   bool resolve(const Stmt& st, const Value& v, int64_t& out);
   bool constant_operand(const Stmt& st, const Token* t, size_t n, int64_t& out, size_t* used);
   bool end_of_operands(const Stmt& st, const Token* t, const ExprResult& r, size_t n);
@@ -673,17 +679,12 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
       put(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       continue;
     }
-    const ExprResult r = expr(op.t, op.n);
-    if (!r.ok) {
-      error(st, r.error.text);
+    const std::optional<ExprResult> whole = whole_expression(st, op);
+    if (!whole) {
       put_value(0, size);
       continue;
     }
-    if (r.next < op.n) {
-      error(st, junk_message(op.t[r.next]));
-      put_value(0, size);
-      continue;
-    }
+    const ExprResult& r = *whole;
     int64_t v = 0;
     if (r.value.negated) {
       // A word of the label's own section holds it, as GNU does with a
@@ -1148,6 +1149,32 @@ void Assembler::statement(const Stmt& st, int depth) {
 
 // ---- instructions ---------------------------------------------------------
 
+bool Assembler::operand_address(const Stmt& st, const Operand& op,
+                                std::optional<int64_t>& address) {
+  address.reset();
+  if (op.n == 0) return false;
+  const std::optional<ExprResult> whole = whole_expression(st, op);
+  if (!whole) return false;
+  if (pass_ == 1 || !whole->value.known) return true;
+  int64_t value = 0;
+  if (!resolve(st, whole->value, value)) return false;
+  address = value;
+  return true;
+}
+
+std::optional<ExprResult> Assembler::whole_expression(const Stmt& st, const Operand& op) {
+  ExprResult r = expr(op.t, op.n);
+  if (!r.ok) {
+    error(st, r.error.text);
+    return std::nullopt;
+  }
+  if (r.next < op.n) {
+    error(st, junk_message(op.t[r.next]));
+    return std::nullopt;
+  }
+  return r;
+}
+
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
                                  int32_t& out, AlsoTakes also) {
   if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
@@ -1174,15 +1201,9 @@ bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, 
     error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text());
     return false;
   }
-  const ExprResult r = expr(op.t, op.n);
-  if (!r.ok) {
-    error(st, r.error.text);
-    return false;
-  }
-  if (r.next < op.n) {
-    error(st, junk_message(op.t[r.next]));
-    return false;
-  }
+  const std::optional<ExprResult> whole = whole_expression(st, op);
+  if (!whole) return false;
+  const ExprResult& r = *whole;
   int64_t v = 0;
   if (!resolve(st, r.value, v)) return false;
   if (r.value.known && r.value.reloc == Reloc::NONE && (v < low || v > high)) {
@@ -1194,20 +1215,11 @@ bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, 
 }
 
 bool Assembler::branch_operand(const Stmt& st, const Operand& op, int32_t& out) {
-  if (op.n == 0) return false;
-  const ExprResult r = expr(op.t, op.n);
-  if (!r.ok) {
-    error(st, r.error.text);
-    return false;
-  }
-  if (r.next < op.n) {
-    error(st, junk_message(op.t[r.next]));
-    return false;
-  }
   out = 0;
-  if (pass_ == 1 || !r.value.known) return true;
-  int64_t target = 0;
-  if (!resolve(st, r.value, target)) return false;
+  std::optional<int64_t> address;
+  if (!operand_address(st, op, address)) return false;
+  if (!address) return true;
+  const int64_t target = *address;
   const int64_t pc = static_cast<int64_t>(current().address + here());
   const int64_t distance = target - (pc + 4);
   if ((distance & 3) != 0) {
@@ -1227,20 +1239,11 @@ bool Assembler::branch_operand(const Stmt& st, const Operand& op, int32_t& out) 
 }
 
 bool Assembler::jump_operand(const Stmt& st, const Operand& op, int32_t& out) {
-  if (op.n == 0) return false;
-  const ExprResult r = expr(op.t, op.n);
-  if (!r.ok) {
-    error(st, r.error.text);
-    return false;
-  }
-  if (r.next < op.n) {
-    error(st, junk_message(op.t[r.next]));
-    return false;
-  }
   out = 0;
-  if (pass_ == 1 || !r.value.known) return true;
-  int64_t target = 0;
-  if (!resolve(st, r.value, target)) return false;
+  std::optional<int64_t> address;
+  if (!operand_address(st, op, address)) return false;
+  if (!address) return true;
+  const int64_t target = *address;
   const uint64_t pc = current().address + here();
   if ((target & 3) != 0) {
     error(st, "jump to misaligned address");
