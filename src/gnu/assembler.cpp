@@ -208,7 +208,9 @@ class Assembler final : public SymbolSource {
   size_t insn_at_ = 0;        // the mnemonic's token in the statement being encoded
   int operand_shift_ = 0;     // 1 in a two-operand form, whose messages count as written
   std::deque<std::pair<std::string, std::string>> files_;  // name, text
-  std::vector<std::string> include_names_;
+  // Names of the files included, which the statements of each hold a view
+  // of while it is read: a deque, which keeps them in place as it grows.
+  std::deque<std::string> include_names_;
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
 };
@@ -1044,10 +1046,6 @@ void Assembler::statement(const Stmt& st, int depth) {
   }
   if (i >= st.n) return;
   const Token& first = st.t[i];
-  if (first.kind == TokenKind::ERROR) {
-    error(st, std::string(first.text));
-    return;
-  }
   if (first.kind != TokenKind::NAME) {
     error(st, junk_message(first));
     return;

@@ -234,6 +234,16 @@ const Bad BAD[] = {
      "bad.s:4: Error: can't resolve 0 - L\n"
      "bad.s:5: Error: invalid operand (.text section) for `-'\n"},
     {"org_backwards", "\t.space 8\n\t.org 4\n", "bad.s:2: Error: attempt to move .org backwards\n"},
+    // A statement that opens with a byte no token starts, and junk that
+    // does not print: GNU's junk message, the byte by its value when it
+    // does not print (never the bare byte as the message).
+    {"stray_bytes_are_junk",
+     "\x01\n@\n`\n\t.byte 1 \x7f 2\n\t.byte 1 @\n",
+     "bad.s:1: Error: junk at end of line, first unrecognized character valued 0x1\n"
+     "bad.s:2: Error: junk at end of line, first unrecognized character is `@'\n"
+     "bad.s:3: Error: junk at end of line, first unrecognized character is ``'\n"
+     "bad.s:4: Error: junk at end of line, first unrecognized character valued 0x7f\n"
+     "bad.s:5: Error: junk at end of line, first unrecognized character is `@'\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, GnuErrors, ::testing::ValuesIn(BAD),
@@ -246,6 +256,23 @@ TEST(GnuSyntax, ErrorInIncludeNamesTheIncludedFile) {
   const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "main.s: Assembler messages:\nsub.s:2: Error: unrecognized opcode `frob'\n");
+}
+
+// Each include met while another is read adds a name the statements of the
+// outer one still point to: an error after the inner include names the
+// outer file.
+TEST(GnuSyntax, ErrorAfterNestedIncludesNamesItsFile) {
+  TempDir dir;
+  dir.write("main.s", "\t.include \"a.inc\"\n");
+  dir.write("a.inc", "\t.include \"b.inc\"\n\t.include \"c.inc\"\n\tfrob\n");
+  dir.write("b.inc", "\tnop\n");
+  dir.write("c.inc", "\t.include \"b.inc\"\n\tfrab\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err,
+            "main.s: Assembler messages:\nc.inc:2: Error: unrecognized opcode `frab'\n"
+            "a.inc:3: Error: unrecognized opcode `frob'\n");
+  EXPECT_FALSE(dir.exists("out.bin"));
 }
 
 TEST(GnuSyntax, WarningsDoNotFailTheRun) {
