@@ -211,6 +211,7 @@ class Assembler final : public SymbolSource {
   // Names of the files included, which the statements of each hold a view
   // of while it is read: a deque, which keeps them in place as it grows.
   std::deque<std::string> include_names_;
+  std::vector<const std::string*> including_;  // the texts of the includes being read
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
 };
@@ -1070,11 +1071,20 @@ void Assembler::statement(const Stmt& st, int depth) {
     }
     const std::string* text = find_file(st, ops, count, file);
     if (text == nullptr) return;
+    // Nothing ends a file that includes itself, directly or through
+    // others, but the depth, which two such includes in it would reach
+    // only after 2^64 walks.
+    if (std::find(including_.begin(), including_.end(), text) != including_.end()) {
+      error(st, "recursive include of `" + file + "'");
+      return;
+    }
     // The statement's tokens stand in the outer lexer, which the inner one
     // leaves alone.
     const std::string shown = file;
     include_names_.push_back(shown);
+    including_.push_back(text);
     walk_text(*text, include_names_.back(), depth + 1);
+    including_.pop_back();
     return;
   }
   static const DirectiveRow ROWS[] = {

@@ -275,6 +275,25 @@ TEST(GnuSyntax, ErrorAfterNestedIncludesNamesItsFile) {
   EXPECT_FALSE(dir.exists("out.bin"));
 }
 
+// A file that includes itself, directly or through another, is refused
+// where it does so, at once: two such includes in one file would otherwise
+// be read twice for every level of nesting allowed.
+TEST(GnuSyntax, RecursiveIncludeIsRefusedAtOnce) {
+  TempDir dir;
+  dir.write("main.s", "\tnop\n\t.include \"a.inc\"\n\t.include \"main.s\"\n");
+  dir.write("a.inc", "\t.include \"b.inc\"\n\t.include \"a.inc\"\n\t.include \"b.inc\"\n");
+  dir.write("b.inc", "\t.include \"a.inc\"\n\t.include \"a.inc\"\n\tnop\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err,
+            "main.s: Assembler messages:\n"
+            "b.inc:1: Error: recursive include of `a.inc'\n"
+            "b.inc:2: Error: recursive include of `a.inc'\n"
+            "a.inc:2: Error: recursive include of `a.inc'\n"
+            "main.s:3: Error: recursive include of `main.s'\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.inc", "b.inc", "main.s"}));
+}
+
 TEST(GnuSyntax, WarningsDoNotFailTheRun) {
   TempDir dir;
   dir.write("w.s", "\t.byte 256\n\t.word 1,\n");
