@@ -258,20 +258,21 @@ TEST(GnuSyntax, ErrorInIncludeNamesTheIncludedFile) {
   EXPECT_EQ(r.err, "main.s: Assembler messages:\nsub.s:2: Error: unrecognized opcode `frob'\n");
 }
 
-// Each include met while another is read adds a name the statements of the
-// outer one still point to: an error after the inner include names the
-// outer file.
-TEST(GnuSyntax, ErrorAfterNestedIncludesNamesItsFile) {
+// Each include met while another is read adds a name that the outer file's
+// messages still point to: the warnings of a file, given once it has been
+// read, and an error after its includes name that file.
+TEST(GnuSyntax, MessagesAfterNestedIncludesNameTheirFile) {
   TempDir dir;
   dir.write("main.s", "\t.include \"a.inc\"\n");
-  dir.write("a.inc", "\t.include \"b.inc\"\n\t.include \"c.inc\"\n\tfrob\n");
+  dir.write("a.inc", "\t.include \"b.inc\"\n\t.include \"c.inc\"\n\tfrob\n\t.ascii \"x\n");
   dir.write("b.inc", "\tnop\n");
   dir.write("c.inc", "\t.include \"b.inc\"\n\tfrab\n");
   const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err,
             "main.s: Assembler messages:\nc.inc:2: Error: unrecognized opcode `frab'\n"
-            "a.inc:3: Error: unrecognized opcode `frob'\n");
+            "a.inc:3: Error: unrecognized opcode `frob'\n"
+            "a.inc:4: Warning: unterminated string; newline inserted\n");
   EXPECT_FALSE(dir.exists("out.bin"));
 }
 
