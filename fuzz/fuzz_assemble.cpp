@@ -15,6 +15,18 @@
 // "d.bin" (unless the source has that name), so that the run's own files
 // may stand for one another and for its inputs.
 //
+// A first line that is a GNU comment ("#") naming "syntax:gnu" runs the GNU
+// front end (--syntax gnu), the other words as above but for "--listing",
+// which that front end refuses. Its sources include the other pieces with
+// `.include "a.inc"` and `.incbin "d.bin"`. Such a run is checked for what
+// holds in both syntaxes (no input written over, no image or temporary file
+// after a failure, the same result twice) and for its diagnostics: the exit
+// status fails exactly when an error was printed on the error channel, or
+// when a failure outside the source was printed on standard output. The
+// second run reads the same files again, as the separators of the GNU
+// syntax are not those the reshaping exchanges, and the counts of the passes
+// are not compared, as the front end has no pass 3.
+//
 // The files are laid into a private directory made once per process, which
 // is the current directory while a run lasts. Outside the runs the current
 // directory is the one the fuzzer was started in, so relative corpus paths
@@ -233,18 +245,21 @@ struct Command {
   bool listing = false;
   bool depfile = false;
   bool extended = false;
+  bool gnu = false;
 };
 
 // The command that the main source's first line asks for.
 Command requested_command(std::string_view main) {
   Command c;
-  if (main.empty() || main[0] != ';') return c;
+  if (main.empty() || (main[0] != ';' && main[0] != '#')) return c;
   const std::string_view line = main.substr(0, main.find('\n'));
   auto has = [&line](std::string_view word) { return line.find(word) != std::string_view::npos; };
+  c.gnu = main[0] == '#' && has("syntax:gnu");
+  if (c.gnu) c.options.insert(c.options.end(), {"--syntax", "gnu"});
   if (has("--checksum")) c.options.push_back("--checksum");
   c.extended = has("--extended");
   if (c.extended) c.options.push_back("--extended");
-  c.listing = has("--listing");
+  c.listing = !c.gnu && has("--listing");
   if (c.listing) c.options.insert(c.options.end(), {"--listing", "listing.txt"});
   c.symbols = has("--symbols");
   if (c.symbols) c.options.insert(c.options.end(), {"--symbols", "symbols.txt"});
@@ -358,6 +373,29 @@ bool kept_as_laid_out(const std::vector<Text>& files, const Command& command,
   return true;
 }
 
+// The GNU front end's messages against the run's end: any text on the
+// error channel opens with the heading "FILE: Assembler messages:" and holds
+// errors or warnings (a message may quote a line feed, as GNU's do, so its
+// lines are not checked one by one); an error fails the run, and a run that
+// failed in the passes without one said why on standard output.
+void check_gnu_messages(int status, const std::string& out, const std::string& errors) {
+  const size_t heading = errors.find(": Assembler messages:\n");
+  fuzz::expect(errors.empty() || (heading != std::string::npos &&
+                                  errors.find('\n') == heading + 21),
+               "the messages do not open with their heading");
+  fuzz::expect(errors.empty() || errors.find(": Error: ") != std::string::npos ||
+                   errors.find(": Warning: ") != std::string::npos,
+               "a heading without a message under it");
+  const bool error = errors.find(": Error: ") != std::string::npos;
+  if (error) fuzz::expect(status == 255, "a run with an error succeeded");
+  if (!error && !errors.empty()) fuzz::expect(ends_with(errors, "\n"), "a warning does not end its line");
+  // (Before the passes, the copy of the source says why in its own words.)
+  if (status == 255 && !error && out.find("\nPass1+2 ") != std::string::npos) {
+    fuzz::expect(ends_with(out, "\nBuild Aborted!\n") || out.find("Error!") != std::string::npos,
+                 "a run failed in the passes without saying why");
+  }
+}
+
 // One whole run in the emptied run directory, checked against what a run
 // must leave behind for the way it ended.
 template <typename Text>
@@ -373,6 +411,11 @@ Outcome run_once(const std::vector<Text>& files, const Command& command) {
   const char* image = command.image.c_str();
 
   fuzz::expect(status == 0 || status == 255, "exit status is neither 0 nor 255");
+  if (command.gnu) {
+    check_gnu_messages(status, out, s->console.captured_errors());
+  } else {
+    fuzz::expect(s->console.captured_errors().empty(), "the quillon syntax wrote to the error channel");
+  }
   // Whatever happened, no file the run read was written over, nor the
   // source, read or not. Only a file laid out as the work file "~0.tmp" that
   // is not the source is the run's to make: an include or .file that names
@@ -404,7 +447,7 @@ Outcome run_once(const std::vector<Text>& files, const Command& command) {
     fuzz::expect(exists("deps.d") == command.depfile, "the dependency file is not as asked");
   } else {
     // Once the passes have begun, every failure closes with a line feed.
-    if (out.find("\nPass1 ") != std::string::npos) {
+    if (out.find("\nPass1 ") != std::string::npos || out.find("\nPass1+2 ") != std::string::npos) {
       fuzz::expect(ends_with(out, "\n"), "a failed pass does not end with a line feed");
     }
     // (An image named like a temporary file may be that file, left behind.)
@@ -523,7 +566,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // bytes the separators would change, so there, and where a file cannot be
   // reshaped, the second run is the same input again.)
   std::optional<std::vector<std::string>> reshaped;
-  if (in.find(".file") == std::string_view::npos) reshaped = reshape_all(pieces);
+  if (!command.gnu && in.find(".file") == std::string_view::npos) reshaped = reshape_all(pieces);
   const Outcome second = reshaped ? run_once(*reshaped, command) : run_once(pieces, command);
   // A reshaped text is longer, so it may reach the file-size limit where the
   // first did not; the runs are then not comparable.
@@ -544,7 +587,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::expect(first.depfile == second.depfile, "a second run wrote another dependency file");
   // The listing shows the source text, separators and all.
   if (!reshaped) fuzz::expect(first.listing == second.listing, "a second run listed otherwise");
-  if (first.status == 0 && !first.literal_symbol) check_counts(pieces, command, first);
+  if (!command.gnu && first.status == 0 && !first.literal_symbol) check_counts(pieces, command, first);
   clear_directory();
   enter(g_home);
   return 0;

@@ -3,8 +3,10 @@
 #
 #   fuzz/run.sh TARGET SECONDS [JOBS]
 #
-# TARGET is assemble, expression, operand, scanner, symbols, gnu_lexer,
-# gnu_expression or gnu_macros (or fuzz_<name>). JOBS above 1
+# TARGET is assemble, assemble_gnu, expression, operand, scanner, symbols,
+# gnu_lexer, gnu_expression or gnu_macros (or fuzz_<name>); assemble_gnu is
+# fuzz_assemble on the GNU-syntax seeds of fuzz/corpus/assemble_gnu (whose
+# first line, "# syntax:gnu", runs that front end) with the GNU tokens. JOBS above 1
 # fuzzes in that many processes sharing one corpus. The corpus grows in a
 # scratch directory outside the tree (QUILLON_FUZZ_WORK, by default
 # /tmp/quillon-fuzz-work), seeded from fuzz/corpus/<target>; crashes, leaks
@@ -25,14 +27,14 @@ build=${QUILLON_FUZZ_BUILD:-$root/build-fuzz}
 work=${QUILLON_FUZZ_WORK:-/tmp/quillon-fuzz-work}
 
 case $target in
-  assemble) max_len=8192 ;;
+  assemble | assemble_gnu) max_len=8192 ;;
   expression | operand) max_len=260 ;;
   scanner) max_len=1024 ;;
   symbols) max_len=8192 ;;
   gnu_lexer) max_len=4096 ;;
   gnu_expression) max_len=1024 ;;
   gnu_macros) max_len=64 ;;
-  *) echo "$0: unknown target '$1' (assemble, expression, operand, scanner, symbols, gnu_lexer, gnu_expression, gnu_macros)" >&2; exit 2 ;;
+  *) echo "$0: unknown target '$1' (assemble, assemble_gnu, expression, operand, scanner, symbols, gnu_lexer, gnu_expression, gnu_macros)" >&2; exit 2 ;;
 esac
 
 if ! command -v clang++ > /dev/null; then
@@ -42,7 +44,11 @@ fi
 if [[ ! -f $build/CMakeCache.txt ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF > /dev/null
 fi
-cmake --build "$build" --target "fuzz_$target" -j "$(nproc)" > /dev/null
+program=fuzz_${target%_gnu}
+if [[ $target == gnu_* ]]; then
+  program=fuzz_$target
+fi
+cmake --build "$build" --target "$program" -j "$(nproc)" > /dev/null
 
 corpus=$work/$target/corpus
 artifacts=$work/$target/artifacts
@@ -64,7 +70,7 @@ export TMPDIR=$scratch
 
 # The GNU syntax's targets take its own tokens; the rest the source language's.
 dict=quillon.dict
-if [[ $target == gnu_* ]]; then
+if [[ $target == gnu_* || $target == *_gnu ]]; then
   dict=gnu.dict
 fi
 
@@ -77,7 +83,7 @@ if [[ $jobs -gt 1 ]]; then
 fi
 
 status=0
-(cd "$work/$target" && "$build/fuzz/fuzz_$target" "${options[@]}" "$corpus") || status=$?
+(cd "$work/$target" && "$build/fuzz/$program" "${options[@]}" "$corpus") || status=$?
 
 found=$(find "$artifacts" -type f -newer "$started" \
   \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort)

@@ -226,7 +226,10 @@ class Assembler final : public SymbolSource {
   size_t insn_at_ = 0;        // the mnemonic's token in the statement being encoded
   int operand_shift_ = 0;     // 1 in a two-operand form, whose messages count as written
   std::deque<std::pair<std::string, std::string>> files_;  // name, text
-  std::vector<std::string> include_names_;
+  // Names of the files included, which the statements of each hold a view
+  // of while it is read: a deque, which keeps them in place as it grows.
+  std::deque<std::string> include_names_;
+  std::vector<const std::string*> including_;  // the texts of the includes being read
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
@@ -1069,10 +1072,6 @@ void Assembler::statement(const Stmt& st, int depth) {
   }
   if (i >= st.n) return;
   const Token& first = st.t[i];
-  if (first.kind == TokenKind::ERROR) {
-    error(st, std::string(first.text));
-    return;
-  }
   if (first.kind != TokenKind::NAME) {
     error(st, junk_message(first));
     return;
@@ -1097,11 +1096,20 @@ void Assembler::statement(const Stmt& st, int depth) {
     }
     const std::string* text = find_file(st, ops, count, file);
     if (text == nullptr) return;
+    // Nothing ends a file that includes itself, directly or through
+    // others, but the depth, which two such includes in it would reach
+    // only after 2^64 walks.
+    if (std::find(including_.begin(), including_.end(), text) != including_.end()) {
+      error(st, "recursive include of `" + file + "'");
+      return;
+    }
     // The statement's tokens stand in the outer lexer, which the inner one
     // leaves alone.
     const std::string shown = file;
     include_names_.push_back(shown);
+    including_.push_back(text);
     walk_text(*text, include_names_.back(), depth + 1);
+    including_.pop_back();
     return;
   }
   static const DirectiveRow ROWS[] = {

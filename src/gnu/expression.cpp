@@ -1,5 +1,6 @@
 #include "gnu/expression.h"
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 
@@ -374,8 +375,15 @@ std::optional<std::string> truncation_warning(const Value& v, int bytes) {
 }
 
 std::string junk_message(const Token& t) {
+  const char c = first_character(t);
+  // A byte that does not print is given by its value.
+  if (!std::isprint(static_cast<unsigned char>(c))) {
+    char value[8];
+    std::snprintf(value, sizeof value, "0x%x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    return std::string("junk at end of line, first unrecognized character valued ") + value;
+  }
   std::string text = "junk at end of line, first unrecognized character is `";
-  text.push_back(first_character(t));
+  text.push_back(c);
   text.push_back('\'');
   return text;
 }

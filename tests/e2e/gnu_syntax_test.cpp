@@ -256,6 +256,16 @@ const Bad BAD[] = {
      "bad.s:4: Error: can't resolve 0 - L\n"
      "bad.s:5: Error: invalid operand (.text section) for `-'\n"},
     {"org_backwards", "\t.space 8\n\t.org 4\n", "bad.s:2: Error: attempt to move .org backwards\n"},
+    // A statement that opens with a byte no token starts, and junk that
+    // does not print: GNU's junk message, the byte by its value when it
+    // does not print (never the bare byte as the message).
+    {"stray_bytes_are_junk",
+     "\x01\n@\n`\n\t.byte 1 \x7f 2\n\t.byte 1 @\n",
+     "bad.s:1: Error: junk at end of line, first unrecognized character valued 0x1\n"
+     "bad.s:2: Error: junk at end of line, first unrecognized character is `@'\n"
+     "bad.s:3: Error: junk at end of line, first unrecognized character is ``'\n"
+     "bad.s:4: Error: junk at end of line, first unrecognized character valued 0x7f\n"
+     "bad.s:5: Error: junk at end of line, first unrecognized character is `@'\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, GnuErrors, ::testing::ValuesIn(BAD),
@@ -268,6 +278,43 @@ TEST(GnuSyntax, ErrorInIncludeNamesTheIncludedFile) {
   const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "main.s: Assembler messages:\nsub.s:2: Error: unrecognized opcode `frob'\n");
+}
+
+// Each include met while another is read adds a name that the outer file's
+// messages still point to: the warnings of a file, given once it has been
+// read, and an error after its includes name that file.
+TEST(GnuSyntax, MessagesAfterNestedIncludesNameTheirFile) {
+  TempDir dir;
+  dir.write("main.s", "\t.include \"a.inc\"\n");
+  dir.write("a.inc", "\t.include \"b.inc\"\n\t.include \"c.inc\"\n\tfrob\n\t.ascii \"x\n");
+  dir.write("b.inc", "\tnop\n");
+  dir.write("c.inc", "\t.include \"b.inc\"\n\tfrab\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err,
+            "main.s: Assembler messages:\nc.inc:2: Error: unrecognized opcode `frab'\n"
+            "a.inc:3: Error: unrecognized opcode `frob'\n"
+            "a.inc:4: Warning: unterminated string; newline inserted\n");
+  EXPECT_FALSE(dir.exists("out.bin"));
+}
+
+// A file that includes itself, directly or through another, is refused
+// where it does so, at once: two such includes in one file would otherwise
+// be read twice for every level of nesting allowed.
+TEST(GnuSyntax, RecursiveIncludeIsRefusedAtOnce) {
+  TempDir dir;
+  dir.write("main.s", "\tnop\n\t.include \"a.inc\"\n\t.include \"main.s\"\n");
+  dir.write("a.inc", "\t.include \"b.inc\"\n\t.include \"a.inc\"\n\t.include \"b.inc\"\n");
+  dir.write("b.inc", "\t.include \"a.inc\"\n\t.include \"a.inc\"\n\tnop\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err,
+            "main.s: Assembler messages:\n"
+            "b.inc:1: Error: recursive include of `a.inc'\n"
+            "b.inc:2: Error: recursive include of `a.inc'\n"
+            "a.inc:2: Error: recursive include of `a.inc'\n"
+            "main.s:3: Error: recursive include of `main.s'\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.inc", "b.inc", "main.s"}));
 }
 
 TEST(GnuSyntax, WarningsDoNotFailTheRun) {

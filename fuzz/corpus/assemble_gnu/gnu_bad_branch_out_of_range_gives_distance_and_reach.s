@@ -1,0 +1,5 @@
+# syntax:gnu
+	.set noreorder
+a:	.space 131072
+	b a
+	nop

@@ -1,0 +1,2 @@
+# syntax:gnu
+	.include "missing.s"

@@ -1,0 +1,4 @@
+# syntax:gnu
+a:	nop
+	.data
+b:	.word b-a

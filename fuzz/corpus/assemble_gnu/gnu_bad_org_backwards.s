@@ -1,0 +1,3 @@
+# syntax:gnu
+	.space 8
+	.org 4

@@ -1,0 +1,2 @@
+# syntax:gnu
+	addiu $t0,$t1,1< <20

@@ -1,0 +1,4 @@
+# syntax:gnu
+	nop
+	b x
+x:	nop

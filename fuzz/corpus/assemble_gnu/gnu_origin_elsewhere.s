@@ -1,0 +1,6 @@
+# syntax:gnu
+	.set noreorder
+a:	j a
+	nop
+	.data
+	.word a
