@@ -8,32 +8,4 @@
 # generates the workloads into a temporary directory, proves the three images
 # identical, and times the three (bench/gnu_syntax.py). --quick: 10k lines and
 # one timing run. --keep leaves the workloads on disk.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-
-keep=0
-args=()
-for a in "$@"; do
-  if [ "$a" = "--keep" ]; then keep=1; else args+=("$a"); fi
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/quillon-bench.XXXXXX")
-cleanup() {
-  if [ "$keep" = 1 ]; then echo "workloads kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-quillon=${QUILLON:-}
-if [ -z "$quillon" ]; then
-  build=$root/build-release
-  echo "building quillon (Release) in $build"
-  if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF &&
-         cmake --build "$build" --target quillon -j"$(nproc)"; } >"$work/build.log" 2>&1; then
-    cat "$work/build.log"
-    exit 1
-  fi
-  quillon=$build/quillon
-fi
-
-python3 "$here/gnu_syntax.py" --quillon "$quillon" --workdir "$work" ${args[@]+"${args[@]}"}
+exec env QUILLON_BENCH_DRIVER=gnu_syntax.py bash "$(dirname "$0")/run.sh" "$@"

@@ -7,6 +7,9 @@
 # generates the workloads into a temporary directory, proves quillon's image
 # body identical to GNU's flat binary, and times both. --quick: 10k lines
 # and one timing run, for CI. --keep leaves the workloads on disk.
+# QUILLON_BENCH_DRIVER names the timing script of bench/ that takes over the
+# built quillon and the work folder (compare.py; gnu_syntax.sh uses
+# gnu_syntax.py).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -35,4 +38,4 @@ if [ -z "$quillon" ]; then
   quillon=$build/quillon
 fi
 
-python3 "$here/compare.py" --quillon "$quillon" --workdir "$work" ${args[@]+"${args[@]}"}
+python3 "$here/${QUILLON_BENCH_DRIVER:-compare.py}" --quillon "$quillon" --workdir "$work" ${args[@]+"${args[@]}"}
