@@ -83,50 +83,56 @@ mode_t mode_of(int flags, va_list& rest) {
 
 }  // namespace
 
+namespace {
+
+using Open = int (*)(const char*, int, ...);
+using Fopen = FILE* (*)(const char*, const char*);
+
+// open and open64: the call of `real`, unless it would open a refused file
+// for writing.
+int open_unless_refused(Open real, const char* path, int flags, mode_t mode) {
+  if (writes(flags) && refuses_write_open(path)) {
+    errno = EACCES;
+    return -1;
+  }
+  return real(path, flags, mode);
+}
+
+// fopen and fopen64 likewise.
+FILE* fopen_unless_refused(Fopen real, const char* path, const char* mode) {
+  if (writes(mode) && refuses_write_open(path)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  return real(path, mode);
+}
+
+}  // namespace
+
 extern "C" int open(const char* path, int flags, ...) {
-  using Open = int (*)(const char*, int, ...);
   static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
   va_list rest;
   va_start(rest, flags);
   const mode_t mode = mode_of(flags, rest);
   va_end(rest);
-  if (writes(flags) && refuses_write_open(path)) {
-    errno = EACCES;
-    return -1;
-  }
-  return real(path, flags, mode);
+  return open_unless_refused(real, path, flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...) {
-  using Open = int (*)(const char*, int, ...);
   static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
   va_list rest;
   va_start(rest, flags);
   const mode_t mode = mode_of(flags, rest);
   va_end(rest);
-  if (writes(flags) && refuses_write_open(path)) {
-    errno = EACCES;
-    return -1;
-  }
-  return real(path, flags, mode);
+  return open_unless_refused(real, path, flags, mode);
 }
 
 extern "C" FILE* fopen(const char* path, const char* mode) {
-  using Fopen = FILE* (*)(const char*, const char*);
   static const Fopen real = reinterpret_cast<Fopen>(dlsym(RTLD_NEXT, "fopen"));
-  if (writes(mode) && refuses_write_open(path)) {
-    errno = EACCES;
-    return nullptr;
-  }
-  return real(path, mode);
+  return fopen_unless_refused(real, path, mode);
 }
 
 extern "C" FILE* fopen64(const char* path, const char* mode) {
-  using Fopen = FILE* (*)(const char*, const char*);
   static const Fopen real = reinterpret_cast<Fopen>(dlsym(RTLD_NEXT, "fopen64"));
-  if (writes(mode) && refuses_write_open(path)) {
-    errno = EACCES;
-    return nullptr;
-  }
-  return real(path, mode);
+  return fopen_unless_refused(real, path, mode);
 }
