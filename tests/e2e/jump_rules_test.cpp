@@ -44,7 +44,9 @@ Case jump_refused(const std::string& name, const std::string& text, int line,
           .body_left = true};
 }
 
-Case jump_kept(const std::string& name, const std::string& text, const std::string& image) {
+// A source that assembles with --extended into the image given.
+Case kept_with_extended(const std::string& name, const std::string& text,
+                        const std::string& image) {
   return {.name = name,
           .files = {{"main.asm", text}},
           .out = e2e::clean_run(),
@@ -69,10 +71,10 @@ std::vector<Case> jump_cases() {
       // has the same text as the first, which pass 3 has parsed already.
       jump_refused("the same target from the last word of its region",
                    ".org $0FFFFFF8\nj $0FFFFFF0\nj $0FFFFFF0\n", 3, "$0FFFFFF0"),
-      jump_kept("a jump from the last word of a region into the next",
-                ".org $0FFFFFFC\njal next\nnext: j next\n", "0C 00 00 00 08 00 00 00"),
-      jump_kept("the first and the last word of the region",
-                ".org $80000400\njal $8FFFFFFC\nj $80000000\n", "0F FF FF FF 08 00 00 00"),
+      kept_with_extended("a jump from the last word of a region into the next",
+                         ".org $0FFFFFFC\njal next\nnext: j next\n", "0C 00 00 00 08 00 00 00"),
+      kept_with_extended("the first and the last word of the region",
+                         ".org $80000400\njal $8FFFFFFC\nj $80000000\n", "0F FF FF FF 08 00 00 00"),
       jump_refused("the first word of the next region", ".org $80000400\nj $90000000\n", 2,
                    "$90000000"),
       jump_refused("the last word of the region below", ".org $80000400\njal $7FFFFFFC\n", 2,
@@ -198,15 +200,6 @@ Case slot_refused(const std::string& name, const std::string& text, int line,
           .args = EXTENDED};
 }
 
-Case slot_kept(const std::string& name, const std::string& text, const std::string& image) {
-  return {.name = name,
-          .files = {{"main.asm", text}},
-          .out = e2e::clean_run(),
-          .status = 0,
-          .image = image,
-          .args = EXTENDED};
-}
-
 std::vector<Case> slot_cases() {
   return {
       // A value defined further down takes two words: without the rule
@@ -236,17 +229,19 @@ std::vector<Case> slot_cases() {
       slot_refused("a block of no bytes between", "jal 0\n.block 0, 0\nla a0, 0\n", 3, "la"),
       slot_refused("the mnemonic as written", "jal 0\nla   a0,0\n", 2, "la"),
       // One word fits the slot; a word of data or an instruction fills it.
-      slot_kept("li of one word in the slot", "SMALL equ 5\njal 0\nli a1, SMALL\nli a2, -1\n",
-                "0C 00 00 00 24 05 00 05 24 06 FF FF"),
-      slot_kept("move in the slot", "jr r31\nmove a0, a1\n", "03 E0 00 08 00 A0 20 25"),
-      slot_kept("a nop in the slot", "jal 0\nnop\nla a0, $10008000\n",
-                "0C 00 00 00 00 00 00 00 3C 04 10 01 24 84 80 00"),
-      slot_kept("a word of data in the slot", "j 0\n.word 0\nla a0, 0\n",
-                "08 00 00 00 00 00 00 00 3C 04 00 00 24 84 00 00"),
-      slot_kept("la before a branch", "la a0, 0\nbeq r0, r0, 0\nnop\n",
-                "3C 04 00 00 24 84 00 00 10 00 00 00 00 00 00 00"),
-      slot_kept("la after instructions without a slot", "syscall\nla a0, 0\neret\nla a1, 0\n",
-                "00 00 00 0C 3C 04 00 00 24 84 00 00 42 00 00 18 3C 05 00 00 24 A5 00 00"),
+      kept_with_extended("li of one word in the slot",
+                         "SMALL equ 5\njal 0\nli a1, SMALL\nli a2, -1\n",
+                         "0C 00 00 00 24 05 00 05 24 06 FF FF"),
+      kept_with_extended("move in the slot", "jr r31\nmove a0, a1\n", "03 E0 00 08 00 A0 20 25"),
+      kept_with_extended("a nop in the slot", "jal 0\nnop\nla a0, $10008000\n",
+                         "0C 00 00 00 00 00 00 00 3C 04 10 01 24 84 80 00"),
+      kept_with_extended("a word of data in the slot", "j 0\n.word 0\nla a0, 0\n",
+                         "08 00 00 00 00 00 00 00 3C 04 00 00 24 84 00 00"),
+      kept_with_extended("la before a branch", "la a0, 0\nbeq r0, r0, 0\nnop\n",
+                         "3C 04 00 00 24 84 00 00 10 00 00 00 00 00 00 00"),
+      kept_with_extended("la after instructions without a slot",
+                         "syscall\nla a0, 0\neret\nla a1, 0\n",
+                         "00 00 00 0C 3C 04 00 00 24 84 00 00 42 00 00 18 3C 05 00 00 24 A5 00 00"),
       // Pass 2 reads c as the digit 12 before it is defined, so only pass 3
       // finds the la in the slot.
       {.name = "a slot that only pass 3 sees",
