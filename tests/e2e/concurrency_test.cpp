@@ -254,6 +254,23 @@ std::string waiting_lock(pid_t pid) {
   return "";
 }
 
+// Watches a started run until it is seen waiting for a lock, or has ended
+// (a run that ends first never waited), or the time limit has passed.
+struct WaitSeen {
+  bool waiting = false;
+  bool ended = false;
+};
+WaitSeen watch_for_wait(Child& run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
+  WaitSeen seen;
+  while (!seen.waiting && !seen.ended && std::chrono::steady_clock::now() < deadline) {
+    seen.waiting = !waiting_lock(run.pid).empty();
+    seen.ended = ::waitpid(run.pid, &run.wstatus, WNOHANG) == run.pid;
+    if (!seen.waiting && !seen.ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return seen;
+}
+
 TEST(SharedDirectory, RunWaitsSilentlyWhileTheDirectoryIsLocked) {
   if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to watch the lock";
   e2e::TempDir dir;
@@ -264,17 +281,7 @@ TEST(SharedDirectory, RunWaitsSilentlyWhileTheDirectoryIsLocked) {
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   Child run{.args = {"main.asm"}, .out_path = capture.at("out")};
   start(run, dir.path());
-  // Until the run is seen waiting for the lock; a run that ends first never
-  // waited.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
-  bool waiting = false;
-  bool ended = false;
-  while (!waiting && !ended && std::chrono::steady_clock::now() < deadline) {
-    waiting = !waiting_lock(run.pid).empty();
-    ended = ::waitpid(run.pid, &run.wstatus, WNOHANG) == run.pid;
-    if (!waiting && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const auto [waiting, ended] = watch_for_wait(run);
   EXPECT_TRUE(waiting) << "the run did not wait for the directory";
   EXPECT_FALSE(ended) << "the run ended while the directory was locked";
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"main.asm"}) << "files made while waiting";
@@ -358,15 +365,7 @@ TEST(SharedDirectory, RunsWaitThroughALockFileWhereTheDirectoryCannotBeRead) {
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   Child run{.args = {"main.asm"}, .out_path = capture.at("out")};
   start(run, dir.path(), who);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(TIME_LIMIT_SECONDS);
-  bool waiting = false;
-  bool ended = false;
-  while (!waiting && !ended && std::chrono::steady_clock::now() < deadline) {
-    waiting = !waiting_lock(run.pid).empty();
-    ended = ::waitpid(run.pid, &run.wstatus, WNOHANG) == run.pid;
-    if (!waiting && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const auto [waiting, ended] = watch_for_wait(run);
   EXPECT_TRUE(waiting) << "the run did not wait for the lock file";
   EXPECT_FALSE(ended) << "the run ended while the lock file was locked";
   EXPECT_EQ(entries_of_unreadable(dir), (std::vector<std::string>{"main.asm", "~lock.tmp"}))
