@@ -123,7 +123,11 @@ bool Lexer::read_line_marker() {
     return i > from;
   };
   uint32_t number = 0;
-  if (at(i++) != '#' || !blanks() || !digits(number) || !blanks() || at(i) != '"') return false;
+  if (at(i++) != '#' || !blanks()) return false;
+  // A line number of more than nine digits is no marker a preprocessor
+  // writes: counting on from it could wrap.
+  const size_t number_start = i;
+  if (!digits(number) || i - number_start > 9 || !blanks() || at(i) != '"') return false;
   const size_t name_start = ++i;
   while (at(i) != '"' && at(i) != '\n') i += at(i) == '\\' && at(i + 1) != '\n' ? 2 : 1;
   if (at(i) != '"') return false;

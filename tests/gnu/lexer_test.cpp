@@ -79,13 +79,20 @@ TEST(GnuLexer, LineMarkers) {
       "#line 5 \"no.S\"\n"
       "g\n"
       "#  50  \"i\\\"j.S\"\n"
-      "h\n");
+      "h\n"
+      "# 4294967295 \"no.S\"\n"
+      "i\n"
+      "# 999999999 \"big.S\"\n"
+      "j\n"
+      "k\n");
   std::vector<std::string> where;
   for (const Line& l : got) {
     if (!l.tokens.empty()) where.push_back(l.file + ":" + std::to_string(l.line) + " " + l.tokens);
   }
   const std::vector<std::string> want = {"foo.S:40 a", "bar.S:7 b",  "bar.S:9 c", "bar.S:11 d",
-                                         "bar.S:13 e", "bar.S:15 f", "bar.S:17 g", "i\"j.S:50 h"};
+                                         "bar.S:13 e", "bar.S:15 f", "bar.S:17 g", "i\"j.S:50 h",
+                                         // A number of ten digits could wrap the count.
+                                         "i\"j.S:52 i", "big.S:999999999 j", "big.S:1000000000 k"};
   EXPECT_EQ(where, want);
 }
 
