@@ -41,7 +41,9 @@ GNU_AS = "mips-linux-gnu-as"
 GNU_OBJCOPY = "mips-linux-gnu-objcopy"
 GNU_FLAGS = ["-march=vr4300", "-mabi=o64", "-EB"]
 HEADER_SIZE = 64
-CPU = 0
+# The CPU the timed runs are pinned to: the lowest this process may run on
+# (a CI runner's cpuset need not hold CPU 0).
+CPU = min(os.sched_getaffinity(0))
 
 
 def quillon_cmd(quillon, extended=False):
@@ -188,6 +190,8 @@ def time_hyperfine(cmds, cwd, runs, warmup):
     p = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE)
     if p.returncode != 0:
+        print("  hyperfine failed (%d), timing GNU in the loop: %s" % (
+            p.returncode, p.stderr.decode(errors="replace").strip()[:300]))
         return None
     with open(out) as f:
         results = json.load(f)["results"]

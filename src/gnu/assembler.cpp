@@ -101,6 +101,8 @@ class Assembler final : public SymbolSource {
   // Passes and sources.
   void start_pass(int pass);
   void walk_text(std::string_view text, std::string_view file, int depth);
+  void replay();
+  std::string_view kept_file_name(std::string_view name);
   void statement(const Stmt& st, int depth);
   const std::string* source_text(const std::string& name);
 
@@ -230,6 +232,17 @@ class Assembler final : public SymbolSource {
   // of while it is read: a deque, which keeps them in place as it grows.
   std::deque<std::string> include_names_;
   std::vector<const std::string*> including_;  // the texts of the includes being read
+  // The statements of pass 1, their tokens side by side in one vector, and
+  // the names they report (a deque, which keeps each name in place).
+  struct RecordedStmt {
+    size_t first;
+    size_t n;
+    uint32_t line;
+    std::string_view file;
+  };
+  std::vector<RecordedStmt> recorded_;
+  std::vector<Token> recorded_tokens_;
+  std::deque<std::string> file_names_;
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
@@ -278,13 +291,18 @@ const std::string* Assembler::source_text(const std::string& name) {
   return &files_.back().second;
 }
 
+// Pass 1 reads the text; each statement's tokens are kept, in the order the
+// statements were met (an include's after the include's own), for pass 2.
 void Assembler::walk_text(std::string_view text, std::string_view file, int depth) {
   Lexer lexer(text, file);
   Stmt st;
   Statement raw;
   while (lexer.next_statement(raw)) {
-    st = {raw.tokens, raw.count, raw.line, raw.file};
-    if (st.n > 0) statement(st, depth);
+    if (raw.count == 0) continue;
+    st = {raw.tokens, raw.count, raw.line, kept_file_name(raw.file)};
+    recorded_.push_back({recorded_tokens_.size(), st.n, st.line, st.file});
+    recorded_tokens_.insert(recorded_tokens_.end(), raw.tokens, raw.tokens + raw.count);
+    statement(st, depth);
   }
   if (pass_ == 1) {
     for (const LexWarning& w : lexer.warnings()) {
@@ -294,6 +312,24 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
       warning(at, w.text);
     }
   }
+}
+
+// Pass 2 meets the statements pass 1 kept, with no text read again.
+void Assembler::replay() {
+  for (const RecordedStmt& r : recorded_) {
+    statement({recorded_tokens_.data() + r.first, r.n, r.line, r.file}, 0);
+  }
+}
+
+// The name a statement reports, held for both passes: a line marker's name
+// lives in its lexer, which pass 2 no longer has.
+std::string_view Assembler::kept_file_name(std::string_view name) {
+  if (!file_names_.empty() && file_names_.back() == name) return file_names_.back();
+  for (const std::string& kept : file_names_) {
+    if (kept == name) return kept;
+  }
+  file_names_.emplace_back(name);
+  return file_names_.back();
 }
 
 Status Assembler::run() {
@@ -319,7 +355,7 @@ Status Assembler::run() {
   for (size_t i = 0; i < sections_.size(); ++i) sections_[i].size = sizes[i];
   const uint64_t end = lay_out(sections_, options_.origin);
   start_pass(2);
-  walk_text(text, s_.run.source_path, 0);
+  replay();
   for (size_t i = 0; i < sections_.size() && errors_ == 0; ++i) {
     if (pos_[i] != sizes[i]) {
       Stmt at;
@@ -1089,6 +1125,7 @@ void Assembler::statement(const Stmt& st, int depth) {
   }
   const std::string name = lower(first.text);
   if (name == ".include") {
+    if (pass_ == 2) return;  // its statements follow it in the kept ones
     std::string file;
     if (depth >= MAX_INCLUDE_DEPTH) {
       error(st, "includes nested too deeply");
