@@ -318,6 +318,19 @@ TEST(Cpp, FilesCppReadAreInputs) {
   EXPECT_FALSE(dir.exists("~1.tmp"));
 }
 
+// cpp's output is held in memory: no work file is made, so a file of the
+// work file's name is not the run's and stays as it was.
+TEST(Cpp, NoWorkFileIsMade) {
+  if (!have_cpp()) GTEST_SKIP() << "no cpp";
+  TempDir dir;
+  dir.write("main.S", "\t.word 1\n");
+  dir.write("~0.tmp", "not the run's");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "--cpp", "main.S", "q.bin"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(dir.read("~0.tmp"), "not the run's");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"main.S", "q.bin", "~0.tmp"}));
+}
+
 TEST(Cpp, OptionNeedsTheGnuSyntaxAndDefinitionsAloneNeedCpp) {
   TempDir dir;
   dir.write("main.asm", " nop\n");
