@@ -51,17 +51,19 @@ TEST(EnteredFiles, AreTheMarkersWithFlagOne) {
             (Words{"/usr/include/stdc-predef.h", "b.h", "sub/c\\d \"q\".h", "last.h"}));
 }
 
+// The names are compared as they read, escapes decoded, and the new name
+// is written with its own escapes.
 TEST(RenameInMarkers, OnlyTheMarkersNamingTheFileChange) {
   const std::string text =
-      "# 0 \"./-x.S\"\n"
-      "\t.ascii \"./-x.S\"\n"
-      "# 1 \"./-x.Sb\" 1\n"
-      "# 7 \"./-x.S\" 2\n"
+      "# 0 \"./-\\\"x.S\"\n"
+      "\t.ascii \"./-\\\"x.S\"\n"
+      "# 1 \"./-\\\"x.Sb\" 1\n"
+      "# 7 \"./-\\\"x.S\" 2\n"
       "nop";
-  EXPECT_EQ(gnu::rename_in_markers(text, "./-x.S", "-\"x\\.S"),
+  EXPECT_EQ(gnu::rename_in_markers(text, "./-\"x.S", "-\"x\\.S"),
             "# 0 \"-\\\"x\\\\.S\"\n"
-            "\t.ascii \"./-x.S\"\n"
-            "# 1 \"./-x.Sb\" 1\n"
+            "\t.ascii \"./-\\\"x.S\"\n"
+            "# 1 \"./-\\\"x.Sb\" 1\n"
             "# 7 \"-\\\"x\\\\.S\" 2\n"
             "nop");
 }
