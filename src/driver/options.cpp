@@ -77,7 +77,14 @@ constexpr OptionRow OPTION_ROWS[] = {
      .noun = "a definition NAME=VALUE",
      .paths = &Options::definitions,
      .help = "define the constant NAME before the first line, VALUE in\n"
-             "the numbers of the syntax; may be given more than once"},
+             "the numbers of the syntax; may be given more than once;\n"
+             "with --cpp, NAME alone means NAME=1"},
+    {.spelling = "--cpp",
+     .flag = &Options::cpp,
+     .help = "with --syntax gnu: run the C preprocessor first,\n"
+             "cpp -x assembler-with-cpp, with -D for each --define and\n"
+             "-I for each --include-dir; messages name the files and\n"
+             "lines that cpp read"},
     {.spelling = "--help", .flag = &Options::help, .help = "show this text"},
     {.spelling = "--version", .flag = &Options::version, .help = "show the version"},
 };

@@ -17,6 +17,7 @@ struct Options {
   std::string syntax;           // "gnu" or "quillon" (the default, also when empty)
   std::string origin;           // the first section's address as written, or empty
   std::vector<std::string> definitions;  // NAME=VALUE, in order
+  bool cpp = false;             // run the C preprocessor on the source first
   bool help = false;
   bool version = false;
   std::vector<const char*> arguments;  // the words that are not options, in order

@@ -13,6 +13,7 @@
 #include "driver/options.h"
 #include "driver/passes.h"
 #include "gnu/assembler.h"
+#include "gnu/preprocessor.h"
 #include "output/checksum.h"
 #include "output/depfile.h"
 #include "output/header.h"
@@ -32,6 +33,8 @@ constexpr int EXIT_FAILED = 255;
 // that failed may not leave:
 // - the copy into the work file: the copy made so far (never the source,
 //   nor a file of that name where no copy was begun);
+// - the C preprocessor, which takes the work file's place: nothing, its
+//   output being held in memory only;
 // - pass 1: nothing, so that ~0.tmp shows the text as far as it got;
 // - pass 2, the check of the inputs against the body file, pass 3: ~0.tmp,
 //   where a failed pass 3 leaves ~1.tmp as far as it got;
@@ -39,7 +42,7 @@ constexpr int EXIT_FAILED = 255;
 class BuildFiles {
  public:
   enum class Step {
-    CHECK_SOURCE, WORK_FILE, PASS1, PASS2, CHECK_BODY, PASS3, CHECK_OUTPUTS, IMAGE, EXTRAS, DONE
+    CHECK_SOURCE, WORK_FILE, PREPROCESS, PASS1, PASS2, CHECK_BODY, PASS3, CHECK_OUTPUTS, IMAGE, EXTRAS, DONE
   };
 
   explicit BuildFiles(AsmState& s) : s_(s) {}
@@ -63,7 +66,7 @@ class BuildFiles {
   void work_file_not_begun() { work_made_ = false; }
   // Pass 3 is done: the work file goes, and the body file is the run's.
   void passes_done() {
-    delete_file(s_.work_file.path());
+    if (work_made_) delete_file(s_.work_file.path());
     work_made_ = false;
     body_made_ = true;
   }
@@ -256,17 +259,33 @@ int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_option
   std::signal(SIGXFSZ, SIG_IGN);
   using Step = BuildFiles::Step;
   if (refuse_work_file_input(s, true)) return files.failed();
-  files.begin(Step::WORK_FILE);
-  if (!guard_memory(s.console, [&] { return make_work_file(s, files); }).value_or(false)) {
-    return files.failed();
+  // With the C preprocessor its output, held in memory, is the text of the
+  // passes, and no work file is made.
+  std::string preprocessed;
+  if (options.cpp) {
+    files.begin(Step::PREPROCESS);
+    progress(s, "\nPreprocess ");
+    if (!guard_memory(s.console, [&] {
+          return gnu::preprocess(s, options.definitions, preprocessed);
+        }).value_or(false)) {
+      return files.failed();
+    }
+    s.console.write("ok!");
+  } else {
+    files.begin(Step::WORK_FILE);
+    if (!guard_memory(s.console, [&] { return make_work_file(s, files); }).value_or(false)) {
+      return files.failed();
+    }
   }
   s.header.requested = false;
   ListingScope listing(s, !options.listing_path.empty());
 
   if (gnu_options != nullptr) {
+    gnu::GnuOptions passes_options = *gnu_options;
+    if (options.cpp) passes_options.text = &preprocessed;
     files.begin(Step::PASS2);
     progress(s, "\nPass1+2 ");
-    if (!run_gnu_passes(s, *gnu_options)) return files.failed();
+    if (!run_gnu_passes(s, passes_options)) return files.failed();
     s.console.write("ok!");
     files.passes_done();
   } else {
@@ -303,7 +322,8 @@ int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_option
 }
 
 // Reads --origin and every --define in the numbers of the syntax: into the
-// GNU options, or into the state for the quillon syntax. False after the
+// GNU options, or into the state for the quillon syntax. With --cpp a
+// definition without a value is NAME=1, as cpp's own. False after the
 // message for a value that is no number.
 bool read_definitions(AsmState& s, const Options& options, bool gnu_syntax,
                       gnu::GnuOptions& gnu_options) {
@@ -329,10 +349,11 @@ bool read_definitions(AsmState& s, const Options& options, bool gnu_syntax,
   }
   for (const std::string& definition : options.definitions) {
     const size_t equals = definition.find('=');
-    int64_t value = 0;
+    int64_t value = 1;
     const std::string name = definition.substr(0, equals);
-    if (equals == std::string::npos || equals == 0 ||
-        !value_of(definition.substr(equals + 1), value)) {
+    const bool alone = equals == std::string::npos && options.cpp && !name.empty();
+    if (!alone && (equals == std::string::npos || equals == 0 ||
+                   !value_of(definition.substr(equals + 1), value))) {
       s.console.print("\nBad definition >%s< after --define! It is NAME=VALUE.\n",
                       definition.c_str());
       return false;
@@ -374,6 +395,10 @@ int run(AsmState& s, int argc, const char* const* argv) {
   }
   gnu::GnuOptions gnu_options;
   const bool gnu_syntax = options.syntax == "gnu";
+  if (options.cpp && !gnu_syntax) {
+    s.console.write("\nOption --cpp needs --syntax gnu: the quillon syntax is not preprocessed!\n");
+    return EXIT_FAILED;
+  }
   if (!read_definitions(s, options, gnu_syntax, gnu_options)) return EXIT_FAILED;
   if (gnu_syntax && !options.listing_path.empty()) {
     s.console.write("\nA listing is not written for --syntax gnu yet!\n");

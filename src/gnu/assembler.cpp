@@ -336,7 +336,9 @@ Status Assembler::run() {
   std::string text;
   TextBuffer kept;
   size_t start = 0;
-  if (s_.work_file.take_kept_source(kept, start)) {
+  if (options_.text != nullptr) {
+    text = *options_.text;
+  } else if (s_.work_file.take_kept_source(kept, start)) {
     text = std::string(kept.view().substr(start));
     kept.release();
   } else {

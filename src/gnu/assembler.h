@@ -16,6 +16,9 @@ struct GnuOptions {
   uint64_t origin = 0x80000400;
   // Constants defined before the first line, in order.
   std::vector<std::pair<std::string, int64_t>> definitions;
+  // The source's text when it was read before the passes (the output of
+  // the C preprocessor); null to read the source.
+  const std::string* text = nullptr;
 };
 
 // Assembles the source of s.run.source_path (its text kept in s.source_text when

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "gnu/line_marker.h"
+
 namespace gnu {
 namespace {
 
@@ -106,38 +108,15 @@ void Lexer::skip_blanks_and_comments() {
   }
 }
 
-// A preprocessor's line marker, `# 12 "file.S"` with optional flag
-// numbers after the name, alone on its line and starting it: the next line
-// is line 12 of file.S. False, with nothing read, for any other line.
+// A preprocessor's line marker, alone on its line and starting it: the
+// next line is the marker's line of the file it names. False, with nothing
+// read, for any other line.
 bool Lexer::read_line_marker() {
-  size_t i = pos_;
-  auto at = [&](size_t k) { return k < text_.size() ? text_[k] : '\n'; };
-  auto blanks = [&] {
-    const size_t from = i;
-    while (at(i) == ' ' || at(i) == '\t') ++i;
-    return i > from;
-  };
-  auto digits = [&](uint32_t& value) {
-    const size_t from = i;
-    for (value = 0; is_digit(at(i)); ++i) value = value * 10 + static_cast<uint32_t>(at(i) - '0');
-    return i > from;
-  };
-  uint32_t number = 0;
-  if (at(i++) != '#' || !blanks()) return false;
-  // A line number of more than nine digits is no marker a preprocessor
-  // writes: counting on from it could wrap.
-  const size_t number_start = i;
-  if (!digits(number) || i - number_start > 9 || !blanks() || at(i) != '"') return false;
-  const size_t name_start = ++i;
-  while (at(i) != '"' && at(i) != '\n') i += at(i) == '\\' && at(i + 1) != '\n' ? 2 : 1;
-  if (at(i) != '"') return false;
-  const size_t name_end = i++;
-  for (uint32_t flag = 0; blanks() && digits(flag);) {
-  }
-  if (at(i) != '\n') return false;
-  file_ = decode_string(text_.substr(name_start, name_end - name_start));
-  line_ = number;
-  pos_ = i < text_.size() ? i + 1 : i;
+  LineMarker marker;
+  if (!gnu::read_line_marker(text_, pos_, marker)) return false;
+  file_ = decode_string(marker.name);
+  line_ = marker.line;
+  pos_ = marker.end;
   line_start_ = pos_;
   return true;
 }
