@@ -1,13 +1,13 @@
-# lzss_gnu.s: unpacks a text that lzss_pack.py packed (lzss_text.lz, made
-# from lzss_text.txt) into RDRAM and prints it line by line.
+# lzss_gnu.s: unpacks a text that lzss_gnu_pack.py packed (lzss_gnu.lz, made
+# from lzss_gnu.txt) into RDRAM and prints it line by line.
 #
 # Built as examples/hello_gnu.s is built, .text at 0xA4000000; .incbin
 # finds the packed file beside the source:
 #
-#   python3 lzss_pack.py lzss_text.txt lzss_text.lz
+#   python3 lzss_gnu_pack.py lzss_gnu.txt lzss_gnu.lz
 #   quillon --syntax gnu --origin 0xA4000000 lzss_gnu.s lzss_gnu.z64
 #
-# The packed form (lzss_pack.py tells it in full): the unpacked length as a
+# The packed form (lzss_gnu_pack.py tells it in full): the unpacked length as a
 # word, then groups of a flag byte and up to eight items, bit 0 first. A set
 # bit is a literal byte, a clear bit a copy of two bytes HL LL: (H & 15) + 3
 # bytes from ((H >> 4) << 8 | L) + 1 bytes back.
@@ -107,6 +107,6 @@ done:   jr      $ra
 # --- Data. -----------------------------------------------------------------
         .rdata
         .balign 4                       # the length word is read whole
-packed: .incbin "lzss_text.lz"
+packed: .incbin "lzss_gnu.lz"
 
         .org    IMAGE_SIZE - TEXT_SIZE

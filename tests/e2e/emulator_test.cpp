@@ -580,8 +580,8 @@ const std::vector<GnuExample> GNU_EXAMPLES = {
     {"exception_uses_macros", "exception_gnu.s", {"isviewer_gnu.inc"}, "0xA4000000", {},
      EXCEPTION_LINES},
     // The unpacked text is the file the packed one was made from.
-    {"lzss", "lzss_gnu.s", {"isviewer_gnu.inc", "lzss_text.lz"}, "0xA4000000", {},
-     example_lines("lzss_text.txt")},
+    {"lzss", "lzss_gnu.s", {"isviewer_gnu.inc", "lzss_gnu.lz"}, "0xA4000000", {},
+     example_lines("lzss_gnu.txt")},
     {"debug_release_uses_macros", "debug_gnu.s", {"isviewer_gnu.inc"}, "0xA4000000", {},
      debug_lines(false)},
     {"debug_debug_uses_macros", "debug_gnu.s", {"isviewer_gnu.inc"}, "0xA4000000", {"DEBUG=1"},
@@ -648,16 +648,16 @@ TEST_P(EmulatorGnuExample, QuillonBuildsTheImageGnuBuilds) {
 INSTANTIATE_TEST_SUITE_P(GnuExamples, EmulatorGnuExample, testing::ValuesIn(GNU_EXAMPLES),
                          [](const auto& info) { return info.param.name; });
 
-// lzss_pack.py, run on lzss_text.txt, makes the very lzss_text.lz that
+// lzss_gnu_pack.py, run on lzss_gnu.txt, makes the very lzss_gnu.lz that
 // lzss_gnu.s includes, so the packed file and its source agree.
 TEST(EmulatorGnu, LzssPackScriptMakesThePackedFile) {
   if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
   e2e::TempDir dir;
-  dir.write("lzss_text.txt", read_example("lzss_text.txt"));
-  const std::string script = std::string(QUILLON_SOURCE_DIR) + "/examples/lzss_pack.py";
-  ASSERT_TRUE(run_gnu_tool(dir, {"python3", script, "lzss_text.txt", "packed.lz"}))
+  dir.write("lzss_gnu.txt", read_example("lzss_gnu.txt"));
+  const std::string script = std::string(QUILLON_SOURCE_DIR) + "/examples/lzss_gnu_pack.py";
+  ASSERT_TRUE(run_gnu_tool(dir, {"python3", script, "lzss_gnu.txt", "packed.lz"}))
       << dir.read("gnu.out");
-  EXPECT_EQ(e2e::hex(dir.read("packed.lz")), e2e::hex(read_example("lzss_text.lz")));
+  EXPECT_EQ(e2e::hex(dir.read("packed.lz")), e2e::hex(read_example("lzss_gnu.lz")));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Packs a file for lzss_gnu.s: python3 lzss_pack.py INPUT OUTPUT.
+"""Packs a file for lzss_gnu.s: python3 lzss_gnu_pack.py INPUT OUTPUT.
 
 The packed form: the unpacked length as a big-endian 32-bit word, then
 groups of a flag byte and eight items, the flag's bit 0 telling the first.
