@@ -28,15 +28,12 @@
 # The handler keeps every register but $zero, which is always 0, and $k0
 # and $k1, which are its own. Each macro runs through them with .irp; they
 # use $at, so they stand under .set noat.
-        .macro  save_regs base
+#
+# each_reg: `op $r, 8*r(base)` for every kept register r; with sd it saves
+# them all in the frame at base, with ld it restores them.
+        .macro  each_reg op, base
         .irp    r, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,28,29,30,31
-        sd      $\r, 8*\r(\base)
-        .endr
-        .endm
-
-        .macro  restore_regs base
-        .irp    r, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,28,29,30,31
-        ld      $\r, 8*\r(\base)
+        \op     $\r, 8*\r(\base)
         .endr
         .endm
 
@@ -62,6 +59,26 @@
         sltu    \scratch, $zero, \scratch
         addu    \count, \count, \scratch
         .endr
+        .endm
+
+# raise: runs the instruction with every register set, counts the
+# registers that changed, and reports it under its own text.
+        .macro  raise insn
+        .rdata
+raise_text\@:
+        .asciz  "\insn"
+        .text
+        .set    noat
+        fill_regs
+raise_at\@:
+        \insn
+        count_changed $k0, $k1
+        .set    at
+        move    $s0, $k0
+        la      $a0, raise_text\@
+        la      $a1, raise_at\@        # where EPC must point
+        jal     report
+        nop
         .endm
 
         .text
@@ -105,31 +122,10 @@ start:  jal     isv_start
         jal     put_line
         nop
 
-        # A syscall with every register set; the handler must give them back.
-        .set    noat
-        fill_regs
-raise_syscall:
-        syscall 0x123
-        count_changed $k0, $k1
-        .set    at
-        move    $s0, $k0
-        la      $a0, syscall_text
-        la      $a1, raise_syscall       # where EPC must point
-        jal     report
-        nop
-
-        # The same with a trap that is always taken.
-        .set    noat
-        fill_regs
-raise_trap:
-        teq     $zero, $zero, 7
-        count_changed $k0, $k1
-        .set    at
-        move    $s0, $k0
-        la      $a0, trap_text
-        la      $a1, raise_trap
-        jal     report
-        nop
+        # A syscall and a trap that is always taken, each with every
+        # register set; the handler must give them back.
+        raise   "syscall 0x123"
+        raise   "teq $zero, $zero, 7"
 
 2:      b       2b                      # nothing more to do
         nop
@@ -143,21 +139,13 @@ report: move    $s1, $ra
         nop
         jal     put_line
         nop
-        la      $a0, code_text
-        jal     put_str
-        nop
         li      $s3, SEEN
-        jal     put_hex
-        lw      $a0, SEEN_CODE($s3)     # delay slot
-        jal     put_line
-        nop
+        la      $a0, code_text
+        jal     put_line_hex
+        lw      $a1, SEEN_CODE($s3)     # delay slot
         la      $a0, field_text
-        jal     put_str
-        nop
-        jal     put_hex
-        lw      $a0, SEEN_FIELD($s3)
-        jal     put_line
-        nop
+        jal     put_line_hex
+        lw      $a1, SEEN_FIELD($s3)
         lw      $t0, SEEN_EPC($s3)
         la      $a0, epc_ok_text
         beq     $t0, $s2, 3f
@@ -168,13 +156,22 @@ report: move    $s1, $ra
         jal     put_line
         nop
         la      $a0, changed_text
+        jal     put_line_hex
+        move    $a1, $s0
+        jr      $s1
+        nop
+
+# put_line_hex: prints the text at $a0 and $a1 in hex as a line. Changes
+# $s4 besides what the printing routines change.
+put_line_hex:
+        move    $s4, $ra
         jal     put_str
         nop
         jal     put_hex
-        move    $a0, $s0
+        move    $a0, $a1                # delay slot
         jal     put_line
         nop
-        jr      $s1
+        jr      $s4
         nop
 
 # --- The exception handler. ------------------------------------------------
@@ -188,7 +185,7 @@ trampoline:
         .set    noat
 handler:
         li      $k0, FRAME
-        save_regs $k0
+        each_reg sd, $k0
         mfc0    $t0, $13            # Cause
         mfc0    $t1, $14            # EPC
         li      $t2, SEEN
@@ -208,7 +205,7 @@ handler:
         mtc0    $t1, $14
         fill_regs 0xDEADBEEF            # so that a register not restored shows
         li      $k0, FRAME
-        restore_regs $k0
+        each_reg ld, $k0
         eret
         .set    at
 
@@ -219,8 +216,6 @@ handler:
 # --- Data. -----------------------------------------------------------------
         .rdata
 installed_text: .asciz "handler installed at 0x80000180"
-syscall_text:   .asciz "syscall 0x123"
-trap_text:      .asciz "teq 7"
 code_text:      .asciz "  exception code "
 field_text:     .asciz "  code in the instruction "
 epc_ok_text:    .asciz "  EPC ok"

@@ -547,7 +547,7 @@ const std::vector<std::string> EXCEPTION_LINES = {
     "  code in the instruction 0x123",
     "  EPC ok",
     "  registers changed 0x0",
-    "teq 7",
+    "teq $zero, $zero, 7",
     "  exception code 0xD",
     "  code in the instruction 0x7",
     "  EPC ok",
