@@ -423,19 +423,31 @@ bool run_gnu_tool(const e2e::TempDir& dir, const std::vector<std::string>& comma
   return std::system(line.c_str()) == 0;
 }
 
-// Builds examples/hello_gnu.s in the directory with GNU as, ld (and the
-// fixed section script) and objcopy, as docs/gnu-sections.md gives them, and
-// returns the image's name there; each tool must succeed without a word
-// (a warning would stop it: --fatal-warnings).
-std::string build_with_gnu(const e2e::TempDir& dir) {
-  dir.write("hello_gnu.s", read_example("hello_gnu.s"));
+// Builds the example `source` (with the files it reads, all from
+// examples/) in the directory with GNU as, ld (the fixed section script and
+// .text at `origin`) and objcopy, as docs/gnu-sections.md gives them, each
+// NAME=VALUE of `defines` given to as as --defsym, and returns the image's
+// name there; each tool must succeed without a word (a warning would stop
+// it: --fatal-warnings).
+std::string build_with_gnu(const e2e::TempDir& dir, const std::string& source = "hello_gnu.s",
+                           const std::string& origin = HELLO_GNU_ORIGIN,
+                           const std::vector<std::string>& files = {},
+                           const std::vector<std::string>& defines = {}) {
+  dir.write(source, read_example(source));
+  for (const auto& file : files) dir.write(file, read_example(file));
   const std::string script = std::string(QUILLON_SOURCE_DIR) + "/tests/differential/gnu-sections.ld";
+  std::vector<std::string> as = {"mips-linux-gnu-as", "-march=vr4300", "-EB", "-mabi=o64",
+                                 "--fatal-warnings"};
+  for (const auto& define : defines) {
+    as.push_back("--defsym");
+    as.push_back(define);
+  }
+  as.insert(as.end(), {"-o", "gnu.o", source});
   const std::vector<std::vector<std::string>> commands = {
-      {"mips-linux-gnu-as", "-march=vr4300", "-EB", "-mabi=o64", "--fatal-warnings", "-o",
-       "hello_gnu.o", "hello_gnu.s"},
-      {"mips-linux-gnu-ld", "-T", script, std::string("-Ttext=") + HELLO_GNU_ORIGIN,
-       "--fatal-warnings", "-o", "hello_gnu.elf", "hello_gnu.o"},
-      {"mips-linux-gnu-objcopy", "-O", "binary", "hello_gnu.elf", "gnu.z64"},
+      as,
+      {"mips-linux-gnu-ld", "-T", script, "-Ttext=" + origin, "--fatal-warnings", "-o", "gnu.elf",
+       "gnu.o"},
+      {"mips-linux-gnu-objcopy", "-O", "binary", "gnu.elf", "gnu.z64"},
   };
   for (const auto& command : commands) {
     bool ran = run_gnu_tool(dir, command);
@@ -499,6 +511,153 @@ TEST(EmulatorGnu, QuillonBuildsTheImageGnuBuilds) {
   std::optional<size_t> wrong = first_difference(image, gnu_image);
   EXPECT_FALSE(wrong) << "quillon's image (" << image.size() << " bytes) differs from GNU's ("
                       << gnu_image.size() << " bytes) at offset " << *wrong;
+}
+
+
+// --- The other examples in GNU syntax ---------------------------------------
+
+// An example in GNU syntax: its source, the files it reads, the origin it is
+// linked at, the NAME=VALUE definitions of its build (--defsym for GNU as,
+// --define for quillon) and the lines it prints. The name of one that uses
+// assembler macros or conditional assembly (.macro, .irp, .ifdef) ends in
+// "_uses_macros".
+struct GnuExample {
+  std::string name;
+  std::string source;
+  std::vector<std::string> files;
+  std::string origin;
+  std::vector<std::string> defines;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const GnuExample& e, std::ostream* os) { *os << e.name; }
+
+// The lines of a text file in examples/, without their line feeds.
+std::vector<std::string> example_lines(const std::string& name) {
+  std::vector<std::string> lines;
+  std::stringstream text(read_example(name));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+const std::vector<std::string> EXCEPTION_LINES = {
+    "handler installed at 0x80000180",
+    "syscall 0x123",
+    "  exception code 0x8",
+    "  code in the instruction 0x123",
+    "  EPC ok",
+    "  registers changed 0x0",
+    "teq $zero, $zero, 7",
+    "  exception code 0xD",
+    "  code in the instruction 0x7",
+    "  EPC ok",
+    "  registers changed 0x0",
+};
+
+// The debug build prints every square and partial sum of 1..8 between the
+// two lines of the release build.
+std::vector<std::string> debug_lines(bool debug) {
+  std::vector<std::string> lines = {debug ? "debug build" : "release build"};
+  if (debug) {
+    const char* steps[] = {"0x1",  "0x1",  "0x4",  "0x5",  "0x9",  "0xE",  "0x10", "0x1E",
+                           "0x19", "0x37", "0x24", "0x5B", "0x31", "0x8C", "0x40", "0xCC"};
+    for (size_t i = 0; i < 16; i += 2) {
+      lines.push_back(std::string("  square ") + steps[i]);
+      lines.push_back(std::string("  sum so far ") + steps[i + 1]);
+    }
+  }
+  lines.push_back("sum of squares 1..8 = 0xCC");
+  lines.push_back("done");
+  return lines;
+}
+
+const std::vector<GnuExample> GNU_EXAMPLES = {
+    // The stub at the start of the cartridge copies the program to RDRAM
+    // at 0x80001000 (image byte 0x1000), clears .bss and jumps there.
+    {"boot", "boot_gnu.s", {"isviewer_gnu.inc"}, "0x80000000", {},
+     {"main at 0x80001000", "data word 0xC0FFEE42", "bss words not zero: 0x0",
+      "stack word 0x5A5A1234", "boot done"}},
+    {"exception_uses_macros", "exception_gnu.s", {"isviewer_gnu.inc"}, "0xA4000000", {},
+     EXCEPTION_LINES},
+    // The unpacked text is the file the packed one was made from.
+    {"lzss", "lzss_gnu.s", {"isviewer_gnu.inc", "lzss_gnu.lz"}, "0xA4000000", {},
+     example_lines("lzss_gnu.txt")},
+    {"debug_release_uses_macros", "debug_gnu.s", {"isviewer_gnu.inc"}, "0xA4000000", {},
+     debug_lines(false)},
+    {"debug_debug_uses_macros", "debug_gnu.s", {"isviewer_gnu.inc"}, "0xA4000000", {"DEBUG=1"},
+     debug_lines(true)},
+};
+
+// Runs the image in the emulator and checks that it prints the example's
+// lines, exactly and in order.
+void expect_prints(const e2e::TempDir& dir, const std::string& emulator, const std::string& image,
+                   const GnuExample& example) {
+  EmulatorRun run = run_emulator(dir, emulator, image, example.lines.size());
+  std::string context = image + ": emulator output:\n" + joined(run.output) + "stderr:\n" +
+                        dir.read("emulator.err");
+  EXPECT_FALSE(run.timed_out) << "no last line after " << EMULATOR_SECONDS << " s\n" << context;
+  EXPECT_EQ(run.printed, example.lines) << context;
+}
+
+class EmulatorGnuExample : public testing::TestWithParam<GnuExample> {};
+
+// GNU binutils build the example into a whole image of 4096 bytes or more
+// (the least the emulator opens), and it prints every line.
+TEST_P(EmulatorGnuExample, BuiltByGnuPrintsEveryLine) {
+  if (!e2e::gnu_tools_present(true)) GTEST_SKIP() << NO_GNU_TOOLS;
+  std::optional<std::string> emulator = find_emulator();
+  if (!emulator) GTEST_SKIP() << "mupen64plus is not installed (Debian: mupen64plus-ui-console)";
+  const GnuExample& example = GetParam();
+  e2e::TempDir dir;
+  std::string image = build_with_gnu(dir, example.source, example.origin, example.files,
+                                     example.defines);
+  EXPECT_GE(dir.read(image).size(), 4096u);
+  expect_prints(dir, *emulator, image, example);
+}
+
+// quillon --syntax gnu builds the very image GNU builds, byte for byte, and
+// that image prints every line. The examples whose names end in
+// "_uses_macros" fail until quillon reads GNU's macro and conditional
+// directives.
+TEST_P(EmulatorGnuExample, QuillonBuildsTheImageGnuBuilds) {
+  if (!e2e::gnu_tools_present(true)) GTEST_SKIP() << NO_GNU_TOOLS;
+  const GnuExample& example = GetParam();
+  e2e::TempDir dir;
+  std::string gnu_image = dir.read(build_with_gnu(dir, example.source, example.origin,
+                                                  example.files, example.defines));
+  std::vector<std::string> args = {"--syntax", "gnu", "--origin", example.origin};
+  for (const auto& define : example.defines) {
+    args.push_back("--define");
+    args.push_back(define);
+  }
+  args.push_back(example.source);
+  args.push_back("quillon.z64");
+  e2e::RunResult run = e2e::run_quillon_default_only(dir, args);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  std::string image = dir.read("quillon.z64");
+  std::optional<size_t> wrong = first_difference(image, gnu_image);
+  EXPECT_FALSE(wrong) << "quillon's image (" << image.size() << " bytes) differs from GNU's ("
+                      << gnu_image.size() << " bytes) at offset " << *wrong;
+
+  std::optional<std::string> emulator = find_emulator();
+  if (!emulator) GTEST_SKIP() << "mupen64plus is not installed (Debian: mupen64plus-ui-console)";
+  expect_prints(dir, *emulator, "quillon.z64", example);
+}
+
+INSTANTIATE_TEST_SUITE_P(GnuExamples, EmulatorGnuExample, testing::ValuesIn(GNU_EXAMPLES),
+                         [](const auto& info) { return info.param.name; });
+
+// lzss_gnu_pack.py, run on lzss_gnu.txt, makes the very lzss_gnu.lz that
+// lzss_gnu.s includes, so the packed file and its source agree.
+TEST(EmulatorGnu, LzssPackScriptMakesThePackedFile) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  e2e::TempDir dir;
+  dir.write("lzss_gnu.txt", read_example("lzss_gnu.txt"));
+  const std::string script = std::string(QUILLON_SOURCE_DIR) + "/examples/lzss_gnu_pack.py";
+  ASSERT_TRUE(run_gnu_tool(dir, {"python3", script, "lzss_gnu.txt", "packed.lz"}))
+      << dir.read("gnu.out");
+  EXPECT_EQ(e2e::hex(dir.read("packed.lz")), e2e::hex(read_example("lzss_gnu.lz")));
 }
 
 }  // namespace

@@ -261,9 +261,11 @@ def symbol_seed_cases():
 def example_cases():
     """Each example program with every other example file beside it, alone and
     with every listing. The examples in GNU syntax (.s), which GNU binutils
-    build, are left out, so that adding one changes no case."""
+    build, and the files only they read (a "_gnu" in the name) are left out,
+    so that adding one changes no case."""
     directory = os.path.join(ROOT, "examples")
-    files = {n: read(os.path.join(directory, n)) for n in listed(directory) if not n.endswith(".s")}
+    files = {n: read(os.path.join(directory, n)) for n in listed(directory)
+             if not n.endswith(".s") and "_gnu" not in n}
     cases = []
     for n in sorted(files):
         if n.endswith(".asm"):
