@@ -7,8 +7,9 @@ give them.
 writes DIR/gnu.s (the program: GNU as reads it, and so does quillon
 --syntax gnu; with macros=True it also holds assembler macros, conditionals
 and repetition, and with cpp=True it is DIR/gnu.S for the C preprocessor,
-with its header in DIR/inc/: see gnu_blocks.py), DIR/map.tsv (one row per statement that emits bytes: body
-offset, size, line of gnu.s, the statement's text, its section) and
+with its header in DIR/inc/: see gnu_blocks.py), DIR/map.tsv (one row per
+statement that emits bytes: body offset, size, line of gnu.s, the
+statement's text, its section) and
 DIR/symbols.tsv (each ordinary label and its address, as predicted by the
 layout rules of docs/gnu-sections.md; the runner checks them against the
 linked file, so a wrong rule there shows up as a wrong address here).
