@@ -2,7 +2,7 @@
 """Random GNU-syntax programs through GNU as, ld and objcopy, and through
 quillon --syntax gnu when a quillon binary is given.
 
-    gnu_run.py [--quillon PATH] [--header N] [--jobs N] [--origin ADDR]
+    gnu_run.py [--quillon PATH] [--header N] [--jobs N] [--origin ADDR] [--macros]
                SEED[-LAST] [COUNT]
 
 Each seed from SEED to LAST gives a program of COUNT statements (default
@@ -21,10 +21,23 @@ puts it and that the image ends where it says. With --quillon it then runs
 compares quillon.bin, less its first N bytes (--header N: 64 for an image
 with the cartridge header), with gnu.bin byte for byte, naming the first
 statement that differs. The folder of a failing seed is kept and named.
+With --macros the programs also hold assembler macros, conditionals and
+repetition (tools/programs/gnu_blocks.py), and every fourth seed is a .S
+program: GNU's side first runs
+
+    cpp -x assembler-with-cpp -I inc -DQD_BASE=0x120 -DQD_FLAG -o gnu.i gnu.S
+
+and assembles gnu.i, quillon's is `quillon --syntax gnu --cpp --define
+QD_BASE=0x120 --define QD_FLAG --include-dir inc gnu.S quillon.bin`. The
+run then also takes the small programs GNU refuses (NEGATIVE of
+gnu_blocks.py): GNU must print the error named there, and quillon must fail
+with the same error lines and leave no image.
+
 Exit status: 0 all agree (or skipped: a "skipped" line when GNU's tools are
 not installed), 1 a difference, 2 a tool failed.
 
-ctest runs it as gnu_syntax_differential, 300 seeds (CMakeLists.txt).
+ctest runs it as gnu_syntax_differential, 300 seeds, and with --macros as
+gnu_macro_differential, 300 seeds (CMakeLists.txt).
 """
 
 import argparse
@@ -41,15 +54,35 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 from programs import differential  # noqa: E402
 from programs import gnu  # noqa: E402
+from programs import gnu_blocks  # noqa: E402
 
 SCRIPT = os.path.join(HERE, "gnu-sections.ld")
 TOOLS = ["mips-linux-gnu-as", "mips-linux-gnu-ld", "mips-linux-gnu-objcopy", "mips-linux-gnu-nm"]
 
 
-def gnu_commands(origin):
-    return [
+def cpp_options(quillon):
+    """The include folder and the constants of a .S program, as cpp's
+    options or quillon's."""
+    if quillon:
+        out = ["--cpp"]
+        for name, v in gnu_blocks.CPP_DEFINES.items():
+            out += ["--define", name if v is None else "%s=0x%x" % (name, v)]
+        return out + ["--include-dir", gnu_blocks.CPP_INCLUDE_DIR]
+    out = ["-I", gnu_blocks.CPP_INCLUDE_DIR]
+    for name, v in gnu_blocks.CPP_DEFINES.items():
+        out.append("-D" + (name if v is None else "%s=0x%x" % (name, v)))
+    return out
+
+
+def gnu_commands(origin, source="gnu.s"):
+    first = []
+    if source.endswith(".S"):
+        first = [["cpp", "-x", "assembler-with-cpp"] + cpp_options(False) +
+                 ["-o", "gnu.i", source]]
+        source = "gnu.i"
+    return first + [
         ["mips-linux-gnu-as", "-march=vr4300", "-EB", "-mabi=o64", "--fatal-warnings",
-         "-o", "prog.o", "gnu.s"],
+         "-o", "prog.o", source],
         ["mips-linux-gnu-ld", "-T", SCRIPT, "-Ttext=0x%x" % origin, "--fatal-warnings",
          "-o", "prog.elf", "prog.o"],
         ["mips-linux-gnu-objcopy", "-O", "binary", "prog.elf", "gnu.bin"],
@@ -81,10 +114,12 @@ def check_layout(work):
 
 def run_seed(seed, args):
     work = tempfile.mkdtemp(prefix="quillon-gnu-%d-" % seed)
-    g = differential.GENERATORS["gnu"](seed, args.count, origin=args.origin)
+    features = {"macros": True, "cpp": seed % 4 == 0} if args.macros else {}
+    g = differential.GENERATORS["gnu"](seed, args.count, origin=args.origin, **features)
     g.run()
     g.write(work)
-    for command in gnu_commands(args.origin):
+    source = g.source_name()
+    for command in gnu_commands(args.origin, source):
         done = subprocess.run(command, cwd=work, capture_output=True, text=True)
         if done.returncode != 0 or done.stderr.strip():
             return 2, "seed %d: %s refused the program (%s):\n%s" % (
@@ -97,10 +132,13 @@ def run_seed(seed, args):
         return 1, "seed %d: the layout rules do not give GNU's (%s):\n  %s" % (
             seed, work, "\n  ".join(problems[:10]))
     if args.quillon:
-        done = subprocess.run([args.quillon, "--syntax", "gnu", "gnu.s", "quillon.bin"],
-                              cwd=work, capture_output=True, text=True)
+        options = cpp_options(True) if source.endswith(".S") else []
+        done = subprocess.run([args.quillon, "--syntax", "gnu"] + options +
+                              [source, "quillon.bin"], cwd=work, capture_output=True, text=True)
         if done.returncode != 0:
-            return 1, "seed %d: quillon failed (%s):\n%s" % (seed, work, done.stdout + done.stderr)
+            said = (done.stdout + done.stderr).strip().splitlines()
+            return 1, "seed %d: quillon failed (%s):\n%s" % (
+                seed, work, "\n".join(said[:12] + (["..."] if len(said) > 12 else [])))
         # Each seed prints into its own text: the seeds run in threads, which
         # share standard output.
         text = io.StringIO()
@@ -108,6 +146,42 @@ def run_seed(seed, args):
                                       os.path.join(work, "gnu.bin"), args.header, out=text)
         if status:
             return 1, "seed %d (%s): %s" % (seed, work, text.getvalue().strip())
+    shutil.rmtree(work)
+    return 0, None
+
+
+def error_lines(text):
+    """The FILE:LINE: Error: lines of a run's messages."""
+    return [line for line in text.splitlines() if ": Error: " in line]
+
+
+def run_negative(name, source, line, message, quillon):
+    """A program GNU refuses: GNU's first error must be message at line, and
+    quillon must fail with GNU's error lines and leave no image. (status,
+    complaint or None)."""
+    work = tempfile.mkdtemp(prefix="quillon-gnu-%s-" % name)
+    with open(os.path.join(work, "case.s"), "w") as f:
+        f.write(source)
+    done = subprocess.run(gnu_commands(gnu.ORIGIN, "case.s")[0], cwd=work, capture_output=True,
+                          text=True)
+    gnu_errors = error_lines(done.stderr)
+    want = "case.s:%d: Error: %s" % (line, message)
+    if done.returncode == 0 or not gnu_errors or gnu_errors[0] != want:
+        return 2, "%s: GNU does not say %r (%s):\n%s" % (name, want, work, done.stderr.strip())
+    if quillon:
+        done = subprocess.run([quillon, "--syntax", "gnu", "case.s", "quillon.bin"], cwd=work,
+                              capture_output=True, text=True)
+        ours = error_lines(done.stderr)
+        problems = []
+        if done.returncode == 0:
+            problems.append("quillon succeeded")
+        if os.path.exists(os.path.join(work, "quillon.bin")):
+            problems.append("quillon left an image")
+        if ours != gnu_errors:
+            problems.append("quillon says:\n    %s\n  GNU says:\n    %s" % (
+                "\n    ".join(ours) or "(no error)", "\n    ".join(gnu_errors)))
+        if problems:
+            return 1, "%s (%s):\n  %s" % (name, work, "\n  ".join(problems))
     shutil.rmtree(work)
     return 0, None
 
@@ -120,8 +194,10 @@ def main():
     p.add_argument("--header", type=int, default=0)
     p.add_argument("--jobs", type=int, default=4)
     p.add_argument("--origin", type=lambda t: int(t, 0), default=gnu.ORIGIN)
+    p.add_argument("--macros", action="store_true",
+                   help="macros, conditionals, repetition and .S programs")
     args = p.parse_args()
-    for tool in TOOLS:
+    for tool in TOOLS + (["cpp"] if args.macros else []):
         if not shutil.which(tool):
             # Without GNU's tools there is nothing to compare with: the run
             # is skipped, which ctest counts as passed.
@@ -141,6 +217,17 @@ def main():
     what = "quillon and GNU agree" if args.quillon else "GNU takes the program and the layout holds"
     print("%d passed, %d failed (%s; %d statements each)" % (len(seeds) - failed, failed, what,
                                                             args.count))
+    if args.macros:
+        refused = 0
+        for name, source, line, message in gnu_blocks.NEGATIVE:
+            status, complaint = run_negative(name, source, line, message, args.quillon)
+            if status:
+                refused += 1
+                print(complaint)
+            worst = max(worst, status)
+        print("%d of %d programs GNU refuses are refused alike%s" % (
+            len(gnu_blocks.NEGATIVE) - refused, len(gnu_blocks.NEGATIVE),
+            "" if args.quillon else " (GNU's side only)"))
     return worst
 
 

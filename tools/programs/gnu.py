@@ -5,8 +5,11 @@ give them.
     GnuGen(seed, count).run(); .write(DIR)
 
 writes DIR/gnu.s (the program: GNU as reads it, and so does quillon
---syntax gnu), DIR/map.tsv (one row per statement that emits bytes: body
-offset, size, line of gnu.s, the statement's text, its section) and
+--syntax gnu; with macros=True it also holds assembler macros, conditionals
+and repetition, and with cpp=True it is DIR/gnu.S for the C preprocessor,
+with its header in DIR/inc/: see gnu_blocks.py), DIR/map.tsv (one row per
+statement that emits bytes: body offset, size, line of gnu.s, the
+statement's text, its section) and
 DIR/symbols.tsv (each ordinary label and its address, as predicted by the
 layout rules of docs/gnu-sections.md; the runner checks them against the
 linked file, so a wrong rule there shows up as a wrong address here).
@@ -43,6 +46,7 @@ import random
 import re
 
 from programs import mnemonics
+from programs.gnu_blocks import CPP_HEADER, CPP_INCLUDE_DIR, MacroBlocks
 
 ORIGIN = 0x80000400
 ABI_NAMES = (["zero", "at", "v0", "v1", "a0", "a1", "a2", "a3"] +
@@ -178,8 +182,8 @@ class Section:
         self.dropped = False   # in a group ld leaves out, having no bytes
 
 
-class GnuGen:
-    def __init__(self, seed, count, extended=False, origin=ORIGIN):
+class GnuGen(MacroBlocks):
+    def __init__(self, seed, count, extended=False, origin=ORIGIN, macros=False, cpp=False):
         self.r = random.Random(seed)
         self.count = count
         self.origin = origin
@@ -197,6 +201,7 @@ class GnuGen:
         self.numeric = []      # (digit, stmt index) numeric labels in .text
         self.refs = []         # statements with operands filled in at the end
         self.sym_count = 0
+        self.init_blocks(macros, cpp)
         # GNU makes .text, .data and .bss, aligned to 16, used or not.
         for name in (".data", ".bss"):
             self.sections[name] = Section(name, 4)
@@ -700,6 +705,8 @@ class GnuGen:
         return self.r.choice(ROWS)
 
     def statement(self):
+        if self.macros_on and self.r.random() < 0.15:
+            return self.block()
         r = self.r.random()
         if self.cur.name != ".text":
             if r < 0.12:
@@ -727,6 +734,7 @@ class GnuGen:
         self.r.shuffle(self.rows)
         self.row_index = 0
         self.line("\t.set noreorder")
+        self.begin_blocks()
         self.row_instruction(mnemonics.DEFAULT[-1])   # .text holds at least one word
         # count statements, and at least every row once.
         while len(self.stmts) < self.count or self.row_index < len(self.rows):
@@ -817,6 +825,9 @@ class GnuGen:
         ops = st["ops"]
         return st["name"] + (" " + ",".join(ops) if ops else "")
 
+    def source_name(self):
+        return "gnu.S" if self.cpp else "gnu.s"
+
     def write(self, directory):
         out, rows = [], []
         labels_at = {}
@@ -835,8 +846,12 @@ class GnuGen:
             if st["size"] and st["section"] not in BSS:
                 rows.append("%d\t%d\t%d\t%s\t%s" % (sec.base + st["offset"] - self.origin,
                                                     st["size"], len(out), body, st["section"]))
-        with open(os.path.join(directory, "gnu.s"), "w") as f:
+        with open(os.path.join(directory, self.source_name()), "w") as f:
             f.write("\n".join(out) + "\n")
+        if self.cpp:
+            os.makedirs(os.path.join(directory, CPP_INCLUDE_DIR), exist_ok=True)
+            with open(os.path.join(directory, CPP_INCLUDE_DIR, CPP_HEADER), "w") as f:
+                f.write("\n".join(self.header) + "\n")
         with open(os.path.join(directory, "map.tsv"), "w") as f:
             f.write("\n".join(rows) + "\n")
         with open(os.path.join(directory, "symbols.tsv"), "w") as f:
