@@ -21,6 +21,7 @@
 #include "common/input_path.h"
 #include "common/kinds.h"
 #include "common/run_files.h"
+#include "common/streams.h"
 #include "gnu/expression.h"
 #include "gnu/lexer.h"
 #include "gnu/macros.h"
@@ -33,6 +34,9 @@ namespace gnu {
 namespace {
 
 constexpr int MAX_INCLUDE_DEPTH = 64;
+// The bit of an instruction's entry in known_then_ (above its operands'
+// bits) that marks an address macro of a symbol not defined above it.
+constexpr uint8_t OPEN_TO_END = 0x80;
 
 struct Symbol {
   int section = SECTION_ABSOLUTE;
@@ -40,6 +44,17 @@ struct Symbol {
   int pass = 0;        // the pass that defined it last
   bool label = false;  // a label, which one place defines
   bool equiv = false;  // defined by .equiv, which nothing may redefine
+  uint32_t stretch = NO_STRETCH;  // a label's stretch of its section
+  int late = -1;       // the late definition it has, or -1
+};
+
+// A symbol defined as a distance across stretches: its expression, worked
+// out each time the symbol is used, with "." where the definition stood.
+struct LateDefinition {
+  std::vector<Token> tokens;
+  int64_t location = 0;
+  int location_section = SECTION_ABSOLUTE;
+  uint32_t location_stretch = NO_STRETCH;
 };
 
 // One statement as the layer sees it.
@@ -120,6 +135,11 @@ class Assembler final : public SymbolSource {
   void define_local(const Stmt& st, uint64_t number);
   void define_symbol(const Stmt& st, std::string_view name, const Token* t, size_t n, bool equiv);
   void flush_pending_labels(uint64_t to);
+  bool keep_late(std::string_view name, const Token* t, size_t n, const Value& v) const;
+  void new_stretch() { ++stretches_[cur_]; }
+  // A message GNU gives at the end of its input: after every message of
+  // the statements, before those that need the addresses.
+  void message_at_end(const Stmt& st, const char* kind, std::string text, bool with_line);
 
   // Values.
   ExprResult expr(const Token* t, size_t n) const;
@@ -128,7 +148,8 @@ class Assembler final : public SymbolSource {
   std::optional<ExprResult> whole_expression(const Stmt& st, const Operand& op);
   // The address a branch or jump operand names: false after the message;
   // true with no address in pass 1 and while a symbol it needs is not known.
-  bool operand_address(const Stmt& st, const Operand& op, std::optional<int64_t>& address);
+  bool operand_address(const Stmt& st, const Operand& op, std::optional<int64_t>& address,
+                       int64_t* in_section = nullptr);
   bool resolve(const Stmt& st, const Value& v, int64_t& out);
   bool constant_operand(const Stmt& st, const Token* t, size_t n, int64_t& out, size_t* used);
   bool end_of_operands(const Stmt& st, const Token* t, const ExprResult& r, size_t n);
@@ -210,8 +231,19 @@ class Assembler final : public SymbolSource {
   std::set<std::string> reported_;
   std::vector<Section> sections_;
   std::vector<uint64_t> pos_;
+  std::vector<uint32_t> stretches_;  // each section's current stretch
   size_t cur_ = 0;
   std::unordered_map<std::string, Symbol> symbols_;
+  std::vector<LateDefinition> late_;
+  mutable int late_depth_ = 0;  // late definitions being worked out
+  struct EndMessage {
+    std::string file;
+    uint32_t line;
+    const char* kind;
+    std::string text;
+    bool with_line;
+  };
+  std::vector<EndMessage> end_messages_;
   // Numbered local labels: where each definition of a number stands, in
   // order, as pass 1 found them, and how many this pass has met.
   std::map<uint64_t, std::vector<std::pair<int, int64_t>>> locals_;
@@ -265,6 +297,7 @@ void Assembler::start_pass(int pass) {
     }
   }
   pos_.assign(sections_.size(), 0);
+  stretches_.assign(sections_.size(), 0);
   cur_ = 0;
   settings_ = {};
   pushed_.clear();
@@ -351,6 +384,22 @@ Status Assembler::run() {
   }
   start_pass(1);
   walk_text(text, s_.run.source_path, 0);
+  for (const EndMessage& m : end_messages_) {
+    if (std::strcmp(m.kind, "Error") == 0) ++errors_;
+    Stmt at;
+    at.file = m.file;
+    at.line = m.line;
+    if (m.with_line) {
+      message(at, m.kind, m.text);
+    } else {
+      if (!heading_printed_) {
+        heading_printed_ = true;
+        s_.console.write_error(s_.run.source_path + ": Assembler messages:\n");
+      }
+      s_.console.write_error(m.file + ": " + m.kind + ": " + m.text + "\n");
+    }
+  }
+  end_messages_.clear();
   if (errors_ > 0) return ST_FAIL;
   // Pass 1's sizes stand; pass 2 fills the same offsets.
   std::vector<uint64_t> sizes = pos_;
@@ -427,6 +476,11 @@ void Assembler::message(const Stmt& st, const char* kind, const std::string& tex
   s_.console.write_error(line);
 }
 
+void Assembler::message_at_end(const Stmt& st, const char* kind, std::string text, bool with_line) {
+  if (pass_ != 1) return;
+  end_messages_.push_back({std::string(st.file), st.line, kind, std::move(text), with_line});
+}
+
 // The statement from token `from` on as GNU quotes it: the mnemonic, a
 // blank, and the operands with their blanks taken out.
 std::string Assembler::statement_text(const Stmt& st, size_t from) const {
@@ -477,6 +531,21 @@ SymbolInfo Assembler::lookup(std::string_view name) const {
   info.state = SymbolState::DEFINED;
   info.section = it->second.section;
   info.value = it->second.value;
+  info.stretch = it->second.stretch;
+  // A late symbol's value is its expression's with the labels where they
+  // stand now, as they may have moved since it was defined.
+  if (it->second.late >= 0 && late_depth_ < MAX_INCLUDE_DEPTH) {
+    const LateDefinition& def = late_[static_cast<size_t>(it->second.late)];
+    const ExprContext context{*this, def.location, def.location_section, def.location_stretch};
+    ++late_depth_;
+    const ExprResult r = evaluate(def.tokens.data(), def.tokens.size(), context);
+    --late_depth_;
+    if (r.ok && r.value.known) {
+      info.section = r.value.section;
+      info.value = r.value.number;
+    }
+    info.late = true;
+  }
   return info;
 }
 
@@ -488,6 +557,7 @@ void Assembler::define_label(const Stmt& st, std::string_view name) {
   }
   sym.section = static_cast<int>(cur_) + 1;
   sym.value = static_cast<int64_t>(here());
+  sym.stretch = stretches_[cur_];
   sym.pass = pass_;
   sym.label = true;
   pending_labels_.emplace_back(name);
@@ -514,7 +584,9 @@ void Assembler::flush_pending_labels(uint64_t to) {
       if (pass_ == 1 && index < defs.size()) defs[index].second = static_cast<int64_t>(to);
       continue;
     }
-    symbols_[name].value = static_cast<int64_t>(to);
+    Symbol& sym = symbols_[name];
+    sym.value = static_cast<int64_t>(to);
+    sym.stretch = stretches_[cur_];
   }
   pending_labels_.clear();
 }
@@ -541,18 +613,44 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
     error(st, junk_message(t[r.next]));
     return;
   }
+  // A label negated is no value a symbol can take; GNU says so at the end,
+  // naming no line.
+  if (r.value.known && r.value.negated) {
+    message_at_end(st, "Error", "invalid operand (" + std::string(section_name(r.value.section)) +
+                                    " section) for `-' when setting `" + key + "'", false);
+  }
+  const bool late = keep_late(name, t, n, r.value);
   Symbol& sym = symbols_[key];
   sym.section = r.value.known ? r.value.section : SECTION_ABSOLUTE;
   if (sym.section == SECTION_UNDEFINED) sym.section = SECTION_ABSOLUTE;
   sym.value = r.value.number;
   sym.pass = pass_;
   sym.equiv = equiv;
+  sym.late = -1;
+  if (late) {
+    sym.late = static_cast<int>(late_.size());
+    late_.push_back({std::vector<Token>(t, t + n), static_cast<int64_t>(here()), static_cast<int>(cur_) + 1,
+                     stretches_[cur_]});
+  }
+}
+
+// Whether a symbol keeps its expression, to be worked out where it is
+// used: a distance between labels of two stretches, which an alignment
+// after it may still change. A numbered label's reference ("1b") names the
+// label of the place it stands, and an expression of the symbol itself
+// its value before, so those take their value now.
+bool Assembler::keep_late(std::string_view name, const Token* t, size_t n, const Value& v) const {
+  if (!v.known || !v.late) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (t[i].kind == TokenKind::LOCAL_REF || (t[i].kind == TokenKind::NAME && t[i].text == name)) return false;
+  }
+  return true;
 }
 
 // ---- values ---------------------------------------------------------------
 
 ExprResult Assembler::expr(const Token* t, size_t n) const {
-  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1};
+  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1, stretches_[cur_]};
   return evaluate(t, n, context);
 }
 
@@ -561,6 +659,7 @@ ExprResult Assembler::expr(const Token* t, size_t n) const {
 bool Assembler::resolve(const Stmt& st, const Value& v, int64_t& out) {
   out = v.number;
   if (v.negated) {
+    if (pass_ == 2 && v.complex) error(st, "expression is too complex to be resolved or converted into relocations");
     if (pass_ == 2) error(st, "PC-relative reference to a different section");
     return pass_ == 1;
   }
@@ -648,6 +747,7 @@ void Assembler::auto_align(uint64_t size) {
   const uint64_t padded = (here() + size - 1) / size * size;
   const uint64_t gap = padded - here();
   record_align(size);
+  new_stretch();
   std::vector<std::string> waiting;
   waiting.swap(pending_labels_);
   // In code under .set reorder the gap is filled as an alignment's is.
@@ -670,6 +770,7 @@ int Assembler::section_index(std::string_view name) {
   flags_from_name(sec);
   sections_.push_back(std::move(sec));
   pos_.push_back(0);
+  stretches_.push_back(0);
   return static_cast<int>(sections_.size() - 1);
 }
 
@@ -730,9 +831,13 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
     if (r.value.negated) {
       // A word of the label's own section holds it, as GNU does with a
       // PC-relative word; another section cannot.
+      // A label with a constant on it, negated, is an expression GNU
+      // names by its own symbol ("L0" and a byte 1), which no word can hold.
       if (r.value.section != static_cast<int>(cur_) + 1) {
-        error(st, "can't resolve 0 - " + std::string(r.value.symbol));
+        error(st, "can't resolve 0 - " + (r.value.complex ? std::string("L0\x01") : std::string(r.value.symbol)));
       } else if (pass_ == 2) {
+        if (r.value.complex) error(st, "expression is too complex to be resolved or converted into relocations");
+        if (size != 4) error(st, "PC-relative reference to a different section");
         v = r.value.number - static_cast<int64_t>(current().address);
       }
     } else if (!resolve(st, r.value, v)) {
@@ -852,6 +957,7 @@ void Assembler::align_to(const Stmt&, uint64_t align, bool explicit_fill, uint8_
   const uint64_t padded = (here() + align - 1) / align * align;
   const uint64_t gap = padded - here();
   record_align(align);
+  if (align > 1) new_stretch();
   if (!explicit_fill && current().code && !settings_.noreorder) {
     put_code_gap(gap);
     return;
@@ -919,6 +1025,7 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
     return;
   }
   // The fill is bytes: labels above stay where they are, as after data.
+  new_stretch();
   put_fill(static_cast<uint8_t>(fill), static_cast<uint64_t>(target) - here());
 }
 
@@ -1004,6 +1111,11 @@ const std::string* Assembler::find_file(const Stmt& st, const Token* t, size_t n
   }
   name = decode_string(t[0].text);
   const std::string path = find_input(s_, name);
+  // The run's work file holds no input of it: it is refused unread.
+  if (same_file(path, s_.work_file.path())) {
+    error(st, "can't open " + name + " for reading: it is this run's work file");
+    return nullptr;
+  }
   const std::string* text = source_text(path);
   if (text == nullptr) {
     error(st, "can't open " + name + " for reading: " + std::strerror(errno));
@@ -1196,8 +1308,10 @@ void Assembler::statement(const Stmt& st, int depth) {
 
 // ---- instructions ---------------------------------------------------------
 
+// `in_section`, when given, receives the address's offset in its section
+// (the address itself for a constant).
 bool Assembler::operand_address(const Stmt& st, const Operand& op,
-                                std::optional<int64_t>& address) {
+                                std::optional<int64_t>& address, int64_t* in_section) {
   address.reset();
   if (op.n == 0) return false;
   const std::optional<ExprResult> whole = whole_expression(st, op);
@@ -1206,6 +1320,10 @@ bool Assembler::operand_address(const Stmt& st, const Operand& op,
   int64_t value = 0;
   if (!resolve(st, whole->value, value)) return false;
   address = value;
+  if (in_section != nullptr) {
+    const int section = whole->value.section;
+    *in_section = section > 0 ? value - static_cast<int64_t>(sections_[static_cast<size_t>(section) - 1].address) : value;
+  }
   return true;
 }
 
@@ -1264,15 +1382,17 @@ bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, 
 bool Assembler::branch_operand(const Stmt& st, const Operand& op, int32_t& out) {
   out = 0;
   std::optional<int64_t> address;
-  if (!operand_address(st, op, address)) return false;
+  int64_t in_section = 0;
+  if (!operand_address(st, op, address, &in_section)) return false;
   if (!address) return true;
   const int64_t target = *address;
   const int64_t pc = static_cast<int64_t>(current().address + here());
   const int64_t distance = target - (pc + 4);
+  // GNU names a label's target by its offset in the label's section.
   if ((distance & 3) != 0) {
     error(st, "branch to misaligned address (0x" + [&] {
       char b[20];
-      std::snprintf(b, sizeof b, "%llx", static_cast<unsigned long long>(target & 0xFFFFFFFFll));
+      std::snprintf(b, sizeof b, "%llx", static_cast<unsigned long long>(in_section & 0xFFFFFFFFll));
       return std::string(b);
     }() + ")");
     return false;
@@ -1501,6 +1621,23 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
     last.kind = MacroOperand::MEMORY;
     if (!is_gnu_macro(ms)) return false;
   }
+  // The address of la or of a load or store: of a label negated GNU makes
+  // no sequence; of a symbol not yet defined it keeps the sequence open to
+  // the end, which starts a new stretch after it and gives its warning
+  // under .set nomacro at the end.
+  const bool takes_address = m == "la" || m == "dla";
+  for (int i = 0; i < ms.count; ++i) {
+    const MacroOperand& op = ms.operands[i];
+    if (op.kind != MacroOperand::MEMORY && !(takes_address && op.kind == MacroOperand::VALUE)) continue;
+    if (values[i].known && values[i].negated) {
+      error(st, "expression too complex");
+      return true;
+    }
+    if (pass_ == 1 && (!values[i].known || values[i].section == SECTION_UNDEFINED)) {
+      known_then_[index] |= OPEN_TO_END;
+    }
+  }
+  const bool open_to_end = index < known_then_.size() && (known_then_[index] & OPEN_TO_END) != 0;
   for (int i = 0; i < ms.count; ++i) {
     MacroOperand& op = ms.operands[i];
     if (op.kind == MacroOperand::REGISTER || (op.kind == MacroOperand::MEMORY && op.has_base)) {
@@ -1510,6 +1647,9 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
       int64_t v = op.value;
       if (pass_ == 2 && !resolve(st, values[i], v)) return true;
       op.value = v;
+      if (pass_ == 2 && values[i].section > 0) {
+        ms.target_section = static_cast<uint32_t>(sections_[static_cast<size_t>(values[i].section) - 1].address);
+      }
     }
   }
   ms.address = static_cast<uint32_t>((pass_ == 2 ? current().address : 0) + here());
@@ -1533,7 +1673,11 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
     error(st, "macro instruction expanded into multiple instructions in a branch delay slot");
   }
   if (settings_.nomacro && expansion.count > 1) {
-    warning(st, "macro instruction expanded into multiple instructions");
+    if (open_to_end) {
+      message_at_end(st, "Warning", "macro instruction expanded into multiple instructions", true);
+    } else {
+      warning(st, "macro instruction expanded into multiple instructions");
+    }
   }
   const bool transfers = expansion.count > 0 && word_transfers(expansion.words[expansion.count - 1]);
   if (transfers && !settings_.noreorder) {
@@ -1541,6 +1685,7 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
   }
   for (int i = 0; i < expansion.count; ++i) put_value(expansion.words[i], 4);
   delay_slot_ = transfers;
+  if (open_to_end) new_stretch();
   return true;
 }
 

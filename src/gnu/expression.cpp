@@ -41,11 +41,13 @@ Value constant(int64_t number) {
 }
 
 // A value in a section, from a symbol when `symbol` is not empty.
-Value in_section(int64_t number, int section, std::string_view symbol, bool known = true) {
+Value in_section(int64_t number, int section, std::string_view symbol, bool known = true,
+                 uint32_t stretch = NO_STRETCH) {
   Value v = constant(number);
   v.section = section;
   v.symbol = symbol;
   v.known = known;
+  v.stretch = stretch;
   return v;
 }
 
@@ -84,7 +86,8 @@ class Evaluator {
   Value nested_operand();
   Value unary(const Token& op, Value v);
   Value symbol(const Token& t);
-  Value apply(const BinaryOp& b, const Token& at, Value l, Value r);
+  Value apply(const BinaryOp& b, const Token& at, const Value& l, const Value& r);
+  Value combine(const BinaryOp& b, const Token& at, Value l, Value r);
   int64_t fold(Op op, const Token& at, int64_t l, int64_t r);
   bool reloc_prefix(Reloc& reloc);
   std::string_view section_text(const Value& v) const;
@@ -231,6 +234,9 @@ Value Evaluator::unary(const Token& op, Value v) {
     if (op.text == "-" && !v.negated) {
       v.number = static_cast<int64_t>(0 - static_cast<uint64_t>(v.number));
       v.negated = true;
+      // A label with a constant on it is an expression of its own, which
+      // no word can hold negated.
+      if (v.addend != 0) v.complex = true;
       v.reloc = Reloc::NONE;
       return v;
     }
@@ -248,11 +254,16 @@ Value Evaluator::unary(const Token& op, Value v) {
 
 // A name's value: "." the location counter, else the symbol's.
 Value Evaluator::symbol(const Token& t) {
-  if (t.text == ".") return in_section(context_.location, context_.location_section, {});
+  if (t.text == ".") {
+    return in_section(context_.location, context_.location_section, {}, true, context_.location_stretch);
+  }
   const SymbolInfo info = context_.symbols.lookup(t.text);
   switch (info.state) {
-    case SymbolState::DEFINED:
-      return in_section(info.value, info.section, t.text);
+    case SymbolState::DEFINED: {
+      Value v = in_section(info.value, info.section, t.text, true, info.stretch);
+      v.late = info.late;
+      return v;
+    }
     case SymbolState::UNDEFINED:
       return in_section(0, SECTION_UNDEFINED, t.text);
     case SymbolState::NOT_YET_KNOWN:
@@ -267,10 +278,33 @@ std::string_view Evaluator::section_text(const Value& v) const {
   return context_.symbols.section_name(v.section);
 }
 
-// A binary operator applied: constants fold; a constant moves a label or
-// an undefined symbol by + or -; two labels of one section subtract and
+// A binary operator applied, and what its result takes from its operands:
+// a distance across stretches is late, as is anything made from a late
+// value; a label negated with a constant on it stays complex.
+Value Evaluator::apply(const BinaryOp& b, const Token& at, const Value& l, const Value& r) {
+  Value v = combine(b, at, l, r);
+  if (!result_.ok || !l.known || !r.known) return v;
+  v.late = l.late || r.late;
+  v.complex = l.complex || r.complex;
+  if (b.op == Op::SUB && l.section == r.section && l.section > SECTION_ABSOLUTE && l.stretch != r.stretch &&
+      l.stretch != NO_STRETCH && r.stretch != NO_STRETCH && !l.negated && !r.negated) {
+    v.late = true;
+  }
+  if (b.op == Op::SUB && l.section == SECTION_ABSOLUTE && r.section > SECTION_ABSOLUTE && r.addend != 0) {
+    v.complex = true;
+  }
+  // A label moved by a constant carries it.
+  if (v.section > SECTION_ABSOLUTE && !v.negated) {
+    if (b.op == Op::ADD) v.addend = l.addend + r.addend + (l.section == SECTION_ABSOLUTE ? l.number : r.number);
+    if (b.op == Op::SUB && r.section == SECTION_ABSOLUTE) v.addend = l.addend - r.number;
+  }
+  return v;
+}
+
+// Two operands joined: constants fold; a constant moves a label or an
+// undefined symbol by + or -; two labels of one section subtract and
 // compare to a constant; any other mix is an error.
-Value Evaluator::apply(const BinaryOp& b, const Token& at, Value l, Value r) {
+Value Evaluator::combine(const BinaryOp& b, const Token& at, Value l, Value r) {
   if (!result_.ok) return l;
   if (!l.known || !r.known) return l.known ? r : l;
   const bool l_abs = l.section == SECTION_ABSOLUTE;

@@ -15,6 +15,9 @@ namespace gnu {
 inline constexpr int SECTION_ABSOLUTE = 0;
 inline constexpr int SECTION_UNDEFINED = -1;
 
+// The stretch of a value that stands in none (a constant).
+inline constexpr uint32_t NO_STRETCH = UINT32_MAX;
+
 enum class SymbolState : uint8_t {
   NOT_YET_KNOWN,  // not defined so far in a first pass; may be defined further on
   UNDEFINED,      // defined nowhere in the source
@@ -25,7 +28,15 @@ struct SymbolInfo {
   SymbolState state = SymbolState::NOT_YET_KNOWN;
   int section = SECTION_ABSOLUTE;  // a label's section; SECTION_ABSOLUTE for a constant
   int64_t value = 0;
+  // The stretch of its section a label stands in: two labels of one stretch
+  // lie a fixed distance apart (no alignment and no address macro of a
+  // symbol not yet defined between them). NO_STRETCH for a constant.
+  uint32_t stretch = NO_STRETCH;
+  // A symbol whose value is a distance across stretches, worked out anew
+  // from its expression each time it is used.
+  bool late = false;
 };
+
 
 // What an expression asks of the symbols around it.
 class SymbolSource {
@@ -55,6 +66,14 @@ struct Value {
   // of `section`'s start, which only a word of the same section can hold
   // (as GNU holds it, PC-relative).
   bool negated = false;
+  // A label moved by a constant (`L+4`): the constant, which a label
+  // negated cannot carry (`-(L+4)`, `8-(L+4)` set `complex`).
+  int64_t addend = 0;
+  bool complex = false;
+  uint32_t stretch = NO_STRETCH;  // the label's stretch of its section
+  // A distance between labels of two stretches, or a value made from one:
+  // it may change while the labels before an alignment move.
+  bool late = false;
 };
 
 struct ExprMessage {
@@ -74,6 +93,7 @@ struct ExprContext {
   const SymbolSource& symbols;
   int64_t location = 0;  // the value of "."
   int location_section = SECTION_ABSOLUTE;
+  uint32_t location_stretch = NO_STRETCH;
 };
 
 // The deepest that operands nest in an expression (each parenthesis and

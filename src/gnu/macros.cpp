@@ -64,7 +64,7 @@ class Words {
     if ((target & 3) != 0) {
       char text[64];
       std::snprintf(text, sizeof text, "branch to misaligned address (0x%" PRIx64 ")",
-                    static_cast<uint64_t>(target) & 0xffffffffu);
+                    static_cast<uint64_t>(target - statement_.target_section) & 0xffffffffu);
       out_.messages.push_back({true, text, true});
     } else if (distance < BRANCH_REACH_LOW || distance > BRANCH_REACH_HIGH) {
       out_.messages.push_back({true, branch_reach_error(distance), true});

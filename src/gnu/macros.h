@@ -59,6 +59,9 @@ struct MacroStatement {
   // Whether $at is the assembler's (.set at, the default) or the user's
   // (.set noat).
   bool at_available = true;
+  // The address of the section a branch's target stands in (0 for a
+  // constant target): a misaligned target is named by its offset there.
+  uint32_t target_section = 0;
 };
 
 // A message for the statement, printed by the front end as

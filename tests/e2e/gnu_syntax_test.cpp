@@ -154,6 +154,21 @@ const Program PROGRAMS[] = {
      // As macros too, and "$1" there is $f1, not $at.
      "\t.set noreorder\n\tlwc1 $3,d\n\tsdc1 $4,0x12345($5)\n\tldc1 $6,d+4($7)\n"
      "\tlwc1 $1,0($4)\n\tmfc1 $2,$1\n\tswc1 $1,d\n\t.data\nd:\t.word 1,2\n"},
+    // A distance between labels with an alignment (explicit, or a value's
+    // own), an .org or an address macro of a symbol not yet defined between
+    // them is worked out where it is used, after a later .align has moved
+    // the label above it; with none of those between, it is fixed at once.
+    {"label_distances_across_alignments_are_taken_where_used",
+     "\t.set noreorder\n\t.word k1, k2, k3, k4, k5, k6\nA:\tnop\n\t.word 1\n\tnop\nB:\n"
+     "k1 = B-A\nk2 = A-B\n\t.align 4\n\t.word k1, k2\nC:\tnop\n\tla $2,F\n\tnop\nD:\n"
+     "\t.set k3, D-C\n\t.align 3\nE:\tnop\n\t.org E+12\nG:\n\t.equ k4, G-E\n\t.align 4\n"
+     "H:\tnop\n\t.balign 1\n\tla $2,H\n\t.byte 1\nI:\nk5 = I-H\n\t.align 4\n"
+     "J:\tnop\n\t.byte 1\n\t.balign 4\nK:\nk6 = K-J\n\t.align 4\n"
+     "F:\tnop\n\t.section .mydata,\"aw\"\n\t.dword k1, k3, k4, k5, k6\n"},
+    // A label negated with a constant that comes to nothing is the label
+    // negated.
+    {"negated_label_with_a_constant_of_zero",
+     "L:\tnop\n\t.word -(L+4-4), -(L+0), (-L)+4, 4-L\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
 };
 
@@ -246,7 +261,15 @@ const Bad BAD[] = {
      "\t.set noreorder\na:\t.space 131072\n\tbeqz $t0,a\n\tnop\n\tblt $t0,$t1,a+2\n\tnop\n",
      "bad.s:3: Error: branch out of range: the target is -131076 bytes from the delay slot, "
      "a branch reaches -131072 to +131068\n"
-     "bad.s:5: Error: branch to misaligned address (0x80000402)\n"},
+     "bad.s:5: Error: branch to misaligned address (0x2)\n"},
+    // A misaligned target is named by its offset in the target's section.
+    {"misaligned_branch_targets_by_their_offset",
+     "\t.set noreorder\n\tnop\nL:\tnop\n\tbeq $2,$3,L+1\n\tnop\n\t.section .text.x,\"ax\"\n"
+     "\tnop\nM:\tnop\n\t.text\n\tb M+3\n\tnop\n\tbeq $2,$3,D+2\n\tnop\n"
+     "\t.data\n\t.word 0\nD:\t.word 0\n",
+     "bad.s:4: Error: branch to misaligned address (0x5)\n"
+     "bad.s:10: Error: branch to misaligned address (0x7)\n"
+     "bad.s:12: Error: branch to misaligned address (0x6)\n"},
     {"quoted_statement_with_an_operator_written_apart",
      "\taddiu $t0,$t1,1< <20\n",
      "bad.s:1: Error: operand 3 out of range `addiu $t0,$t1,1<<20'\n"},
@@ -255,6 +278,43 @@ const Bad BAD[] = {
      "bad.s:2: Error: invalid operand (.text section) for `~'\n"
      "bad.s:4: Error: can't resolve 0 - L\n"
      "bad.s:5: Error: invalid operand (.text section) for `-'\n"},
+    // A label negated with a constant on it: in a value of its own section
+    // too complex (and no PC-relative field but a word's), in another
+    // section the unresolved expression GNU names by its own symbol.
+    {"negated_label_with_a_constant_in_values",
+     "L:\tnop\n\t.word -(L+4)\n\t.byte -L\n\t.half -(L+4)\n\t.word 4-(L+4)\n"
+     "\taddiu $2,$3,-(L+4)\n",
+     "bad.s:2: Error: expression is too complex to be resolved or converted into relocations\n"
+     "bad.s:3: Error: PC-relative reference to a different section\n"
+     "bad.s:4: Error: expression is too complex to be resolved or converted into relocations\n"
+     "bad.s:4: Error: PC-relative reference to a different section\n"
+     "bad.s:5: Error: expression is too complex to be resolved or converted into relocations\n"
+     "bad.s:6: Error: expression is too complex to be resolved or converted into relocations\n"
+     "bad.s:6: Error: PC-relative reference to a different section\n"},
+    {"negated_label_with_a_constant_in_another_section",
+     "L:\tnop\n\t.data\n\t.word -(L+4)\n", "bad.s:3: Error: can't resolve 0 - L0\x01\n"},
+    // An address macro takes no label negated; a symbol set to one is
+    // refused at the end, naming no line.
+    {"negated_label_as_an_address_or_a_symbol",
+     "\t.set noreorder\nL:\tnop\nk = -(L+4)\n\tla $2,-L\n\tlw $2,-(L+4)($3)\n\tnop\n",
+     "bad.s:4: Error: expression too complex\n"
+     "bad.s:5: Error: expression too complex\n"
+     "bad.s: Error: invalid operand (.text section) for `-' when setting `k'\n"},
+    // Under .set nomacro an address macro of a symbol defined further on
+    // gives its warning after the messages of every statement; one of a
+    // symbol defined above gives it in place.
+    {"nomacro_warning_of_an_address_macro_of_a_later_symbol_comes_last",
+     "\t.set noreorder\n\t.set nomacro\nL:\tla $2,F\n\tla $3,L\n\tli $3,0x123456789\nF:\tnop\n",
+     "bad.s:4: Warning: macro instruction expanded into multiple instructions\n"
+     "bad.s:5: Error: number (0x123456789) larger than 32 bits\n"
+     "bad.s:3: Warning: macro instruction expanded into multiple instructions\n"},
+    // The run's work file is no input: refused unread, as a file that does
+    // not open.
+    {"work_file_is_no_input",
+     "\t.include \"~0.tmp\"\n\t.incbin \"~0.tmp\"\n\t.incbin \"./~0.tmp\"\n",
+     "bad.s:1: Error: can't open ~0.tmp for reading: it is this run's work file\n"
+     "bad.s:2: Error: can't open ~0.tmp for reading: it is this run's work file\n"
+     "bad.s:3: Error: can't open ./~0.tmp for reading: it is this run's work file\n"},
     {"org_backwards", "\t.space 8\n\t.org 4\n", "bad.s:2: Error: attempt to move .org backwards\n"},
     // A statement that opens with a byte no token starts, and junk that
     // does not print: GNU's junk message, the byte by its value when it

@@ -148,6 +148,36 @@ TEST(GnuExpression, NegatedAndNotLabels) {
   }
 }
 
+// A label with a constant on it, negated, is complex (no word holds it),
+// however the constant comes; a distance between labels of two stretches
+// of their section is late, and so is what is made from it.
+TEST(GnuExpression, ComplexNegationsAndLateDistances) {
+  gnu_test::TableSymbols symbols;
+  symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x100, 0};
+  symbols.table["b"] = {gnu::SymbolState::DEFINED, 1, 0x108, 0};
+  symbols.table["c"] = {gnu::SymbolState::DEFINED, 1, 0x110, 1};
+  symbols.table["k"] = {gnu::SymbolState::DEFINED, gnu::SECTION_ABSOLUTE, 4};
+  struct Case {
+    const char* text;
+    bool complex;
+    bool late;
+  };
+  const Case cases[] = {
+      {"-(a+4)", true, false},  {"-(4+a)", true, false},   {"-(a-4)", true, false},
+      {"8-(a+4)", true, false}, {"-(a+4)+8", true, false}, {"-(a+k)", true, false},
+      {"-(a+4-4)", false, false}, {"-(a+0)", false, false}, {"(-a)+4", false, false},
+      {"4-a", false, false},    {"-a", false, false},      {"b-a", false, false},
+      {"c-a", false, true},     {"a-c", false, true},      {"(c-a)*2+1", false, true},
+      {"c-a-(c-a)", false, true}, {"c-4-a", false, true},  {"k+1", false, false},
+  };
+  for (const Case& c : cases) {
+    const gnu::ExprResult r = eval_text(c.text, symbols);
+    ASSERT_TRUE(r.ok) << c.text << ": " << r.error.text;
+    EXPECT_EQ(r.value.complex, c.complex) << c.text;
+    EXPECT_EQ(r.value.late, c.late) << c.text;
+  }
+}
+
 TEST(GnuExpression, LabelsSectionsAndLocation) {
   gnu_test::TableSymbols symbols;
   symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x100};
