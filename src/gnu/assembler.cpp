@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "assemble/encoder.h"
 #include "assemble/insn_table.h"
@@ -27,6 +28,7 @@
 #include "gnu/registers.h"
 #include "gnu/sections.h"
 #include "output/stream.h"
+#include "output/symbol_file.h"
 
 namespace gnu {
 
@@ -40,6 +42,7 @@ struct Symbol {
   int pass = 0;        // the pass that defined it last
   bool label = false;  // a label, which one place defines
   bool equiv = false;  // defined by .equiv, which nothing may redefine
+  size_t order = 0;    // its place among the symbols, by first definition
 };
 
 // One statement as the layer sees it.
@@ -85,7 +88,8 @@ bool is_op(const Token& t, std::string_view text) {
 
 class Assembler final : public SymbolSource {
  public:
-  Assembler(AsmState& s, const GnuOptions& options) : s_(s), options_(options) {}
+  Assembler(AsmState& s, const GnuOptions& options, SymbolList* symbols)
+      : s_(s), options_(options), symbols_out_(symbols) {}
 
   Status run();
 
@@ -118,6 +122,12 @@ class Assembler final : public SymbolSource {
   void define_local(const Stmt& st, uint64_t number);
   void define_symbol(const Stmt& st, std::string_view name, const Token* t, size_t n, bool equiv);
   void flush_pending_labels(uint64_t to);
+  Symbol& defined(const std::string& name) {
+    Symbol& sym = symbols_[name];
+    if (sym.order == 0) sym.order = symbols_.size();
+    return sym;
+  }
+  void list_symbols(SymbolList& list) const;
 
   // Values.
   ExprResult expr(const Token* t, size_t n) const;
@@ -202,6 +212,7 @@ class Assembler final : public SymbolSource {
 
   AsmState& s_;
   const GnuOptions& options_;
+  SymbolList* symbols_out_;  // where the symbols go after a run, when asked for
   int pass_ = 1;
   int errors_ = 0;
   bool heading_printed_ = false;
@@ -260,7 +271,7 @@ void Assembler::start_pass(int pass) {
   delay_slot_ = false;
   insn_count_ = 0;
   for (const auto& [name, value] : options_.definitions) {
-    Symbol& sym = symbols_[name];
+    Symbol& sym = defined(name);
     sym.section = SECTION_ABSOLUTE;
     sym.value = value;
     sym.pass = pass;
@@ -282,10 +293,12 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
   Lexer lexer(text, file);
   Stmt st;
   Statement raw;
+  if (pass_ == 2 && s_.observer) s_.observer->source_begins(file, text);
   while (lexer.next_statement(raw)) {
     st = {raw.tokens, raw.count, raw.line, raw.file};
     if (st.n > 0) statement(st, depth);
   }
+  if (pass_ == 2 && s_.observer) s_.observer->source_ends();
   if (pass_ == 1) {
     for (const LexWarning& w : lexer.warnings()) {
       Stmt at;
@@ -355,6 +368,8 @@ Status Assembler::run() {
   s_.out.have_pending_byte = false;
   uint64_t at = options_.origin;
   Status status = ST_OK;
+  // The statements have told the observer their bytes; the image's are not theirs.
+  PassObserver* const observer = std::exchange(s_.observer, nullptr);
   for (const Section* sec : order) {
     if (status == ST_FAIL) break;
     if (sec->address > at) status = emit_fill(s_, 0, static_cast<uint32_t>(sec->address - at), true, 0);
@@ -368,12 +383,32 @@ Status Assembler::run() {
   if (status != ST_FAIL && wantsize_ > body) {
     status = emit_fill(s_, 0, static_cast<uint32_t>(wantsize_ - body), true, 0);
   }
+  s_.observer = observer;
   if (!s_.out.stream.close() && status != ST_FAIL) {
     s_.console.write("\nWrite Error!");
     status = ST_FAIL;
   }
   if (status == ST_FAIL) delete_file(s_.run.body_path);
+  if (status != ST_FAIL && symbols_out_) list_symbols(*symbols_out_);
   return status;
+}
+
+// Every symbol the source defined, with its final value: a label's (or a
+// constant's of a section) is its section's address and its offset there;
+// the low 32 bits, the value an address has in the 32-bit object.
+void Assembler::list_symbols(SymbolList& list) const {
+  std::vector<std::pair<size_t, const std::pair<const std::string, Symbol>*>> in_order;
+  for (const auto& entry : symbols_) in_order.emplace_back(entry.second.order, &entry);
+  std::sort(in_order.begin(), in_order.end());
+  for (const auto& [order, entry] : in_order) {
+    const Symbol& sym = entry->second;
+    int64_t value = sym.value;
+    if (sym.section > 0) {
+      value += static_cast<int64_t>(sections_[static_cast<size_t>(sym.section) - 1].address);
+    }
+    SymbolEntry row{entry->first, static_cast<int32_t>(static_cast<uint32_t>(value))};
+    (sym.label ? list.labels : list.constants).push_back(std::move(row));
+  }
 }
 
 // ---- diagnostics ----------------------------------------------------------
@@ -443,7 +478,7 @@ SymbolInfo Assembler::lookup(std::string_view name) const {
 }
 
 void Assembler::define_label(const Stmt& st, std::string_view name) {
-  Symbol& sym = symbols_[std::string(name)];
+  Symbol& sym = defined(std::string(name));
   if (sym.pass == pass_ && (sym.label || sym.equiv)) {
     error(st, "symbol `" + std::string(name) + "' is already defined");
     return;
@@ -503,7 +538,7 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
     error(st, junk_message(t[r.next]));
     return;
   }
-  Symbol& sym = symbols_[key];
+  Symbol& sym = defined(key);
   sym.section = r.value.known ? r.value.section : SECTION_ABSOLUTE;
   if (sym.section == SECTION_UNDEFINED) sym.section = SECTION_ABSOLUTE;
   sym.value = r.value.number;
@@ -577,6 +612,7 @@ bool Assembler::end_of_operands(const Stmt& st, const Token* t, const ExprResult
 // ---- bytes ----------------------------------------------------------------
 
 void Assembler::put(const uint8_t* data, size_t size) {
+  if (pass_ == 2 && s_.observer) s_.observer->bytes(data, size);
   if (pass_ == 2 && !current().nobits) {
     Section& sec = current();
     if (sec.bytes.size() < here()) sec.bytes.resize(here(), 0);
@@ -588,6 +624,7 @@ void Assembler::put(const uint8_t* data, size_t size) {
 }
 
 void Assembler::put_fill(uint8_t value, uint64_t count) {
+  if (pass_ == 2 && s_.observer) s_.observer->fill(value, count);
   if (pass_ == 2 && !current().nobits) {
     Section& sec = current();
     if (sec.bytes.size() < here()) sec.bytes.resize(here(), 0);
@@ -1059,6 +1096,9 @@ struct DirectiveRow {
 // ---- statements -----------------------------------------------------------
 
 void Assembler::statement(const Stmt& st, int depth) {
+  if (pass_ == 2 && s_.observer) {
+    s_.observer->statement_at(st.t[0].text.data(), current().address + here());
+  }
   size_t i = 0;
   // Labels first, any number of them.
   while (i + 1 < st.n && is_op(st.t[i + 1], ":") &&
@@ -1642,8 +1682,8 @@ bool parse_number(const std::string& text, int64_t& value) {
   return true;
 }
 
-Status assemble(AsmState& s, const GnuOptions& options) {
-  Assembler assembler(s, options);
+Status assemble(AsmState& s, const GnuOptions& options, SymbolList* symbols) {
+  Assembler assembler(s, options, symbols);
   return assembler.run();
 }
 
