@@ -163,7 +163,8 @@ TEST(GnuSymbols, EverySymbolWithItsFinalValue) {
             "1:\tnop\n"
             "\t.set moved, 1\n"
             "after = table + 4\n"
-            "\t.equ SAME, 0x80000404\n"
+            "\t.equ SAME, 0x80000400\n"
+            "ALSO_FIVE = 5\n"
             "\t.equiv BIG, 0x123456789\n"
             "NEGATIVE = -1\n"
             "\t.data\n"
@@ -177,10 +178,11 @@ TEST(GnuSymbols, EverySymbolWithItsFinalValue) {
   // numbered label is GNU's own.
   EXPECT_EQ(dir.read("s.sym"),
             "00000005 DEF\n"
+            "00000005 ALSO_FIVE\n"
             "00000007 moved\n"
             "23456789 BIG\n"
             "80000400 first\n"
-            "80000404 SAME\n"
+            "80000400 SAME\n"
             "80000410 table\n"
             "80000414 after\n"
             "FFFFFFFF NEGATIVE\n");
