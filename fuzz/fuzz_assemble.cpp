@@ -16,9 +16,8 @@
 // may stand for one another and for its inputs.
 //
 // A first line that is a GNU comment ("#") naming "syntax:gnu" runs the GNU
-// front end (--syntax gnu), the other words as above but for "--listing",
-// which that front end refuses. Its sources include the other pieces with
-// `.include "a.inc"` and `.incbin "d.bin"`. Such a run is checked for what
+// front end (--syntax gnu), the other words as above. Its sources include
+// the other pieces with `.include "a.inc"` and `.incbin "d.bin"`. Such a run is checked for what
 // holds in both syntaxes (no input written over, no image or temporary file
 // after a failure, the same result twice) and for its diagnostics: the exit
 // status fails exactly when an error was printed on the error channel, or
@@ -259,7 +258,7 @@ Command requested_command(std::string_view main) {
   if (has("--checksum")) c.options.push_back("--checksum");
   c.extended = has("--extended");
   if (c.extended) c.options.push_back("--extended");
-  c.listing = !c.gnu && has("--listing");
+  c.listing = has("--listing");
   if (c.listing) c.options.insert(c.options.end(), {"--listing", "listing.txt"});
   c.symbols = has("--symbols");
   if (c.symbols) c.options.insert(c.options.end(), {"--symbols", "symbols.txt"});

@@ -201,13 +201,15 @@ bool refuse_outputs(AsmState& s, const Options& options) {
   return false;
 }
 
-// What a build writes besides the image, after the image is complete. False
-// after a message.
-bool finish_extras(AsmState& s, const Options& options, const Listing& listing) {
+// What a build writes besides the image, after the image is complete: the
+// symbols of the state's tables, or of `symbols` when the front end gave
+// them. False after a message.
+bool finish_extras(AsmState& s, const Options& options, const Listing& listing,
+                   const SymbolList* symbols) {
   const bool ok = guard_memory(s.console, [&] {
                     bool written = !options.checksum || fill_image_checksum(s) != ST_FAIL;
                     if (written && !options.symbols_path.empty()) {
-                      written = write_symbol_file(s, options.symbols_path) != ST_FAIL;
+                      written = write_symbol_file(s, options.symbols_path, symbols) != ST_FAIL;
                     }
                     if (written && !options.listing_path.empty()) {
                       written = write_listing(s, listing, options.listing_path) != ST_FAIL;
@@ -220,11 +222,12 @@ bool finish_extras(AsmState& s, const Options& options, const Listing& listing) 
   return ok;
 }
 
-// The GNU syntax's two passes, up to the body file; false after the
-// messages (the body begun is deleted).
-bool run_gnu_passes(AsmState& s, const gnu::GnuOptions& options) {
-  return guard_memory(s.console, [&] { return gnu::assemble(s, options); }).value_or(ST_FAIL) !=
-         ST_FAIL;
+// The GNU syntax's two passes, up to the body file, the symbols into
+// `symbols` when given; false after the messages (the body begun is deleted).
+bool run_gnu_passes(AsmState& s, const gnu::GnuOptions& options, SymbolList* symbols) {
+  return guard_memory(s.console, [&] {
+           return gnu::assemble(s, options, symbols);
+         }).value_or(ST_FAIL) != ST_FAIL;
 }
 
 int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_options) {
@@ -279,13 +282,17 @@ int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_option
   }
   s.header.requested = false;
   ListingScope listing(s, !options.listing_path.empty());
+  // The GNU syntax keeps its symbols in its own tables, which end with its passes.
+  SymbolList gnu_symbols;
+  SymbolList* const front_end_symbols = gnu_options != nullptr ? &gnu_symbols : nullptr;
 
   if (gnu_options != nullptr) {
     gnu::GnuOptions passes_options = *gnu_options;
     if (options.cpp) passes_options.text = &preprocessed;
     files.begin(Step::PASS2);
     progress(s, "\nPass1+2 ");
-    if (!run_gnu_passes(s, passes_options)) return files.failed();
+    SymbolList* const wanted = options.symbols_path.empty() ? nullptr : front_end_symbols;
+    if (!run_gnu_passes(s, passes_options, wanted)) return files.failed();
     s.console.write("ok!");
     files.passes_done();
   } else {
@@ -317,7 +324,7 @@ int build(AsmState& s, const Options& options, const gnu::GnuOptions* gnu_option
   }
   files.image_done();
   files.begin(Step::EXTRAS);
-  if (!finish_extras(s, options, listing.listing())) return files.failed();
+  if (!finish_extras(s, options, listing.listing(), front_end_symbols)) return files.failed();
   return files.done();
 }
 
@@ -400,10 +407,6 @@ int run(AsmState& s, int argc, const char* const* argv) {
     return EXIT_FAILED;
   }
   if (!read_definitions(s, options, gnu_syntax, gnu_options)) return EXIT_FAILED;
-  if (gnu_syntax && !options.listing_path.empty()) {
-    s.console.write("\nA listing is not written for --syntax gnu yet!\n");
-    return EXIT_FAILED;
-  }
   return build(s, options, gnu_syntax ? &gnu_options : nullptr);
 }
 

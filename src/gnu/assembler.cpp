@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "assemble/encoder.h"
 #include "assemble/insn_table.h"
@@ -28,6 +29,7 @@
 #include "gnu/registers.h"
 #include "gnu/sections.h"
 #include "output/stream.h"
+#include "output/symbol_file.h"
 
 namespace gnu {
 
@@ -46,6 +48,7 @@ struct Symbol {
   bool equiv = false;  // defined by .equiv, which nothing may redefine
   uint32_t stretch = NO_STRETCH;  // a label's stretch of its section
   int late = -1;       // the late definition it has, or -1
+  size_t order = 0;    // its place among the symbols, by first definition
 };
 
 // A symbol defined as a distance across stretches: its expression, worked
@@ -100,7 +103,8 @@ bool is_op(const Token& t, std::string_view text) {
 
 class Assembler final : public SymbolSource {
  public:
-  Assembler(AsmState& s, const GnuOptions& options) : s_(s), options_(options) {}
+  Assembler(AsmState& s, const GnuOptions& options, SymbolList* symbols)
+      : s_(s), options_(options), symbols_out_(symbols) {}
 
   Status run();
 
@@ -140,6 +144,12 @@ class Assembler final : public SymbolSource {
   // A message GNU gives at the end of its input: after every message of
   // the statements, before those that need the addresses.
   void message_at_end(const Stmt& st, const char* kind, std::string text, bool with_line);
+  Symbol& defined(const std::string& name) {
+    Symbol& sym = symbols_[name];
+    if (sym.order == 0) sym.order = symbols_.size();
+    return sym;
+  }
+  void list_symbols(SymbolList& list) const;
 
   // Values.
   ExprResult expr(const Token* t, size_t n) const;
@@ -225,6 +235,7 @@ class Assembler final : public SymbolSource {
 
   AsmState& s_;
   const GnuOptions& options_;
+  SymbolList* symbols_out_;  // where the symbols go after a run, when asked for
   int pass_ = 1;
   int errors_ = 0;
   bool heading_printed_ = false;
@@ -272,7 +283,11 @@ class Assembler final : public SymbolSource {
     uint32_t line;
     std::string_view file;
   };
+  // A kept entry of no tokens marks where a text read begins (`first`: its
+  // index in walked_) or ends (TEXT_ENDS), for the listing.
+  static constexpr size_t TEXT_ENDS = SIZE_MAX;
   std::vector<RecordedStmt> recorded_;
+  std::vector<std::string_view> walked_;
   std::vector<Token> recorded_tokens_;
   std::deque<std::string> file_names_;
   uint64_t wantsize_ = 0;
@@ -306,7 +321,7 @@ void Assembler::start_pass(int pass) {
   delay_slot_ = false;
   insn_count_ = 0;
   for (const auto& [name, value] : options_.definitions) {
-    Symbol& sym = symbols_[name];
+    Symbol& sym = defined(name);
     sym.section = SECTION_ABSOLUTE;
     sym.value = value;
     sym.pass = pass;
@@ -330,6 +345,8 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
   Lexer lexer(text, file);
   Stmt st;
   Statement raw;
+  recorded_.push_back({walked_.size(), 0, 0, file});  // where the text begins
+  walked_.push_back(text);
   while (lexer.next_statement(raw)) {
     if (raw.count == 0) continue;
     st = {raw.tokens, raw.count, raw.line, kept_file_name(raw.file)};
@@ -337,20 +354,26 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
     recorded_tokens_.insert(recorded_tokens_.end(), raw.tokens, raw.tokens + raw.count);
     statement(st, depth);
   }
-  if (pass_ == 1) {
-    for (const LexWarning& w : lexer.warnings()) {
-      Stmt at;
-      at.line = w.line;
-      at.file = file;
-      warning(at, w.text);
-    }
+  recorded_.push_back({TEXT_ENDS, 0, 0, file});
+  for (const LexWarning& w : lexer.warnings()) {
+    Stmt at;
+    at.line = w.line;
+    at.file = file;
+    warning(at, w.text);
   }
 }
 
 // Pass 2 meets the statements pass 1 kept, with no text read again.
 void Assembler::replay() {
   for (const RecordedStmt& r : recorded_) {
-    statement({recorded_tokens_.data() + r.first, r.n, r.line, r.file}, 0);
+    if (r.n > 0) {
+      statement({recorded_tokens_.data() + r.first, r.n, r.line, r.file}, 0);
+    } else if (s_.observer == nullptr) {
+    } else if (r.first == TEXT_ENDS) {
+      s_.observer->source_ends();
+    } else {
+      s_.observer->source_begins(r.file, walked_[r.first]);
+    }
   }
 }
 
@@ -442,6 +465,8 @@ Status Assembler::run() {
   s_.out.have_pending_byte = false;
   uint64_t at = options_.origin;
   Status status = ST_OK;
+  // The statements have told the observer their bytes; the image's are not theirs.
+  PassObserver* const observer = std::exchange(s_.observer, nullptr);
   for (const Section* sec : order) {
     if (status == ST_FAIL) break;
     if (sec->address > at) status = emit_fill(s_, 0, static_cast<uint32_t>(sec->address - at), true, 0);
@@ -455,12 +480,32 @@ Status Assembler::run() {
   if (status != ST_FAIL && wantsize_ > body) {
     status = emit_fill(s_, 0, static_cast<uint32_t>(wantsize_ - body), true, 0);
   }
+  s_.observer = observer;
   if (!s_.out.stream.close() && status != ST_FAIL) {
     s_.console.write("\nWrite Error!");
     status = ST_FAIL;
   }
   if (status == ST_FAIL) delete_file(s_.run.body_path);
+  if (status != ST_FAIL && symbols_out_) list_symbols(*symbols_out_);
   return status;
+}
+
+// Every symbol the source defined, with its final value: a label's (or a
+// constant's of a section) is its section's address and its offset there;
+// the low 32 bits, the value an address has in the 32-bit object.
+void Assembler::list_symbols(SymbolList& list) const {
+  std::vector<std::pair<size_t, const std::pair<const std::string, Symbol>*>> in_order;
+  for (const auto& entry : symbols_) in_order.emplace_back(entry.second.order, &entry);
+  std::sort(in_order.begin(), in_order.end());
+  for (const auto& [order, entry] : in_order) {
+    const Symbol& sym = entry->second;
+    int64_t value = sym.value;
+    if (sym.section > 0) {
+      value += static_cast<int64_t>(sections_[static_cast<size_t>(sym.section) - 1].address);
+    }
+    SymbolEntry row{entry->first, static_cast<int32_t>(static_cast<uint32_t>(value))};
+    (sym.label ? list.labels : list.constants).push_back(std::move(row));
+  }
 }
 
 // ---- diagnostics ----------------------------------------------------------
@@ -550,7 +595,7 @@ SymbolInfo Assembler::lookup(std::string_view name) const {
 }
 
 void Assembler::define_label(const Stmt& st, std::string_view name) {
-  Symbol& sym = symbols_[std::string(name)];
+  Symbol& sym = defined(std::string(name));
   if (sym.pass == pass_ && (sym.label || sym.equiv)) {
     error(st, "symbol `" + std::string(name) + "' is already defined");
     return;
@@ -620,7 +665,7 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
                                     " section) for `-' when setting `" + key + "'", false);
   }
   const bool late = keep_late(name, t, n, r.value);
-  Symbol& sym = symbols_[key];
+  Symbol& sym = defined(key);
   sym.section = r.value.known ? r.value.section : SECTION_ABSOLUTE;
   if (sym.section == SECTION_UNDEFINED) sym.section = SECTION_ABSOLUTE;
   sym.value = r.value.number;
@@ -714,6 +759,7 @@ bool Assembler::end_of_operands(const Stmt& st, const Token* t, const ExprResult
 // ---- bytes ----------------------------------------------------------------
 
 void Assembler::put(const uint8_t* data, size_t size) {
+  if (pass_ == 2 && s_.observer) s_.observer->bytes(data, size);
   if (pass_ == 2 && !current().nobits) {
     Section& sec = current();
     if (sec.bytes.size() < here()) sec.bytes.resize(here(), 0);
@@ -725,6 +771,7 @@ void Assembler::put(const uint8_t* data, size_t size) {
 }
 
 void Assembler::put_fill(uint8_t value, uint64_t count) {
+  if (pass_ == 2 && s_.observer) s_.observer->fill(value, count);
   if (pass_ == 2 && !current().nobits) {
     Section& sec = current();
     if (sec.bytes.size() < here()) sec.bytes.resize(here(), 0);
@@ -1209,6 +1256,9 @@ struct DirectiveRow {
 // ---- statements -----------------------------------------------------------
 
 void Assembler::statement(const Stmt& st, int depth) {
+  if (pass_ == 2 && s_.observer) {
+    s_.observer->statement_at(st.t[0].text.data(), current().address + here());
+  }
   size_t i = 0;
   // Labels first, any number of them.
   while (i + 1 < st.n && is_op(st.t[i + 1], ":") &&
@@ -1826,8 +1876,8 @@ bool parse_number(const std::string& text, int64_t& value) {
   return true;
 }
 
-Status assemble(AsmState& s, const GnuOptions& options) {
-  Assembler assembler(s, options);
+Status assemble(AsmState& s, const GnuOptions& options, SymbolList* symbols) {
+  Assembler assembler(s, options, symbols);
   return assembler.run();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/asm_state.h"
+#include "output/symbol_file.h"
 
 namespace gnu {
 
@@ -25,8 +26,11 @@ struct GnuOptions {
 // the work file was made from it) and writes the image's body into
 // s.run.body_path through s.out.stream, from the origin on. Diagnostics go to the
 // console's error channel as "FILE:LINE: Error: TEXT"; every error of the run
-// is reported. ST_OK, or ST_FAIL with no body written.
-Status assemble(AsmState& s, const GnuOptions& options);
+// is reported. ST_OK, or ST_FAIL with no body written. After a run that
+// succeeded, every symbol the source defined goes to `symbols` when given.
+// An observer in s.observer hears of the texts, statements and bytes of
+// the second pass.
+Status assemble(AsmState& s, const GnuOptions& options, SymbolList* symbols = nullptr);
 
 // The value of a number as the GNU syntax writes it (0x.., 0b.., 0.., decimal,
 // with a leading minus); false for any other text.

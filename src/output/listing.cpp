@@ -103,17 +103,20 @@ void append_hex(std::string& out, uint32_t value, int digits) {
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += HEX[(value >> shift) & 0xF];
 }
 
-void Walker::put_row(const Frame* at, const RowBytes& bytes, const char* text, size_t size,
-                     const std::string* include_name) {
-  std::string& out = sink_.buffer();
+// One row: the file and line (none for a row that belongs to no line),
+// the location and bytes of the row's statements, the text, and for an
+// include marker's row the directive it stands for.
+void put_row(std::string& out, int place_width, const std::string* file, uint64_t line,
+             const RowBytes& bytes, const char* text, size_t size,
+             const std::string* include_name) {
   const size_t row_start = out.size();
-  if (at) {
-    out += *names_[at->file];
+  if (file) {
+    out += *file;
     out += ':';
-    out += std::to_string(at->line);
+    out += std::to_string(line);
   }
   const size_t place = out.size() - row_start;
-  if (place < static_cast<size_t>(place_width_)) out.append(place_width_ - place, ' ');
+  if (place < static_cast<size_t>(place_width)) out.append(place_width - place, ' ');
   out += "  ";
   if (bytes.any) {
     append_hex(out, static_cast<uint32_t>(bytes.location), 8);
@@ -143,6 +146,12 @@ void Walker::put_row(const Frame* at, const RowBytes& bytes, const char* text, s
   }
   while (out.size() > row_start && out.back() == ' ') out.pop_back();
   out += '\n';
+}
+
+void Walker::put_row(const Frame* at, const RowBytes& bytes, const char* text, size_t size,
+                     const std::string* include_name) {
+  ::put_row(sink_.buffer(), place_width_, at ? names_[at->file] : nullptr, at ? at->line : 0,
+            bytes, text, size, include_name);
 }
 
 void Walker::row(size_t end, bool whole, const std::string* include_name) {
@@ -207,6 +216,115 @@ bool Walker::walk() {
   return sink_.drain(true);
 }
 
+
+// The rows of the texts a front end walked itself: every line of each text
+// in order, an include's lines right after the row of the line that
+// includes it; each statement's location and bytes on the row of the line
+// where it begins. A line that goes on after an include is listed again,
+// from its next statement, when that statement is there.
+class SourceWalker {
+ public:
+  SourceWalker(const Listing& listing, Sink& sink) : listing_(listing), sink_(sink) {
+    size_t widest = 0;
+    uint64_t lines = 1;
+    for (const ListingStep& step : listing.steps) {
+      if (step.kind != ListingStep::BEGIN) continue;
+      const ListingWalk& walk = listing.walks[step.index];
+      widest = std::max(widest, walk.name.size());
+      const std::string& text = listing.texts[walk.text];
+      lines += static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+    place_width_ = static_cast<int>(widest) + 1 + digits_of(lines);
+  }
+
+  bool walk();
+
+ private:
+  struct Frame {
+    const std::string* name;
+    const std::string* text;
+    size_t row_start = 0;   // where the pending row's text begins
+    uint64_t line = 1;
+    RowBytes bytes;         // the pending row's statements
+    bool resumed = false;   // the row goes on after an include: listed only with a statement
+  };
+
+  size_t line_end(const Frame& f) const {
+    const size_t end = f.text->find('\n', f.row_start);
+    return end == std::string::npos ? f.text->size() : end;
+  }
+  void finish_row(Frame& f);
+  void next_line(Frame& f);
+  void finish_text(Frame& f);
+
+  const Listing& listing_;
+  Sink& sink_;
+  int place_width_;
+  std::vector<Frame> frames_;
+};
+
+void SourceWalker::finish_row(Frame& f) {
+  if (!f.resumed || f.bytes.any) {
+    const size_t end = line_end(f);
+    size_t size = end - f.row_start;
+    const char* text = f.text->data() + f.row_start;
+    if (size > 0 && text[size - 1] == '\r') --size;
+    put_row(sink_.buffer(), place_width_, f.name, f.line, f.bytes, text, size, nullptr);
+  }
+  f.bytes = RowBytes();
+}
+
+void SourceWalker::next_line(Frame& f) {
+  f.row_start = line_end(f) + 1;
+  ++f.line;
+  f.resumed = false;
+}
+
+// The pending row and every line after it; a last line without a line
+// feed only when it holds a byte.
+void SourceWalker::finish_text(Frame& f) {
+  if (f.row_start < f.text->size() || f.bytes.any) finish_row(f);
+  while (line_end(f) < f.text->size()) {
+    next_line(f);
+    if (f.row_start < f.text->size()) finish_row(f);
+  }
+}
+
+bool SourceWalker::walk() {
+  for (const ListingStep& step : listing_.steps) {
+    if (step.kind == ListingStep::BEGIN) {
+      if (!frames_.empty()) {
+        finish_row(frames_.back());
+        frames_.back().resumed = true;
+      }
+      const ListingWalk& walk = listing_.walks[step.index];
+      Frame f;
+      f.name = &walk.name;
+      f.text = &listing_.texts[walk.text];
+      frames_.push_back(f);
+    } else if (step.kind == ListingStep::END) {
+      if (frames_.empty()) continue;
+      finish_text(frames_.back());
+      frames_.pop_back();
+    } else if (!frames_.empty()) {
+      Frame& f = frames_.back();
+      const ListingNote& note = listing_.notes[step.index];
+      while (line_end(f) < f.text->size() && note.offset > line_end(f)) {
+        finish_row(f);
+        next_line(f);
+      }
+      if (f.resumed && !f.bytes.any) f.row_start = std::max<size_t>(f.row_start, note.offset);
+      f.bytes.add(note);
+    }
+    if (!sink_.drain(false)) return false;
+  }
+  while (!frames_.empty()) {
+    finish_text(frames_.back());
+    frames_.pop_back();
+  }
+  return sink_.drain(true);
+}
+
 }  // namespace
 
 void listing_include(Listing& listing, const char* name) { listing.include_names.emplace_back(name); }
@@ -232,11 +350,44 @@ void listing_fill(Listing& listing, uint8_t value, uint64_t count) {
   note.count += count;
 }
 
+void listing_source_begins(Listing& listing, std::string_view name, std::string_view text) {
+  const auto key = std::make_pair(text.data(), text.size());
+  auto kept = listing.text_at.find(key);
+  if (kept == listing.text_at.end()) {
+    kept = listing.text_at.emplace(key, listing.texts.size()).first;
+    listing.texts.emplace_back(text);
+  }
+  listing.steps.push_back({ListingStep::BEGIN, static_cast<uint32_t>(listing.walks.size())});
+  listing.walks.push_back({std::string(name), kept->second});
+  listing.walking.push_back(text);
+}
+
+void listing_source_ends(Listing& listing) {
+  listing.steps.push_back({ListingStep::END, 0});
+  if (!listing.walking.empty()) listing.walking.pop_back();
+}
+
+void listing_statement_at(Listing& listing, const char* at, uint64_t address) {
+  // A statement outside the text begun last is listed at its start.
+  uint64_t offset = 0;
+  if (!listing.walking.empty()) {
+    const std::string_view text = listing.walking.back();
+    const auto from = reinterpret_cast<uintptr_t>(text.data());
+    const auto where = reinterpret_cast<uintptr_t>(at);
+    if (where >= from && where - from <= text.size()) offset = where - from;
+  }
+  listing.steps.push_back({ListingStep::STATEMENT, static_cast<uint32_t>(listing.notes.size())});
+  listing_statement(listing, offset, static_cast<int32_t>(static_cast<uint32_t>(address)));
+}
+
 Status write_listing(AsmState& s, const Listing& listing, const std::string& path) {
   WriteStream out;
   if (!open_output(s, path, out)) return ST_FAIL;
   Sink sink(out);
-  const bool written = Walker(listing, s.run.source_path, s.scan.spliced_markers, sink).walk();
+  const bool written =
+      listing.steps.empty()
+          ? Walker(listing, s.run.source_path, s.scan.spliced_markers, sink).walk()
+          : SourceWalker(listing, sink).walk();
   if (!out.close() || !written) {
     s.console.write("\nWrite Error!");
     return ST_FAIL;

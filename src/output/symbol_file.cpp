@@ -13,19 +13,11 @@ struct SymbolLine {
   const std::string* name;
 };
 
-void add_rows(const SymbolTable& table, std::vector<SymbolLine>& lines) {
-  for (int i = 0; i < table.count(); ++i) {
-    const SymbolEntry& e = table.entries[static_cast<size_t>(i)];
-    lines.push_back({static_cast<uint32_t>(e.value), &e.name});
-  }
+void add_rows(const std::vector<SymbolEntry>& entries, std::vector<SymbolLine>& lines) {
+  for (const SymbolEntry& e : entries) lines.push_back({static_cast<uint32_t>(e.value), &e.name});
 }
 
-}  // namespace
-
-std::string symbol_file_text(const AsmState& s) {
-  std::vector<SymbolLine> lines;
-  add_rows(s.symbols.labels, lines);
-  add_rows(s.symbols.constants, lines);
+std::string lines_text(std::vector<SymbolLine>& lines) {
   std::stable_sort(lines.begin(), lines.end(),
                    [](const SymbolLine& a, const SymbolLine& b) { return a.value < b.value; });
   std::string text;
@@ -39,6 +31,22 @@ std::string symbol_file_text(const AsmState& s) {
   return text;
 }
 
-Status write_symbol_file(AsmState& s, const std::string& path) {
-  return write_output_text(s, path, symbol_file_text(s));
+}  // namespace
+
+std::string symbol_file_text(const AsmState& s) {
+  std::vector<SymbolLine> lines;
+  add_rows(s.symbols.labels.entries, lines);
+  add_rows(s.symbols.constants.entries, lines);
+  return lines_text(lines);
+}
+
+std::string symbol_file_text(const SymbolList& list) {
+  std::vector<SymbolLine> lines;
+  add_rows(list.labels, lines);
+  add_rows(list.constants, lines);
+  return lines_text(lines);
+}
+
+Status write_symbol_file(AsmState& s, const std::string& path, const SymbolList* list) {
+  return write_output_text(s, path, list ? symbol_file_text(*list) : symbol_file_text(s));
 }

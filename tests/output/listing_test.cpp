@@ -131,4 +131,40 @@ TEST(ListingRows, ShowLocationAndBytes) {
             "         0000041B  00\n");
 }
 
+// The walks of a front end that reads its sources itself: statements found
+// by where they stand in the text walked, several on a line merged, an
+// include's rows after its line, a statement that stands outside the text
+// on the row of the text's first line, and the image's location bits above
+// 32 left out.
+TEST(ListingRows, OfTheTextsAFrontEndWalked) {
+  Listing listing;
+  const std::string main_text = "a: .byte 1; .byte 2\n.include \"i.s\"\n\n";
+  const std::string inner = "nop\n";
+  const std::string elsewhere = "x";
+  const uint8_t one = 1;
+  const uint8_t two = 2;
+  const uint8_t nop[4] = {0, 0, 0, 0};
+  listing.source_begins("m.s", main_text);
+  listing.statement_at(main_text.data(), 0x180000400);
+  listing.bytes(&one, 1);
+  listing.statement_at(main_text.data() + 12, 0x180000401);
+  listing.bytes(&two, 1);
+  listing.statement_at(main_text.data() + 20, 0x80000402);
+  listing.source_begins("i.s", inner);
+  listing.statement_at(elsewhere.data(), 0x80000402);
+  listing.statement_at(inner.data(), 0x80000402);
+  listing.bytes(nop, 4);
+  listing.source_ends();
+  listing.source_ends();
+  EXPECT_EQ(listing_text(listing, "unused.asm"),
+            "m.s:1  80000400  0102               a: .byte 1; .byte 2\n"
+            "m.s:2  80000402                     .include \"i.s\"\n"
+            "i.s:1  80000402  00000000           nop\n"
+            "m.s:3\n");
+  // The text is kept once for both walks of it.
+  listing.source_begins("i.s", inner);
+  listing.source_ends();
+  EXPECT_EQ(listing.texts.size(), 2u);
+}
+
 }  // namespace
