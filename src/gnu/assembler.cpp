@@ -128,7 +128,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
 
   // Diagnostics.
   void message(const Stmt& st, const char* kind, const std::string& text);
-  void emit_message(const std::string& lines);
+  void emit_message(const std::string& lines, bool repeatable);
   void error(const Stmt& st, const std::string& text) {
     ++errors_;
     message(st, "Error", text);
@@ -451,29 +451,31 @@ Status Assembler::run() {
 
 void Assembler::message(const Stmt& st, const char* kind, const std::string& text) {
   emit_message(std::string(st.file) + ":" + std::to_string(st.line) + ": " + kind + ": " + text + "\n" +
-               expansion_.trail(st.frame));
+               expansion_.trail(st.frame), st.frame != 0);
 }
 
 void Assembler::report(const Place& at, const char* kind, const std::string& text) {
   if (std::strcmp(kind, "Warning") != 0) ++errors_;
   if (at.line == 0) {
-    emit_message(std::string(at.file) + ": " + kind + ": " + text + "\n" + expansion_.trail(at.frame));
+    emit_message(std::string(at.file) + ": " + kind + ": " + text + "\n" + expansion_.trail(at.frame), at.frame != 0);
     return;
   }
   message({nullptr, 0, at.line, at.file, at.frame}, kind, text);
 }
 
-// A message and the lines after it. Pass 1 gives each of its messages (a
-// repetition may give one many times); pass 2 does not repeat them.
-void Assembler::emit_message(const std::string& line) {
-  if (pass_ == 1) {
-    ++reported_[line];
+// A message and the lines after it, once: pass 2 does not repeat pass 1's.
+// Only an expansion repeats a message in pass 1 (a .rept of a bad line): it
+// is given as often as pass 1 met it, and pass 2 gives it as often again
+// only beyond that.
+void Assembler::emit_message(const std::string& line, bool repeatable) {
+  int& met = reported_[line];
+  if (pass_ == 1 && repeatable) {
+    ++met;
+  } else if (met > 0) {
+    if (repeatable) --met;
+    return;
   } else {
-    const auto met = reported_.find(line);
-    if (met != reported_.end() && met->second > 0) {
-      --met->second;
-      return;
-    }
+    met = 1;
   }
   if (!heading_printed_) {
     heading_printed_ = true;

@@ -438,11 +438,7 @@ void Expansion::define_macro(const Place& at, std::string_view operands, Lexer& 
 
 void Expansion::use_macro(const MacroDefinition& m, const Place& at, std::string_view operands,
                           int depth) {
-  if (open_macros_ > MOST_MACRO_NESTING) {
-    host_.report(at, "Fatal error", "macros nested too deeply");
-    halted_ = true;
-    return;
-  }
+  if (too_deep(at)) return;
   std::vector<std::string> values;
   std::vector<std::string> messages;
   const bool bound = bind_arguments(m, operands, values, messages);
@@ -490,6 +486,9 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
     return;
   }
   if (!counted) return;
+  // A repetition opens as a use does, reported at its closing line.
+  const auto closing_line = first_line + static_cast<uint32_t>(std::count(body.begin(), body.end(), '\n'));
+  if (too_deep({at.file, closing_line, at.frame})) return;
   if (name == ".rept") {
     if (times < 0) {
       error(at, "negative count for REPT - ignored");
@@ -553,6 +552,14 @@ void Expansion::message_directive(std::string_view name, const Token* t, size_t 
   }
 }
 
+// Whether the expansions open are as many as may be: fatal, after the message.
+bool Expansion::too_deep(const Place& at) {
+  if (reading_.size() <= static_cast<size_t>(MOST_MACRO_NESTING)) return false;
+  host_.report(at, "Fatal error", "macros nested too deeply");
+  halted_ = true;
+  return true;
+}
+
 bool Expansion::within_budget(const Place& at, size_t bytes) {
   if (bytes <= MOST_EXPANDED_BYTES - expanded_bytes_) {
     expanded_bytes_ += bytes;
@@ -568,9 +575,7 @@ bool Expansion::within_budget(const Place& at, size_t bytes) {
 void Expansion::read(std::string_view text, std::string_view file, uint32_t first_line, uint32_t frame,
                      bool macro, int depth) {
   reading_.push_back({macro, conditionals_.depth()});
-  if (macro) ++open_macros_;
   host_.read_text(text, file, first_line, frame, depth);
-  if (macro) --open_macros_;
   // Blocks a macro's text left open close with it.
   if (macro) conditionals_.truncate(reading_.back().conditionals);
   if (exit_to_ == reading_.size() - 1) exit_to_ = NO_EXIT;

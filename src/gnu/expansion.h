@@ -106,7 +106,8 @@ bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector
 std::string substitute(std::string_view body, const std::vector<std::string>& names,
                        const std::vector<std::string>& values, const uint64_t* counter);
 
-// The most macro expansions open at once; a use beyond is fatal.
+// The most expansions (macro uses and repetitions) open at once; one more
+// is fatal.
 inline constexpr int MOST_MACRO_NESTING = 100;
 // The most text the expansions of one run may make, in bytes.
 inline constexpr size_t MOST_EXPANDED_BYTES = size_t{16} << 20;
@@ -152,6 +153,7 @@ class Expansion {
   bool take_body(Lexer& lexer, BodyKind kind, std::string_view& body,
                  uint32_t& first_line);
   bool within_budget(const Place& at, size_t bytes);
+  bool too_deep(const Place& at);
   void read(std::string_view text, std::string_view file, uint32_t first_line, uint32_t frame,
             bool macro, int depth);
   uint32_t add_frame(const Place& at, bool macro);
@@ -166,7 +168,6 @@ class Expansion {
   std::vector<Reading> reading_;
   Conditionals conditionals_;
   uint64_t uses_ = 0;         // the macro uses so far, which `\@` counts
-  int open_macros_ = 0;
   size_t exit_to_ = NO_EXIT;  // the reading an .exitm leaves
   size_t expanded_bytes_ = 0;
   bool halted_ = false;
