@@ -463,6 +463,26 @@ TEST(GnuSyntax, RecursiveIncludeIsRefusedAtOnce) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.inc", "b.inc", "main.s"}));
 }
 
+// The directives GNU only warns about leave the run good; .print writes
+// its text on standard output.
+TEST(GnuSyntax, WarningsOfTheMacroDirectivesDoNotFailTheRun) {
+  TempDir dir;
+  dir.write("w.s", "\t.endm\n\t.endr\n\t.exitm\n\t.purgem none\n\t.macro .word\n\t.endm\n"
+                   "\t.warning \"careful\"\n\t.print \"hello\"\n\t.word 1\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "w.s: Assembler messages:\n"
+            "w.s:1: Warning: .endm encountered without preceding .macro\n"
+            "w.s:2: Warning: .endr encountered without preceding .rept, .irp, or .irpc\n"
+            "w.s:3: Warning: ignoring macro exit outside a macro definition.\n"
+            "w.s:4: Warning: Attempt to purge non-existing macro `none'\n"
+            "w.s:5: Warning: attempt to redefine pseudo-op `.word' ignored\n"
+            "w.s:7: Warning: careful\n");
+  EXPECT_NE(r.out.find("\nhello\n"), std::string::npos) << r.out;
+  EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex("00000001" "00000000" "00000000" "00000000")));
+}
+
 TEST(GnuSyntax, WarningsDoNotFailTheRun) {
   TempDir dir;
   dir.write("w.s", "\t.byte 256\n\t.word 1,\n");
