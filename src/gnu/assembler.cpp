@@ -23,6 +23,7 @@
 #include "common/kinds.h"
 #include "common/run_files.h"
 #include "common/streams.h"
+#include "gnu/expansion.h"
 #include "gnu/expression.h"
 #include "gnu/lexer.h"
 #include "gnu/macros.h"
@@ -66,6 +67,7 @@ struct Stmt {
   size_t n = 0;
   uint32_t line = 0;
   std::string_view file;
+  uint32_t frame = 0;  // the expansion that made it, 0 for none
 };
 
 // The operands of an instruction: token ranges between commas.
@@ -101,10 +103,10 @@ bool is_op(const Token& t, std::string_view text) {
          (text.size() == 1 || t.text == text);
 }
 
-class Assembler final : public SymbolSource {
+class Assembler final : public SymbolSource, public ExpansionHost {
  public:
   Assembler(AsmState& s, const GnuOptions& options, SymbolList* symbols)
-      : s_(s), options_(options), symbols_out_(symbols) {}
+      : s_(s), options_(options), symbols_out_(symbols), expansion_(*this) {}
 
   Status run();
 
@@ -119,7 +121,25 @@ class Assembler final : public SymbolSource {
 
   // Passes and sources.
   void start_pass(int pass);
-  void walk_text(std::string_view text, std::string_view file, int depth);
+  void walk_text(std::string_view text, std::string_view file, int depth, uint32_t first_line = 1,
+                 uint32_t frame = 0);
+  void keep_and_assemble(const Stmt& st, int depth);
+
+  // What the expansions ask of the statements.
+  void report(const Place& at, const char* kind, const std::string& text) override;
+  ExprResult evaluate_here(const Token* t, size_t n) override { return expr(t, n); }
+  bool symbol_defined(std::string_view name) override {
+    return symbols_.count(std::string(name)) != 0;
+  }
+  void read_text(std::string_view text, std::string_view file, uint32_t first_line, uint32_t frame,
+                 int depth) override {
+    walk_text(text, file, depth, first_line, frame);
+  }
+  void assemble_labels(const Place& at, const Token* t, size_t n, int depth) override {
+    keep_and_assemble({t, n, at.line, kept_file_name(at.file), at.frame}, depth);
+  }
+  // A line of its own among the progress text.
+  void print_line(const std::string& text) override { s_.console.write("\n" + text + "\n"); }
   void replay();
   std::string_view kept_file_name(std::string_view name);
   void statement(const Stmt& st, int depth);
@@ -127,6 +147,7 @@ class Assembler final : public SymbolSource {
 
   // Diagnostics.
   void message(const Stmt& st, const char* kind, const std::string& text);
+  void emit_message(const std::string& lines, bool repeatable);
   void error(const Stmt& st, const std::string& text) {
     ++errors_;
     message(st, "Error", text);
@@ -239,7 +260,7 @@ class Assembler final : public SymbolSource {
   int pass_ = 1;
   int errors_ = 0;
   bool heading_printed_ = false;
-  std::set<std::string> reported_;
+  std::map<std::string, int> reported_;  // pass 1's messages, how often each
   std::vector<Section> sections_;
   std::vector<uint64_t> pos_;
   std::vector<uint32_t> stretches_;  // each section's current stretch
@@ -282,6 +303,7 @@ class Assembler final : public SymbolSource {
     size_t n;
     uint32_t line;
     std::string_view file;
+    uint32_t frame;
   };
   // A kept entry of no tokens marks where a text read begins (`first`: its
   // index in walked_) or ends (TEXT_ENDS), for the listing.
@@ -296,6 +318,8 @@ class Assembler final : public SymbolSource {
   // For each row of the instruction table: whether a macro has its
   // mnemonic (1, 0; -1 not yet asked).
   std::vector<int8_t> names_macro_ = std::vector<int8_t>(INSN_ROWS, -1);
+  // Macros, repetitions and conditionals, decided in pass 1.
+  Expansion expansion_;
 };
 
 // ---- passes ---------------------------------------------------------------
@@ -341,33 +365,45 @@ const std::string* Assembler::source_text(const std::string& name) {
 
 // Pass 1 reads the text; each statement's tokens are kept, in the order the
 // statements were met (an include's after the include's own), for pass 2.
-void Assembler::walk_text(std::string_view text, std::string_view file, int depth) {
-  Lexer lexer(text, file);
-  Stmt st;
+// The directives of macros, repetitions and conditionals act here and are
+// not kept: pass 2 meets only the statements they made.
+void Assembler::walk_text(std::string_view text, std::string_view file, int depth,
+                          uint32_t first_line, uint32_t frame) {
+  Lexer lexer(text, file, first_line);
   Statement raw;
-  recorded_.push_back({walked_.size(), 0, 0, file});  // where the text begins
-  walked_.push_back(text);
+  if (frame == 0) {  // a file's text, which the listing shows: where it begins
+    recorded_.push_back({walked_.size(), 0, 0, file, 0});
+    walked_.push_back(text);
+  }
   while (lexer.next_statement(raw)) {
     if (raw.count == 0) continue;
-    st = {raw.tokens, raw.count, raw.line, kept_file_name(raw.file)};
-    recorded_.push_back({recorded_tokens_.size(), st.n, st.line, st.file});
-    recorded_tokens_.insert(recorded_tokens_.end(), raw.tokens, raw.tokens + raw.count);
-    statement(st, depth);
+    const Stmt st = {raw.tokens, raw.count, raw.line, kept_file_name(raw.file), frame};
+    const Step step = expansion_.control(st.t, st.n, {st.file, st.line, frame}, lexer, depth);
+    if (step == Step::STOP) break;
+    if (step == Step::ASSEMBLE) keep_and_assemble(st, depth);
+    if (expansion_.stopping()) break;
   }
-  recorded_.push_back({TEXT_ENDS, 0, 0, file});
+  if (frame == 0) recorded_.push_back({TEXT_ENDS, 0, 0, file, 0});
   for (const LexWarning& w : lexer.warnings()) {
     Stmt at;
     at.line = w.line;
     at.file = file;
+    at.frame = frame;
     warning(at, w.text);
   }
+}
+
+void Assembler::keep_and_assemble(const Stmt& st, int depth) {
+  recorded_.push_back({recorded_tokens_.size(), st.n, st.line, st.file, st.frame});
+  recorded_tokens_.insert(recorded_tokens_.end(), st.t, st.t + st.n);
+  statement(st, depth);
 }
 
 // Pass 2 meets the statements pass 1 kept, with no text read again.
 void Assembler::replay() {
   for (const RecordedStmt& r : recorded_) {
     if (r.n > 0) {
-      statement({recorded_tokens_.data() + r.first, r.n, r.line, r.file}, 0);
+      statement({recorded_tokens_.data() + r.first, r.n, r.line, r.file, r.frame}, 0);
     } else if (s_.observer == nullptr) {
     } else if (r.first == TEXT_ENDS) {
       s_.observer->source_ends();
@@ -407,6 +443,7 @@ Status Assembler::run() {
   }
   start_pass(1);
   walk_text(text, s_.run.source_path, 0);
+  if (!expansion_.halted()) expansion_.end_of_source(kept_file_name(s_.run.source_path));
   for (const EndMessage& m : end_messages_) {
     if (std::strcmp(m.kind, "Error") == 0) ++errors_;
     Stmt at;
@@ -511,9 +548,33 @@ void Assembler::list_symbols(SymbolList& list) const {
 // ---- diagnostics ----------------------------------------------------------
 
 void Assembler::message(const Stmt& st, const char* kind, const std::string& text) {
-  std::string line = std::string(st.file) + ":" + std::to_string(st.line) + ": " + kind + ": " + text + "\n";
-  // A message that pass 1 gave is not given again by pass 2.
-  if (!reported_.insert(line).second) return;
+  emit_message(std::string(st.file) + ":" + std::to_string(st.line) + ": " + kind + ": " + text + "\n" +
+               expansion_.trail(st.frame), st.frame != 0);
+}
+
+void Assembler::report(const Place& at, const char* kind, const std::string& text) {
+  if (std::strcmp(kind, "Warning") != 0) ++errors_;
+  if (at.line == 0) {
+    emit_message(std::string(at.file) + ": " + kind + ": " + text + "\n" + expansion_.trail(at.frame), at.frame != 0);
+    return;
+  }
+  message({nullptr, 0, at.line, at.file, at.frame}, kind, text);
+}
+
+// A message and the lines after it, once: pass 2 does not repeat pass 1's.
+// Only an expansion repeats a message in pass 1 (a .rept of a bad line): it
+// is given as often as pass 1 met it, and pass 2 gives it as often again
+// only beyond that.
+void Assembler::emit_message(const std::string& line, bool repeatable) {
+  int& met = reported_[line];
+  if (pass_ == 1 && repeatable) {
+    ++met;
+  } else if (met > 0) {
+    if (repeatable) --met;
+    return;
+  } else {
+    met = 1;
+  }
   if (!heading_printed_) {
     heading_printed_ = true;
     s_.console.write_error(s_.run.source_path + ": Assembler messages:\n");

@@ -1,5 +1,6 @@
 #include "gnu/lexer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "gnu/line_marker.h"
@@ -52,7 +53,18 @@ constexpr std::string_view ONE_CHAR_OPERATORS = "(),+-*/%~!&|^<>=:";
 bool is_name_char(char c) { return (NAME_CLASSES[static_cast<uint8_t>(c)] & NAME_PART) != 0; }
 bool is_name_start(char c) { return (NAME_CLASSES[static_cast<uint8_t>(c)] & NAME_START) != 0; }
 
-Lexer::Lexer(std::string_view text, std::string_view file) : text_(text), file_(file) {}
+Lexer::Lexer(std::string_view text, std::string_view file, uint32_t first_line)
+    : text_(text), line_(first_line), file_(file) {}
+
+void Lexer::skip(size_t bytes) {
+  const size_t stop = std::min(text_.size(), pos_ + bytes);
+  for (; pos_ < stop; ++pos_) {
+    if (text_[pos_] == '\n') {
+      ++line_;
+      line_start_ = pos_ + 1;
+    }
+  }
+}
 
 bool Lexer::next_statement(Statement& out) {
   if (pos_ >= text_.size()) return false;
@@ -61,8 +73,10 @@ bool Lexer::next_statement(Statement& out) {
   }
   out.line = line_;
   out.file = file_;
+  statement_start_ = pos_;
   while (true) {
     skip_blanks_and_comments();
+    statement_end_ = pos_;
     if (pos_ >= text_.size()) break;
     const char c = text_[pos_];
     if (c == '\n') {
@@ -76,6 +90,7 @@ bool Lexer::next_statement(Statement& out) {
       break;
     }
     read_token();
+    statement_end_ = pos_;
   }
   out.tokens = tokens_.data();
   out.count = tokens_.size();

@@ -47,11 +47,21 @@ struct LexWarning {
 // Reads statements one after the other from a text that outlives it.
 class Lexer {
  public:
-  Lexer(std::string_view text, std::string_view file);
+  // `first_line` numbers the text's first line (a macro's body reports
+  // the lines it was written on).
+  Lexer(std::string_view text, std::string_view file, uint32_t first_line = 1);
   // The next statement, empty ones included; false at the end of the text.
   bool next_statement(Statement& out);
   // Warnings so far, each once ("unterminated string; newline inserted").
   const std::vector<LexWarning>& warnings() const { return warnings_; }
+  // The text of the last statement as written, comments included; the
+  // text not read yet; the line the lexer stands on.
+  std::string_view statement_text() const { return text_.substr(statement_start_, statement_end_ - statement_start_); }
+  std::string_view rest() const { return text_.substr(pos_); }
+  uint32_t line() const { return line_; }
+  // Passes over the next `bytes` of the text unread (a body a directive
+  // takes as text), counting its lines.
+  void skip(size_t bytes);
 
  private:
   void skip_blanks_and_comments();
@@ -67,6 +77,8 @@ class Lexer {
   size_t pos_ = 0;
   uint32_t line_ = 1;
   size_t line_start_ = 0;
+  size_t statement_start_ = 0;
+  size_t statement_end_ = 0;
   std::string file_;
   std::vector<Token> tokens_;
   std::vector<LexWarning> warnings_;

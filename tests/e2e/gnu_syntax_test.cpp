@@ -170,6 +170,48 @@ const Program PROGRAMS[] = {
     {"negated_label_with_a_constant_of_zero",
      "L:\tnop\n\t.word -(L+4-4), -(L+0), (-L)+4, 4-L\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
+    // A macro's parameters by position and by name, defaults, `\\@`, `\\()`,
+    // :vararg, a macro named like an instruction (the macro wins), one
+    // defining another, .purgem, .exitm and a macro using itself to a
+    // conditional's end.
+    {"macro_uses_and_arguments",
+     "\t.set noreorder\n\t.macro store reg, base=$sp, off=0\n\tsw \\reg, \\off(\\base)\n"
+     "\t.endm\n\t.macro pair a b\n\t.word \\a, \\b\n\t.endm\n\t.macro lbl n\n"
+     "L\\n\\():\t.word \\@\n\t.endm\n\t.macro v first, rest:vararg\n\t.byte \\first\n"
+     "\t.byte \\rest\n\t.endm\n\t.macro req x:req\n\t.half \\x\n\t.endm\nstart:\tstore $t0\n"
+     "\tstore $t1, $a0, 8\n\tstore off=4, reg=$t2\n\tstore $t3,,12\n\tpair 1 2\n\tpair 3,4\n"
+     "\tpair (1+2),5\n\tpair b=7, a=6\n\tlbl 1\n\tlbl 2\n\tv 1, 2, 3, 4\n\tv 5 6,7\n\treq 9\n"
+     "\t.macro addu a, b, c\n\t.word 0x1234\n\t.endm\n\taddu $1, $2, $3\n\t.macro Outer x\n"
+     "\t.macro inner_\\x\n\t.word \\x\n\t.endm\n\t.endm\n\tOuter 5\n\tinner_5\n"
+     "\t.purgem inner_5\n\t.macro inner_5\n\t.word 55\n\t.endm\n\tinner_5\n\t.macro early y\n"
+     "\t.word 1\n\t.if \\y\n\t.exitm\n\t.endif\n\t.word 2\n\t.endm\n\tearly 1\n\tearly 0\n"
+     "\t.macro nest n\n\t.word \\n\n\t.if \\n\n\tnest \\n-1\n\t.endif\n\t.endm\n\tnest 3\n"
+     "\t.word L1, L2\n\tb start\n\tnop\n\tlab: pair 8 9\n\t.word lab\n\t.ascii \"x\\()y\"\n"
+     "\t.macro str s\n\t.ascii \"\\s\"\n\t.asciz \"<\\s>\"\n\t.endm\n\tstr hello\n"
+     "\tstr \"with blank\"\n"},
+    // .rept, .irp and .irpc, nested, with counts from symbols above them.
+    {"repetitions",
+     "\t.set noreorder\n\t.rept 3\n\t.word 1\n\tnop\n\t.endr\n\t.rept 0\n\t.word 9\n\t.endr\n"
+     "\t.rept 2\n\t.rept 2\n\t.byte 7\n\t.endr\n\t.byte 8\n\t.endr\n\t.irp r, $t0, $t1 $t2\n"
+     "\taddiu \\r, \\r, 1\n\t.endr\n\t.irpc c, 0123\n\t.byte \\c\n\t.endr\n\t.irp x\n"
+     "\t.word 5 \\x\n\t.endr\n\t.irp x,\n\t.word 6 \\x\n\t.endr\n\t.irpc c\n\t.word 7 \\c\n"
+     "\t.endr\n\t.irp a, 1, 2\n\t.irpc b, 34\n\t.byte \\a\\b\n\t.endr\n\t.endr\n\tn = 2\n"
+     "\t.rept n+1\n\t.half n\n\t.endr\n\t.rept\n\t.word 0xdead\n\t.endr\n"
+     "\t.irp s, \"a b\", c\n\t.ascii \"\\s\"\n\t.endr\n\t.balign 4\n"},
+    // The .if family, .elseif and .else, nested, and blocks skipped inside skipped ones.
+    {"conditionals",
+     "\tx = 1\n\ty = 0\n\t.if x\n\t.word 1\n\t.else\n\t.word 2\n\t.endif\n\t.if y\n\t.word 3\n"
+     "\t.elseif x\n\t.word 4\n\t.elseif 1\n\t.word 5\n\t.else\n\t.word 6\n\t.endif\n"
+     "\t.ifdef x\n\t.word 7\n\t.endif\n\t.ifdef later\n\t.word 8\n\t.endif\n\t.ifndef later\n"
+     "\t.word 9\n\t.endif\n\t.ifnotdef x\n\t.word 10\n\t.endif\n\t.ifeq y\n\t.word 11\n"
+     "\t.endif\n\t.ifne y\n\t.word 12\n\t.endif\n\t.ifge -1\n\t.word 13\n\t.endif\n\t.ifgt 1\n"
+     "\t.word 14\n\t.endif\n\t.ifle 0\n\t.word 15\n\t.endif\n\t.iflt -1\n\t.word 16\n"
+     "\t.endif\n\t.ifb\n\t.word 17\n\t.endif\n\t.ifnb a\n\t.word 18\n\t.endif\n\t.ifc a,a\n"
+     "\t.word 19\n\t.endif\n\t.ifnc a,b\n\t.word 20\n\t.endif\n\t.ifc \"a b\",\"a b\"\n"
+     "\t.word 21\n\t.endif\n\t.if 0\n\t.if 1\n\t.word 22\n\t.else\n\t.word 23\n\t.endif\n"
+     "\t.word 24\n\t.else\n\t.word 25\n\t.endif\n\t.if 1\n\t.if 0\n\t.word 26\n\t.elseif 1\n"
+     "\t.word 27\n\t.endif\n\t.endif\nlbl:\t.word 28\n\t.ifdef lbl\n\t.word 29\n\t.endif\n"
+     "\t.if lbl - lbl\n\t.word 30\n\t.endif\nlater:\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
@@ -194,6 +236,20 @@ TEST_P(GnuErrors, ReportedAsGnuDoes) {
   EXPECT_EQ(r.err, "bad.s: Assembler messages:\n" + b.err);
   EXPECT_FALSE(dir.exists("out.bin"));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"bad.s"});
+}
+
+// The lines that follow a message made by a macro using itself, to the
+// deepest use GNU allows: each use at `inner` one blank further in, the
+// first at `outer`; with `repeating`, each use inside a repetition, which
+// counts in the indent too.
+std::string nested_uses(int inner = 2, int outer = 4, bool repeating = false) {
+  std::string out;
+  const size_t step = repeating ? 2 : 1;
+  size_t blanks = 2;
+  for (int i = 0; i < (repeating ? 50 : 100); ++i, blanks += step) {
+    out += "bad.s:" + std::to_string(inner) + ":" + std::string(blanks, ' ') + "Info: macro invoked from here\n";
+  }
+  return out + "bad.s:" + std::to_string(outer) + ":" + std::string(blanks, ' ') + "Info: macro invoked from here\n";
 }
 
 const Bad BAD[] = {
@@ -325,7 +381,97 @@ const Bad BAD[] = {
      "bad.s:2: Error: junk at end of line, first unrecognized character is `@'\n"
      "bad.s:3: Error: junk at end of line, first unrecognized character is ``'\n"
      "bad.s:4: Error: junk at end of line, first unrecognized character valued 0x7f\n"
-     "bad.s:5: Error: junk at end of line, first unrecognized character is `@'\n"},
+     "bad.s:5: Error: junk at end of line, first unrecognized character is `@'\n"},    // Each misuse of the macro, repetition and conditional directives.
+    {"macro_directives_misused",
+     ".macro foo a:req, b\n .word \\a\n.endm\nfoo\nfoo b=1\n.macro foo\n.endm\n.endm\n.endr\n"
+     ".exitm\n.endif\n.else\n.elseif 1\n.purgem nosuch\n.macro .word a\n.endm\n.macro\n.endm\n"
+     ".rept -1\n.endr\n.rept x\n.endr\n.irp\n.endr\n.if 1\n.else\n.else\n.endif\n.if 1\n"
+     ".else\n.elseif 1\n.endif\n.ifdef 1\n.ifc a b\n.endif\n.if 1 2\n.endif\n.if z\n.endif\n"
+     ".error \"oops\"\n.error\n.error oops\n.warning\n.macro q a:foo\n.endm\n.macro m a,b\n"
+     ".word \\a\n.endm\nm x=1\nm b=1 2\nm 1,2,3\nz=1\nx=2\n",
+     "bad.s:4: Error: Missing value for required parameter `a' of macro `foo'\n"
+     "bad.s:5: Error: Missing value for required parameter `a' of macro `foo'\n"
+     "bad.s:6: Error: Macro `foo' was already defined\n"
+     "bad.s:8: Warning: .endm encountered without preceding .macro\n"
+     "bad.s:9: Warning: .endr encountered without preceding .rept, .irp, or .irpc\n"
+     "bad.s:10: Warning: ignoring macro exit outside a macro definition.\n"
+     "bad.s:11: Error: \".endif\" without \".if\"\n"
+     "bad.s:12: Error: \".else\" without matching \".if\"\n"
+     "bad.s:13: Error: \".elseif\" without matching \".if\"\n"
+     "bad.s:14: Warning: Attempt to purge non-existing macro `nosuch'\n"
+     "bad.s:15: Warning: attempt to redefine pseudo-op `.word' ignored\n"
+     "bad.s:17: Error: Missing macro name\n"
+     "bad.s:19: Error: negative count for REPT - ignored\n"
+     "bad.s:21: Error: bad or irreducible absolute expression\n"
+     "bad.s:23: Error: missing model parameter\nbad.s:27: Error: duplicate \".else\"\n"
+     "bad.s:26: Error: here is the previous \".else\"\n"
+     "bad.s:25: Error: here is the previous \".if\"\n"
+     "bad.s:31: Error: \".elseif\" after \".else\"\n"
+     "bad.s:30: Error: here is the previous \".else\"\n"
+     "bad.s:29: Error: here is the previous \".if\"\n"
+     "bad.s:33: Error: invalid identifier for \".ifdef\"\n"
+     "bad.s:34: Error: bad format for ifc or ifnc\n"
+     "bad.s:36: Error: junk at end of line, first unrecognized character is `2'\n"
+     "bad.s:38: Error: non-constant expression in \".if\" statement\nbad.s:40: Error: oops\n"
+     "bad.s:41: Error: .error directive invoked in source file\n"
+     "bad.s:42: Error: .error argument must be a string\n"
+     "bad.s:43: Warning: .warning directive invoked in source file\n"
+     "bad.s:44: Error: `foo' is not a valid parameter qualifier for `a' in macro `q'\n"
+     "bad.s:49: Error: Parameter named `x' does not exist for macro `m'\n"
+     "bad.s:50: Error: can't mix positional and keyword arguments\n"
+     "bad.s:51: Error: too many positional arguments\n"},
+    {"macro_unterminated",
+     ".macro foo\n.word 1\n",
+     "bad.s:1: Error: unexpected end of file in macro `foo' definition\n"},
+    // The end of the source inside a block names the file, then the block.
+    {"conditional_unterminated",
+     ".if 1\n.word 1\n",
+     "bad.s: Error: end of file inside conditional\n"
+     "bad.s:1: Error: here is the start of the unterminated conditional\n"},
+    {"rept_unterminated",
+     " .rept 3\n.word 1\n",
+     "bad.s:3: Error: REPT without ENDR\n"},
+    {"irp_unterminated",
+     ".irp x,1\n",
+     "bad.s:1: Error: unexpected end of file in irp or irpc\n"},
+    // A message of pass 1 and one of pass 2 in a third-level use.
+    {"message_in_nested_uses_names_each_use",
+     ".macro a\n b\n.endm\n.macro b\n c\n.endm\n.macro c\n frob\n .word x\n.endm\n a\n",
+     "bad.s:8: Error: unrecognized opcode `frob'\nbad.s:5:  Info: macro invoked from here\n"
+     "bad.s:2:   Info: macro invoked from here\nbad.s:11:    Info: macro invoked from here\n"},
+    // A repetition in a macro counts in the indent but names no use; a
+    // definition an expansion makes reports the use.
+    {"message_in_repetitions_and_definitions",
+     ".macro m\n.rept 2\nbad\n.endr\n.endm\nm\n.rept 2\nm\n.endr\n.irp x,1,2\nbad\\x\n.endr\n"
+     ".macro outer\n.macro inner\nbad3\n.endm\n.endm\nouter\ninner\nouter\n",
+     "bad.s:3: Error: unrecognized opcode `bad'\nbad.s:6:   Info: macro invoked from here\n"
+     "bad.s:3: Error: unrecognized opcode `bad'\nbad.s:6:   Info: macro invoked from here\n"
+     "bad.s:3: Error: unrecognized opcode `bad'\nbad.s:8:   Info: macro invoked from here\n"
+     "bad.s:3: Error: unrecognized opcode `bad'\nbad.s:8:   Info: macro invoked from here\n"
+     "bad.s:3: Error: unrecognized opcode `bad'\nbad.s:8:   Info: macro invoked from here\n"
+     "bad.s:3: Error: unrecognized opcode `bad'\nbad.s:8:   Info: macro invoked from here\n"
+     "bad.s:11: Error: unrecognized opcode `bad1'\n"
+     "bad.s:11: Error: unrecognized opcode `bad2'\n"
+     "bad.s:15: Error: unrecognized opcode `bad3'\nbad.s:19:  Info: macro invoked from here\n"
+     "bad.s:20: Error: Macro `inner' was already defined\n"},
+    // A macro that uses itself ends at the hundred-and-first open use.
+    {"recursive_macro_is_fatal",
+     ".macro r n\n r \\n\n.endm\n r 1\n",
+     "bad.s:2: Fatal error: macros nested too deeply\n"
+     + nested_uses()},
+    // Pass 2's messages in an expansion name its use too.
+    {"pass_two_message_in_a_use",
+     "\t.set noreorder\n\t.macro jmp t\n\tb \\t\n\tnop\n\t.word undefined_q\n\t.endm\n\tjmp far\n"
+     "\t.space 200000\nfar:\tnop\n",
+     "bad.s:3: Error: branch out of range: the target is 200008 bytes from the delay slot, a branch "
+     "reaches -131072 to +131068\nbad.s:7:  Info: macro invoked from here\n"
+     "bad.s:5: Error: undefined reference to `undefined_q'\nbad.s:7:  Info: macro invoked from here\n"},
+    // A repetition whose text would pass the budget stops the run at once.
+    {"repetition_past_the_budget", "\t.rept 100000000\n\t.word 1\n\t.endr\n\t.rept 0x7fffffffffffffff\n\tnop\n\t.endr\n",
+     "bad.s:1: Fatal error: macros and repetitions make more than 16777216 bytes of text\n"},
+    // Expansions that grow without end: a macro in a repetition in itself.
+    {"macro_repeating_itself", "\t.macro m\n\t.rept 1000\n\tm\n\t.endr\n\t.endm\n\tm\n",
+     "bad.s:4: Fatal error: macros nested too deeply\n" + nested_uses(3, 6, true)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, GnuErrors, ::testing::ValuesIn(BAD),
@@ -375,6 +521,26 @@ TEST(GnuSyntax, RecursiveIncludeIsRefusedAtOnce) {
             "a.inc:2: Error: recursive include of `a.inc'\n"
             "main.s:3: Error: recursive include of `main.s'\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.inc", "b.inc", "main.s"}));
+}
+
+// The directives GNU only warns about leave the run good; .print writes
+// its text on standard output.
+TEST(GnuSyntax, WarningsOfTheMacroDirectivesDoNotFailTheRun) {
+  TempDir dir;
+  dir.write("w.s", "\t.endm\n\t.endr\n\t.exitm\n\t.purgem none\n\t.macro .word\n\t.endm\n"
+                   "\t.warning \"careful\"\n\t.print \"hello\"\n\t.word 1\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "w.s: Assembler messages:\n"
+            "w.s:1: Warning: .endm encountered without preceding .macro\n"
+            "w.s:2: Warning: .endr encountered without preceding .rept, .irp, or .irpc\n"
+            "w.s:3: Warning: ignoring macro exit outside a macro definition.\n"
+            "w.s:4: Warning: Attempt to purge non-existing macro `none'\n"
+            "w.s:5: Warning: attempt to redefine pseudo-op `.word' ignored\n"
+            "w.s:7: Warning: careful\n");
+  EXPECT_NE(r.out.find("\nhello\n"), std::string::npos) << r.out;
+  EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex("00000001" "00000000" "00000000" "00000000")));
 }
 
 TEST(GnuSyntax, WarningsDoNotFailTheRun) {

@@ -1,0 +1,617 @@
+#include "gnu/expansion.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace gnu {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The bytes that are operators to the reader: a blank next to one is dropped.
+bool is_operator_char(char c) { return std::string_view("(),+-*/%~!&|^<>=:[]").find(c) != std::string_view::npos; }
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The end of the quoted string that starts at `at` (after its closing
+// quote, or the end of the text).
+size_t string_end(std::string_view text, size_t at) {
+  for (++at; at < text.size() && text[at] != '"'; ++at) {
+    if (text[at] == '\\' && at + 1 < text.size()) ++at;
+  }
+  return std::min(text.size(), at + 1);
+}
+
+// The directive a line of a body opens with, lower case, after blanks and
+// labels ("" for none).
+std::string line_directive(std::string_view line) {
+  size_t i = 0;
+  while (true) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    size_t end = i;
+    while (end < line.size() && is_name_char(line[end])) ++end;
+    if (end > i && end < line.size() && line[end] == ':' && line[i] != '.') {
+      i = end + 1;  // a label
+      continue;
+    }
+    if (end > i && line[i] == '.') return lower(line.substr(i, end - i));
+    return "";
+  }
+}
+
+// GNU's pseudo-ops that a macro may not be named for.
+bool is_pseudo_op(std::string_view name) {
+  static constexpr std::string_view NAMES[] = {
+      ".byte", ".half", ".hword", ".short", ".word", ".int", ".long", ".dword", ".quad", ".float",
+      ".single", ".double", ".ascii", ".asciz", ".string", ".space", ".skip", ".fill", ".align",
+      ".balign", ".org", ".text", ".data", ".bss", ".rdata", ".section", ".set", ".equ", ".equiv",
+      ".incbin", ".include", ".globl", ".global", ".extern", ".type", ".size", ".ent", ".end",
+      ".frame", ".mask", ".fmask", ".local", ".macro", ".endm", ".exitm", ".purgem", ".rept",
+      ".irp", ".irpc", ".endr", ".if", ".ifdef", ".ifndef", ".ifnotdef", ".ifeq", ".ifne", ".ifge",
+      ".ifgt", ".ifle", ".iflt", ".ifb", ".ifnb", ".ifc", ".ifnc", ".elseif", ".else", ".endif",
+      ".error", ".warning", ".print"};
+  return std::find(std::begin(NAMES), std::end(NAMES), name) != std::end(NAMES);
+}
+
+}  // namespace
+
+BodyEnd find_body_end(std::string_view text, BodyKind kind) {
+  int nesting = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t newline = text.find('\n', at);
+    const size_t end = newline == std::string_view::npos ? text.size() : newline;
+    const std::string word = line_directive(text.substr(at, end - at));
+    const bool opens = kind == BodyKind::MACRO ? word == ".macro"
+                                               : word == ".rept" || word == ".irp" || word == ".irpc";
+    const bool closes = word == (kind == BodyKind::MACRO ? ".endm" : ".endr");
+    if (opens) ++nesting;
+    if (closes && nesting-- == 0) {
+      return {true, at, newline == std::string_view::npos ? text.size() : newline + 1};
+    }
+    at = newline == std::string_view::npos ? text.size() : newline + 1;
+  }
+  return {};
+}
+
+std::string scrub_operands(std::string_view raw) {
+  std::string out;
+  bool blank = false;
+  for (size_t i = 0; i < raw.size();) {
+    const char c = raw[i];
+    if (c == '#') break;
+    if (c == '/' && i + 1 < raw.size() && raw[i + 1] == '*') {
+      const size_t close = raw.find("*/", i + 2);
+      i = close == std::string_view::npos ? raw.size() : close + 2;
+      blank = true;
+      continue;
+    }
+    if (is_blank(c) || c == '\n') {
+      blank = true;
+      ++i;
+      continue;
+    }
+    if (blank && !out.empty() && !is_operator_char(out.back()) && !is_operator_char(c)) out += ' ';
+    blank = false;
+    if (c == '"') {
+      const size_t end = string_end(raw, i);
+      out.append(raw.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+std::vector<Piece> split_pieces(std::string_view text) {
+  std::vector<Piece> pieces;
+  size_t i = 0;
+  while (i < text.size()) {
+    Piece p;
+    p.start = i;
+    int depth = 0;
+    while (i < text.size() && text[i] != ',' && !(text[i] == ' ' && depth == 0)) {
+      if (text[i] == '"') {
+        const bool whole = i == p.start;
+        i = string_end(text, i);
+        if (whole) break;
+        continue;
+      }
+      if (text[i] == '(') ++depth;
+      if (text[i] == ')' && depth > 0) --depth;
+      ++i;
+    }
+    p.text = std::string(text.substr(p.start, i - p.start));
+    pieces.push_back(std::move(p));
+    if (i < text.size() && (text[i] == ',' || text[i] == ' ')) ++i;
+  }
+  return pieces;
+}
+
+std::string unquote(std::string_view piece) {
+  if (piece.size() >= 2 && piece.front() == '"' && piece.back() == '"') {
+    return std::string(piece.substr(1, piece.size() - 2));
+  }
+  return std::string(piece);
+}
+
+bool parse_macro_header(std::string_view text, MacroDefinition& out, std::string& message) {
+  size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != ',') ++end;
+  const std::string_view name = text.substr(0, end);
+  if (name.empty() || !is_name_start(name[0]) ||
+      !std::all_of(name.begin(), name.end(), is_name_char)) {
+    message = "Missing macro name";
+    return false;
+  }
+  out.name = std::string(name);
+  if (end < text.size()) ++end;
+  for (const Piece& p : split_pieces(text.substr(end))) {
+    if (p.text.empty()) continue;
+    MacroParameter param;
+    std::string_view spec = p.text;
+    const size_t equals = spec.find('=');
+    if (equals != std::string_view::npos) {
+      param.fallback = unquote(spec.substr(equals + 1));
+      spec = spec.substr(0, equals);
+    }
+    const size_t colon = spec.find(':');
+    param.name = std::string(spec.substr(0, colon));
+    if (colon != std::string_view::npos) {
+      const std::string_view qualifier = spec.substr(colon + 1);
+      if (qualifier == "req") {
+        param.required = true;
+      } else if (qualifier == "vararg") {
+        param.vararg = true;
+      } else {
+        message = "`" + std::string(qualifier) + "' is not a valid parameter qualifier for `" +
+                  param.name + "' in macro `" + out.name + "'";
+      }
+    }
+    out.parameters.push_back(std::move(param));
+  }
+  return true;
+}
+
+bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector<std::string>& values,
+                    std::vector<std::string>& messages) {
+  std::vector<bool> given(m.parameters.size(), false);
+  values.assign(m.parameters.size(), "");
+  size_t position = 0;
+  bool keywords = false;
+  for (const Piece& p : split_pieces(text)) {
+    const size_t equals = p.text.find('=');
+    const std::string_view key = std::string_view(p.text).substr(0, equals);
+    const bool keyword = equals != std::string::npos && !key.empty() && is_name_start(key[0]) &&
+                         std::all_of(key.begin(), key.end(), is_name_char);
+    if (keyword) {
+      keywords = true;
+      const auto found = std::find_if(m.parameters.begin(), m.parameters.end(),
+                                      [&](const MacroParameter& q) { return q.name == key; });
+      if (found == m.parameters.end()) {
+        messages.push_back("Parameter named `" + std::string(key) + "' does not exist for macro `" +
+                           m.name + "'");
+        continue;
+      }
+      const size_t index = static_cast<size_t>(found - m.parameters.begin());
+      values[index] = unquote(std::string_view(p.text).substr(equals + 1));
+      given[index] = !values[index].empty();
+      continue;
+    }
+    if (keywords) {
+      messages.push_back("can't mix positional and keyword arguments");
+      return false;
+    }
+    if (position >= m.parameters.size()) {
+      messages.push_back("too many positional arguments");
+      return false;
+    }
+    if (m.parameters[position].vararg) {
+      values[position] = std::string(text.substr(p.start));
+      given[position] = !values[position].empty();
+      ++position;
+      break;
+    }
+    values[position] = unquote(p.text);
+    given[position] = !values[position].empty();
+    ++position;
+  }
+  for (size_t i = 0; i < m.parameters.size(); ++i) {
+    if (given[i]) continue;
+    if (m.parameters[i].required) {
+      messages.push_back("Missing value for required parameter `" + m.parameters[i].name +
+                         "' of macro `" + m.name + "'");
+      return false;
+    }
+    values[i] = m.parameters[i].fallback;
+  }
+  return true;
+}
+
+std::string substitute(std::string_view body, const std::vector<std::string>& names,
+                       const std::vector<std::string>& values, const uint64_t* counter) {
+  std::string out;
+  out.reserve(body.size());
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\' || i + 1 >= body.size()) {
+      out += body[i];
+      continue;
+    }
+    if (body.compare(i + 1, 2, "()") == 0) {
+      i += 2;
+      continue;
+    }
+    if (counter != nullptr && body[i + 1] == '@') {
+      out += std::to_string(*counter);
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < body.size() && is_name_char(body[end])) ++end;
+    const std::string_view word = body.substr(i + 1, end - i - 1);
+    const auto found = std::find(names.begin(), names.end(), word);
+    if (word.empty() || found == names.end()) {
+      out += body[i];
+      continue;
+    }
+    out += values[static_cast<size_t>(found - names.begin())];
+    i = end - 1;
+  }
+  return out;
+}
+
+// ---- the statements of the expansions --------------------------------------
+
+Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer, int depth) {
+  if (halted_) return Step::STOP;
+  size_t i = 0;
+  while (i + 1 < n && t[i + 1].kind == TokenKind::OPERATOR && t[i + 1].text == ":" &&
+         (t[i].kind == TokenKind::NAME || t[i].kind == TokenKind::NUMBER)) {
+    i += 2;
+  }
+  if (i >= n || t[i].kind != TokenKind::NAME) {
+    return conditionals_.active() ? Step::ASSEMBLE : Step::TAKEN;
+  }
+  const std::string name = lower(t[i].text);
+  // The operand text as written, from the end of the name on.
+  const std::string_view statement = lexer.statement_text();
+  const size_t after = static_cast<size_t>(t[i].text.data() + t[i].text.size() - statement.data());
+  const std::string operands = scrub_operands(after <= statement.size() ? statement.substr(after) : "");
+  const Token* ops = t + i + 1;
+  const size_t count = n - i - 1;
+  if (name[0] == '.' && conditional(name, ops, count, at, operands)) return Step::TAKEN;
+  if (!conditionals_.active()) return Step::TAKEN;
+  const auto macro = macros_.find(name);
+  const bool directive = name == ".macro" || name == ".endm" || name == ".exitm" || name == ".purgem" ||
+                         name == ".rept" || name == ".irp" || name == ".irpc" || name == ".endr" ||
+                         name == ".error" || name == ".warning" || name == ".print";
+  if (!directive && macro == macros_.end()) return Step::ASSEMBLE;
+  if (i > 0) host_.assemble_labels(at, t, i, depth);
+  if (!directive) {
+    use_macro(macro->second, at, operands, depth);
+  } else if (name == ".macro") {
+    define_macro(at, operands, lexer);
+  } else if (name == ".endm") {
+    warning(at, ".endm encountered without preceding .macro");
+  } else if (name == ".endr") {
+    warning(at, ".endr encountered without preceding .rept, .irp, or .irpc");
+  } else if (name == ".exitm") {
+    size_t k = reading_.size();
+    while (k > 0 && !reading_[k - 1].macro) --k;
+    if (k == 0) {
+      warning(at, "ignoring macro exit outside a macro definition.");
+    } else {
+      exit_to_ = k - 1;
+      return Step::STOP;
+    }
+  } else if (name == ".purgem") {
+    if (macros_.erase(lower(operands)) == 0) {
+      warning(at, "Attempt to purge non-existing macro `" + operands + "'");
+    }
+  } else if (name == ".rept" || name == ".irp" || name == ".irpc") {
+    repeat(name, ops, count, at, operands, lexer, depth);
+  } else {
+    message_directive(name, ops, count, at);
+  }
+  return stopping() ? Step::STOP : Step::TAKEN;
+}
+
+// The .if family, .elseif, .else and .endif; false for another name.
+bool Expansion::conditional(std::string_view name, const Token* t, size_t n, const Place& at,
+                            std::string_view operands) {
+  const auto report = [&](const std::vector<CondMessage>& messages) {
+    for (const CondMessage& m : messages) error(m.at, m.text);
+  };
+  if (name == ".else") {
+    report(conditionals_.otherwise(at));
+    return true;
+  }
+  if (name == ".endif") {
+    report(conditionals_.close(at));
+    return true;
+  }
+  if (name == ".elseif") {
+    bool needed = false;
+    report(conditionals_.else_if(at, needed));
+    int64_t value = 0;
+    if (needed) conditionals_.decide(evaluate_condition(t, n, at, ".elseif", value) && value != 0);
+    return true;
+  }
+  if (name.substr(0, 3) != ".if") return false;
+  const auto test = expression_test(name);
+  const bool defined_test = name == ".ifdef" || name == ".ifndef" || name == ".ifnotdef";
+  const bool blank_test = name == ".ifb" || name == ".ifnb";
+  const bool string_test = name == ".ifc" || name == ".ifnc";
+  if (!test && !defined_test && !blank_test && !string_test) return false;
+  if (!conditionals_.active()) {
+    conditionals_.open(at, false);
+    return true;
+  }
+  bool value = false;
+  if (test) {
+    int64_t v = 0;
+    value = evaluate_condition(t, n, at, ".if", v) && holds(*test, v);
+  } else if (defined_test) {
+    if (n != 1 || t[0].kind != TokenKind::NAME) {
+      error(at, "invalid identifier for \"" + std::string(name) + "\"");
+      return true;
+    }
+    value = host_.symbol_defined(t[0].text) == (name == ".ifdef");
+  } else if (blank_test) {
+    value = operands.empty() == (name == ".ifb");
+  } else {
+    std::string first, second;
+    if (!compared_strings(operands, first, second)) {
+      error(at, "bad format for ifc or ifnc");
+    } else {
+      value = (first == second) == (name == ".ifc");
+    }
+  }
+  conditionals_.open(at, value);
+  return true;
+}
+
+// The constant value of a conditional's expression; false after its message,
+// which names the directive as GNU does (".if" for every form of it).
+bool Expansion::evaluate_condition(const Token* t, size_t n, const Place& at,
+                                   const char* directive, int64_t& value) {
+  const ExprResult r = host_.evaluate_here(t, n);
+  for (const ExprMessage& w : r.warnings) warning(at, w.text);
+  if (!r.ok) {
+    error(at, r.error.text);
+    return false;
+  }
+  if (!r.value.known || r.value.section != SECTION_ABSOLUTE || r.value.reloc != Reloc::NONE) {
+    error(at, std::string("non-constant expression in \"") + directive + "\" statement");
+    return false;
+  }
+  value = r.value.number;
+  if (r.next < n) error(at, junk_message(t[r.next]));
+  return true;
+}
+
+// The body that follows the opening statement, up to its closing line;
+// false after the message for a text that ends first (all of it read).
+bool Expansion::take_body(Lexer& lexer, BodyKind kind, std::string_view& body,
+                          uint32_t& first_line) {
+  const std::string_view rest = lexer.rest();
+  const BodyEnd end = find_body_end(rest, kind);
+  first_line = lexer.line();
+  body = rest.substr(0, end.body);
+  lexer.skip(end.found ? end.skip : rest.size());
+  return end.found;
+}
+
+void Expansion::define_macro(const Place& at, std::string_view operands, Lexer& lexer) {
+  MacroDefinition m;
+  std::string message;
+  const bool named = parse_macro_header(operands, m, message);
+  std::string_view body;
+  const bool ended = take_body(lexer, BodyKind::MACRO, body, m.first_line);
+  // A definition made by an expansion reports the use the expansion came from.
+  const Place where = outermost(at);
+  if (!named) {
+    error(where, message);
+    return;
+  }
+  if (!message.empty()) error(where, message);
+  if (!ended) {
+    error(where, "unexpected end of file in macro `" + m.name + "' definition");
+    return;
+  }
+  const std::string key = lower(m.name);
+  if (is_pseudo_op(key)) {
+    warning(where, "attempt to redefine pseudo-op `" + key + "' ignored");
+    return;
+  }
+  if (macros_.count(key) != 0) {
+    error(where, "Macro `" + m.name + "' was already defined");
+    return;
+  }
+  m.body = std::string(body);
+  m.file = at.file;
+  macros_.emplace(key, std::move(m));
+}
+
+void Expansion::use_macro(const MacroDefinition& m, const Place& at, std::string_view operands,
+                          int depth) {
+  if (too_deep(at)) return;
+  std::vector<std::string> values;
+  std::vector<std::string> messages;
+  const bool bound = bind_arguments(m, operands, values, messages);
+  for (const std::string& text : messages) error(at, text);
+  if (!bound) return;
+  std::vector<std::string> names;
+  for (const MacroParameter& p : m.parameters) names.push_back(p.name);
+  const uint64_t number = uses_++;
+  std::string text = substitute(m.body, names, values, &number);
+  if (!within_budget(at, text.size())) return;
+  texts_.push_back(std::move(text));
+  const std::string_view file = m.file;
+  const uint32_t first_line = m.first_line;
+  read(texts_.back(), file, first_line, add_frame(at, true), true, depth);
+}
+
+void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Place& at,
+                       std::string_view operands, Lexer& lexer, int depth) {
+  std::string_view body;
+  uint32_t first_line = 0;
+  int64_t times = 0;
+  bool counted = true;
+  if (name == ".rept" && n > 0) {
+    const ExprResult r = host_.evaluate_here(t, n);
+    for (const ExprMessage& w : r.warnings) warning(at, w.text);
+    if (!r.ok) {
+      error(at, r.error.text);
+      counted = false;
+    } else if (!r.value.known || r.value.section != SECTION_ABSOLUTE || r.value.reloc != Reloc::NONE) {
+      error(at, "bad or irreducible absolute expression");
+      counted = false;
+    } else if (r.next < n) {
+      error(at, junk_message(t[r.next]));
+      counted = false;
+    } else {
+      times = r.value.number;
+    }
+  }
+  if (!take_body(lexer, BodyKind::REPEAT, body, first_line)) {
+    if (name == ".rept") {
+      error({at.file, lexer.line(), at.frame}, "REPT without ENDR");
+    } else {
+      error(at, "unexpected end of file in irp or irpc");
+    }
+    return;
+  }
+  if (!counted) return;
+  // A repetition opens as a use does, reported at its closing line.
+  const auto closing_line = first_line + static_cast<uint32_t>(std::count(body.begin(), body.end(), '\n'));
+  if (too_deep({at.file, closing_line, at.frame})) return;
+  if (name == ".rept") {
+    if (times < 0) {
+      error(at, "negative count for REPT - ignored");
+      return;
+    }
+    if (times == 0 || body.empty()) return;
+    // A count whose text would pass the budget is refused before any is made.
+    const size_t bytes = static_cast<uint64_t>(times) > MOST_EXPANDED_BYTES / body.size()
+                             ? MOST_EXPANDED_BYTES + 1
+                             : body.size() * static_cast<size_t>(times);
+    if (!within_budget(at, bytes)) return;
+    texts_.emplace_back(body);
+    const std::string_view text = texts_.back();
+    const uint32_t frame = add_frame(at, false);
+    for (int64_t k = 0; k < times && !stopping(); ++k) read(text, at.file, first_line, frame, false, depth);
+    return;
+  }
+  // .irp and .irpc: the symbol, then its values.
+  size_t end = 0;
+  while (end < operands.size() && operands[end] != ',' && operands[end] != ' ') ++end;
+  const std::vector<std::string> names = {std::string(operands.substr(0, end))};
+  if (names[0].empty()) {
+    error(at, "missing model parameter");
+    return;
+  }
+  const std::string_view list = end < operands.size() ? operands.substr(end + 1) : "";
+  std::vector<std::string> values;
+  if (name == ".irp") {
+    for (const Piece& p : split_pieces(list)) values.push_back(unquote(p.text));
+  } else {
+    for (char c : unquote(list)) values.emplace_back(1, c);
+  }
+  if (values.empty()) values.emplace_back();
+  const uint32_t frame = add_frame(at, false);
+  for (const std::string& value : values) {
+    if (stopping()) break;
+    std::string text = substitute(body, names, {value}, nullptr);
+    if (!within_budget(at, text.size())) return;
+    texts_.push_back(std::move(text));
+    read(texts_.back(), at.file, first_line, frame, false, depth);
+  }
+}
+
+void Expansion::message_directive(std::string_view name, const Token* t, size_t n, const Place& at) {
+  const bool given = n > 0 && t[0].kind == TokenKind::STRING;
+  if (name == ".print") {
+    if (!given) {
+      error(at, "missing string");
+    } else {
+      host_.print_line(decode_string(t[0].text));
+    }
+    return;
+  }
+  const char* kind = name == ".error" ? "Error" : "Warning";
+  if (n == 0) {
+    host_.report(at, kind, std::string(name) + " directive invoked in source file");
+  } else if (!given) {
+    error(at, std::string(name) + " argument must be a string");
+  } else {
+    host_.report(at, kind, decode_string(t[0].text));
+  }
+}
+
+// Whether the expansions open are as many as may be: fatal, after the message.
+bool Expansion::too_deep(const Place& at) {
+  if (reading_.size() <= static_cast<size_t>(MOST_MACRO_NESTING)) return false;
+  host_.report(at, "Fatal error", "macros nested too deeply");
+  halted_ = true;
+  return true;
+}
+
+bool Expansion::within_budget(const Place& at, size_t bytes) {
+  if (bytes <= MOST_EXPANDED_BYTES - expanded_bytes_) {
+    expanded_bytes_ += bytes;
+    return true;
+  }
+  host_.report(at, "Fatal error",
+               "macros and repetitions make more than " + std::to_string(MOST_EXPANDED_BYTES) +
+                   " bytes of text");
+  halted_ = true;
+  return false;
+}
+
+void Expansion::read(std::string_view text, std::string_view file, uint32_t first_line, uint32_t frame,
+                     bool macro, int depth) {
+  reading_.push_back({macro, conditionals_.depth()});
+  host_.read_text(text, file, first_line, frame, depth);
+  // Blocks a macro's text left open close with it.
+  if (macro) conditionals_.truncate(reading_.back().conditionals);
+  if (exit_to_ == reading_.size() - 1) exit_to_ = NO_EXIT;
+  reading_.pop_back();
+}
+
+uint32_t Expansion::add_frame(const Place& at, bool macro) {
+  frames_.push_back({at.file, at.line, at.frame, macro});
+  return static_cast<uint32_t>(frames_.size() - 1);
+}
+
+Place Expansion::outermost(const Place& at) const {
+  if (at.frame == 0) return at;
+  uint32_t f = at.frame;
+  while (frames_[f].parent != 0) f = frames_[f].parent;
+  return {frames_[f].file, frames_[f].line, 0};
+}
+
+void Expansion::end_of_source(std::string_view file) {
+  const std::optional<Place> open = conditionals_.innermost_open();
+  if (!open) return;
+  error({file, 0, 0}, "end of file inside conditional");
+  error(*open, "here is the start of the unterminated conditional");
+}
+
+std::string Expansion::trail(uint32_t frame) const {
+  std::string out;
+  for (size_t level = 2; frame != 0; frame = frames_[frame].parent, ++level) {
+    const Frame& f = frames_[frame];
+    if (!f.macro) continue;
+    out += std::string(f.file) + ":" + std::to_string(f.line) + ":" + std::string(level, ' ') +
+           "Info: macro invoked from here\n";
+  }
+  return out;
+}
+
+}  // namespace gnu

@@ -1,0 +1,177 @@
+// The assembler's text macros: `.macro` definitions and their uses,
+// `.rept`, `.irp` and `.irpc` repetitions, and the conditional blocks that
+// decide which statements are read at all. Expansion is textual: a use's
+// body, its parameters replaced by the arguments' text, is read again as
+// source, and the texts made are kept for as long as their statements are.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "gnu/conditionals.h"
+#include "gnu/expression.h"
+#include "gnu/lexer.h"
+
+namespace gnu {
+
+// Where a statement was written, and the expansion that made it (0 for
+// none): the file and line of the text, as its messages name them.
+using Place = CondPlace;
+
+// What the statement layer does for the expansions.
+class ExpansionHost {
+ public:
+  // A message at `at` ("Error", "Warning", "Fatal error"); a line of 0
+  // names the file alone.
+  virtual void report(const Place& at, const char* kind, const std::string& text) = 0;
+  // The value of the expression at the start of the tokens, here.
+  virtual ExprResult evaluate_here(const Token* t, size_t n) = 0;
+  virtual bool symbol_defined(std::string_view name) = 0;
+  // Reads a text an expansion made as source, its first line numbered
+  // `first_line`, its statements part of expansion `frame`.
+  virtual void read_text(std::string_view text, std::string_view file, uint32_t first_line,
+                         uint32_t frame, int depth) = 0;
+  // Assembles the labels that stand before a statement of the expansions.
+  virtual void assemble_labels(const Place& at, const Token* t, size_t n, int depth) = 0;
+  // A line on standard output (.print).
+  virtual void print_line(const std::string& text) = 0;
+
+ protected:
+  ~ExpansionHost() = default;
+};
+
+// What the statement layer does with a statement after `control`.
+enum class Step : uint8_t {
+  ASSEMBLE,  // an ordinary statement: record and assemble it
+  TAKEN,     // the expansions took it (their directive, a skipped or expanded one)
+  STOP,      // stop reading this text (.exitm, or the run halted)
+};
+
+struct MacroParameter {
+  std::string name;
+  std::string fallback;  // the default value
+  bool required = false;
+  bool vararg = false;
+};
+
+struct MacroDefinition {
+  std::string name;
+  std::vector<MacroParameter> parameters;
+  std::string body;
+  std::string_view file;
+  uint32_t first_line = 0;  // the line of the body's first line
+};
+
+// Where the body of a block ends in the text that follows its opening
+// statement: `body` bytes of body, then the closing line, `skip` bytes in
+// all. `found` false when the text ends first.
+struct BodyEnd {
+  bool found = false;
+  size_t body = 0;
+  size_t skip = 0;
+};
+enum class BodyKind : uint8_t { MACRO, REPEAT };
+BodyEnd find_body_end(std::string_view text, BodyKind kind);
+
+// Operand text as the reader sees it: comments gone, blanks between two
+// operators or an operator and a word dropped, other runs of blanks one
+// blank; quoted strings as written.
+std::string scrub_operands(std::string_view raw);
+
+// The pieces of scrubbed operand text that commas and blanks (outside
+// parentheses) separate; a quoted string at a piece's start ends it.
+struct Piece {
+  std::string text;
+  size_t start = 0;  // where the piece starts in the scrubbed text
+};
+std::vector<Piece> split_pieces(std::string_view text);
+// A piece's value: a quoted string's contents, any other piece as itself.
+std::string unquote(std::string_view piece);
+
+// Reads `NAME params...` of a .macro statement; false with GNU's message.
+bool parse_macro_header(std::string_view text, MacroDefinition& out, std::string& message);
+
+// The values of a use's parameters, or false with its messages (each
+// message stops the use, but for an unknown keyword's, after which the use
+// proceeds: `proceed`).
+bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector<std::string>& values,
+                    std::vector<std::string>& messages);
+
+// The body with each `\param` replaced by its value, `\()` by nothing and,
+// when `counter` is given, `\@` by it; any other backslash stays.
+std::string substitute(std::string_view body, const std::vector<std::string>& names,
+                       const std::vector<std::string>& values, const uint64_t* counter);
+
+// The most expansions (macro uses and repetitions) open at once; one more
+// is fatal.
+inline constexpr int MOST_MACRO_NESTING = 100;
+// The most text the expansions of one run may make, in bytes.
+inline constexpr size_t MOST_EXPANDED_BYTES = size_t{16} << 20;
+
+class Expansion {
+ public:
+  explicit Expansion(ExpansionHost& host) : host_(host) { frames_.push_back({}); }
+
+  // Takes the statement when it is one of the directives of macros,
+  // repetitions and conditionals, a use of a macro, or skipped by a
+  // conditional; `lexer` reads the text it stands in (a body follows it).
+  Step control(const Token* t, size_t n, const Place& at, Lexer& lexer, int depth);
+  // Whether the text being read ends here (.exitm, or a fatal error).
+  bool stopping() const { return halted_ || exit_to_ != NO_EXIT; }
+  bool halted() const { return halted_; }
+  // The end of the source: a conditional still open is an error.
+  void end_of_source(std::string_view file);
+  // The lines that follow a message in an expansion: for each macro use
+  // that made the statement, innermost first, where the use stands.
+  std::string trail(uint32_t frame) const;
+
+ private:
+  struct Frame {
+    std::string_view file;
+    uint32_t line = 0;
+    uint32_t parent = 0;
+    bool macro = false;
+  };
+  struct Reading {
+    bool macro;
+    size_t conditionals;  // the conditional depth where it began
+  };
+  static constexpr size_t NO_EXIT = static_cast<size_t>(-1);
+
+  bool conditional(std::string_view name, const Token* t, size_t n, const Place& at,
+                   std::string_view operands);
+  bool evaluate_condition(const Token* t, size_t n, const Place& at, const char* directive,
+                          int64_t& value);
+  void define_macro(const Place& at, std::string_view operands, Lexer& lexer);
+  void repeat(std::string_view name, const Token* t, size_t n, const Place& at,
+              std::string_view operands, Lexer& lexer, int depth);
+  void use_macro(const MacroDefinition& m, const Place& at, std::string_view operands, int depth);
+  void message_directive(std::string_view name, const Token* t, size_t n, const Place& at);
+  bool take_body(Lexer& lexer, BodyKind kind, std::string_view& body,
+                 uint32_t& first_line);
+  bool within_budget(const Place& at, size_t bytes);
+  bool too_deep(const Place& at);
+  void read(std::string_view text, std::string_view file, uint32_t first_line, uint32_t frame,
+            bool macro, int depth);
+  uint32_t add_frame(const Place& at, bool macro);
+  Place outermost(const Place& at) const;
+  void error(const Place& at, const std::string& text) { host_.report(at, "Error", text); }
+  void warning(const Place& at, const std::string& text) { host_.report(at, "Warning", text); }
+
+  ExpansionHost& host_;
+  std::unordered_map<std::string, MacroDefinition> macros_;  // by lower-case name
+  std::deque<std::string> texts_;  // every text made, in place while the statements view it
+  std::vector<Frame> frames_;
+  std::vector<Reading> reading_;
+  Conditionals conditionals_;
+  uint64_t uses_ = 0;         // the macro uses so far, which `\@` counts
+  size_t exit_to_ = NO_EXIT;  // the reading an .exitm leaves
+  size_t expanded_bytes_ = 0;
+  bool halted_ = false;
+};
+
+}  // namespace gnu

@@ -1,0 +1,148 @@
+// The procedures of text macros and conditional blocks: where a body ends,
+// how a use's operand text splits into arguments and binds to parameters,
+// what substitution makes, and the stack of conditional blocks.
+#include "gnu/expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using gnu::BodyKind;
+
+TEST(Expansion, BodyEndsAtItsOwnClosingLinePastNestedOnes) {
+  const std::string text = "a\n.macro in\n.endm\nlbl: .ENDM # done\nafter\n";
+  const gnu::BodyEnd end = gnu::find_body_end(text, BodyKind::MACRO);
+  ASSERT_TRUE(end.found);
+  EXPECT_EQ(text.substr(0, end.body), "a\n.macro in\n.endm\n");
+  EXPECT_EQ(text.substr(end.skip), "after\n");
+  const std::string rep = " .irp x,1\n .endr\n .rept 2\n .endr\n .endr\n";
+  EXPECT_EQ(gnu::find_body_end(rep, BodyKind::REPEAT).body, rep.size() - 7);
+  // .endmx is no .endm, and a text without its closing line has no end.
+  EXPECT_FALSE(gnu::find_body_end(".endmx\n.endr\n", BodyKind::MACRO).found);
+}
+
+TEST(Expansion, OperandTextIsScrubbedAndSplitAsGnuDoes) {
+  struct Case {
+    const char* raw;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"1 + 2", {"1+2"}},
+      {"1 , 2", {"1", "2"}},
+      {"\"a b\" c", {"\"a b\"", "c"}},
+      {"(1, 2) (3 4)", {"(1", "2)(3 4)"}},
+      {"1,,2", {"1", "", "2"}},
+      {"  1   2 # comment", {"1", "2"}},
+      {"\"a\"b c", {"\"a\"", "b", "c"}},
+      {"a = 1 /* c */ b", {"a=1", "b"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (const gnu::Piece& p : gnu::split_pieces(gnu::scrub_operands(c.raw))) got.push_back(p.text);
+    EXPECT_EQ(got, c.pieces) << c.raw;
+  }
+}
+
+gnu::MacroDefinition define(const std::string& header) {
+  gnu::MacroDefinition m;
+  std::string message;
+  EXPECT_TRUE(gnu::parse_macro_header(gnu::scrub_operands(header), m, message)) << message;
+  return m;
+}
+
+TEST(Expansion, ArgumentsBindByPositionNameAndDefault) {
+  const gnu::MacroDefinition m = define("m a, b=3 c:req, d:vararg");
+  struct Case {
+    const char* use;
+    bool ok;
+    std::vector<std::string> values;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"1,,5", true, {"1", "3", "5", ""}, {}},
+      {"c=7, a=2", true, {"2", "3", "7", ""}, {}},
+      {"1 2 3 4, 5  6", true, {"1", "2", "3", "4,5 6"}, {}},
+      {"\"x y\" 2 3", true, {"x y", "2", "3", ""}, {}},
+      {"1 2", false, {}, {"Missing value for required parameter `c' of macro `m'"}},
+      {"c=1, 2", false, {}, {"can't mix positional and keyword arguments"}},
+      {"e=1, c=1", true, {"", "3", "1", ""}, {"Parameter named `e' does not exist for macro `m'"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> values, messages;
+    EXPECT_EQ(gnu::bind_arguments(m, gnu::scrub_operands(c.use), values, messages), c.ok) << c.use;
+    if (c.ok) {
+      EXPECT_EQ(values, c.values) << c.use;
+    }
+    EXPECT_EQ(messages, c.messages) << c.use;
+  }
+  std::vector<std::string> values, messages;
+  EXPECT_FALSE(gnu::bind_arguments(define("n a"), "1 2", values, messages));
+  EXPECT_EQ(messages, std::vector<std::string>{"too many positional arguments"});
+}
+
+TEST(Expansion, HeaderMessages) {
+  gnu::MacroDefinition m;
+  std::string message;
+  EXPECT_FALSE(gnu::parse_macro_header("1x a", m, message));
+  EXPECT_EQ(message, "Missing macro name");
+  EXPECT_TRUE(gnu::parse_macro_header("q a:foo", m, message));
+  EXPECT_EQ(message, "`foo' is not a valid parameter qualifier for `a' in macro `q'");
+}
+
+TEST(Expansion, SubstitutionReplacesParametersCounterAndSeparator) {
+  const uint64_t counter = 7;
+  const std::vector<std::string> names = {"a", "ab"};
+  const std::vector<std::string> values = {"1", "2"};
+  EXPECT_EQ(gnu::substitute("\\a \\ab \\a\\()b \\@ \\A \\n \"\\a\"", names, values, &counter),
+            "1 2 1b 7 \\A \\n \"1\"");
+  // A repetition has no counter: `\@` stays.
+  EXPECT_EQ(gnu::substitute("\\@\\a", names, values, nullptr), "\\@1");
+}
+
+TEST(Conditionals, BranchesOfNestedBlocks) {
+  gnu::Conditionals c;
+  const gnu::CondPlace at{"f.s", 1, 0};
+  c.open(at, false);
+  EXPECT_FALSE(c.active());
+  c.open(at, true);  // inside a skipped block, nothing is taken
+  EXPECT_FALSE(c.active());
+  EXPECT_TRUE(c.otherwise(at).empty());
+  EXPECT_FALSE(c.active());
+  EXPECT_TRUE(c.close(at).empty());
+  bool needed = false;
+  EXPECT_TRUE(c.else_if(at, needed).empty());
+  EXPECT_TRUE(needed);
+  c.decide(true);
+  EXPECT_TRUE(c.active());
+  EXPECT_TRUE(c.else_if(at, needed).empty());
+  EXPECT_FALSE(needed);  // a branch was taken
+  EXPECT_FALSE(c.active());
+  EXPECT_TRUE(c.otherwise(at).empty());
+  EXPECT_FALSE(c.active());
+  EXPECT_EQ(c.otherwise({"f.s", 9, 0}).size(), 3u);
+  EXPECT_TRUE(c.close(at).empty());
+  EXPECT_TRUE(c.active());
+  ASSERT_EQ(c.close(at).size(), 1u);
+  EXPECT_EQ(c.close(at)[0].text, "\".endif\" without \".if\"");
+}
+
+TEST(Conditionals, ComparisonsAndStrings) {
+  using gnu::CondTest;
+  EXPECT_TRUE(gnu::holds(*gnu::expression_test(".ifge"), 0));
+  EXPECT_FALSE(gnu::holds(*gnu::expression_test(".ifgt"), 0));
+  EXPECT_TRUE(gnu::holds(*gnu::expression_test(".ifle"), 0));
+  EXPECT_FALSE(gnu::holds(*gnu::expression_test(".iflt"), 0));
+  EXPECT_TRUE(gnu::holds(*gnu::expression_test(".ifeq"), 0));
+  EXPECT_TRUE(gnu::holds(*gnu::expression_test(".if"), -1));
+  EXPECT_FALSE(gnu::expression_test(".ifdef"));
+  std::string a, b;
+  ASSERT_TRUE(gnu::compared_strings("\"a b\",a b", a, b));
+  EXPECT_EQ(a, "a b");
+  EXPECT_EQ(b, "a");
+  EXPECT_FALSE(gnu::compared_strings("a b", a, b));
+}
+
+}  // namespace
