@@ -676,7 +676,11 @@ class GnuGen(MacroBlocks):
                 text, n = self.r.choice(STRING_CHARS), 1
             out.append(text)
             size += n
-        return "".join(out), size
+        text = "".join(out)
+        if self.cpp and "??" in text:
+            # cpp warns of a trigraph at "??": a byte of the same size instead.
+            text = text.replace("?", "!")
+        return text, size
 
     def symbol(self):
         """name = expr, .set, .equ or .equiv of a constant, or of a label
