@@ -6,10 +6,12 @@
 #include "gnu/assembler.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string_view>
@@ -63,6 +65,15 @@ struct Settings {
   bool nomacro = false;
 };
 
+// The text in lower case into `out`, whose storage is kept from statement
+// to statement.
+void lower_into(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -73,6 +84,14 @@ std::string lower(std::string_view text) {
 bool takes_numbered_float(const char* m) {
   for (const char* name : {"mfc1", "mtc1", "dmfc1", "dmtc1", "lwc1", "ldc1", "swc1", "sdc1"}) {
     if (std::strcmp(m, name) == 0) return true;
+  }
+  return false;
+}
+
+// Whether the text is one of the names.
+bool is_one_of(std::string_view text, std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names) {
+    if (text == name) return true;
   }
   return false;
 }
@@ -123,9 +142,12 @@ class Assembler final : public SymbolSource {
 
   // Values.
   ExprResult expr(const Token* t, size_t n) const;
-  // The value of an operand that must be one whole expression; none after
+  // The value of the tokens, evaluated once a statement: the macro unit and
+  // the encoder both ask for an instruction's operands.
+  const ExprResult& operand_value(const Token* t, size_t n);
+  // The value of an operand that must be one whole expression; null after
   // its message (the expression's error, or junk after it).
-  std::optional<ExprResult> whole_expression(const Stmt& st, const Operand& op);
+  const ExprResult* whole_expression(const Stmt& st, const Operand& op);
   // The address a branch or jump operand names: false after the message;
   // true with no address in pass 1 and while a symbol it needs is not known.
   bool operand_address(const Stmt& st, const Operand& op, std::optional<int64_t>& address);
@@ -190,6 +212,9 @@ class Assembler final : public SymbolSource {
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
                      Value& value);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
+  // What the encoder asks of a row's mnemonic, decided once a row.
+  enum : uint8_t { TRAIT_DECIDED = 1, TRAIT_ANY_FILE = 2, TRAIT_NUMBERED = 4, TRAIT_UNSIGNED = 8 };
+  uint8_t row_traits(int row);
   // What a register position takes besides a register of its own file.
   enum class AlsoTakes : uint8_t { NOTHING, ANY_FILE, NUMBERED };
   bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
@@ -211,7 +236,12 @@ class Assembler final : public SymbolSource {
   std::vector<Section> sections_;
   std::vector<uint64_t> pos_;
   size_t cur_ = 0;
-  std::unordered_map<std::string, Symbol> symbols_;
+  // Looked up by a view of the name, with no string made for it.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
   // Numbered local labels: where each definition of a number stands, in
   // order, as pass 1 found them, and how many this pass has met.
   std::map<uint64_t, std::vector<std::pair<int, int64_t>>> locals_;
@@ -246,9 +276,18 @@ class Assembler final : public SymbolSource {
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
+  std::string mnemonic_;                // its mnemonic in lower case, its storage kept
+  struct KeptValue {
+    const Token* t = nullptr;
+    size_t n = 0;
+    ExprResult result;
+  };
+  std::array<KeptValue, 8> kept_values_;  // the statement's values so far (operand_value)
+  size_t values_kept_ = 0;
   // For each row of the instruction table: whether a macro has its
   // mnemonic (1, 0; -1 not yet asked).
   std::vector<int8_t> names_macro_ = std::vector<int8_t>(INSN_ROWS, -1);
+  std::vector<uint8_t> row_traits_ = std::vector<uint8_t>(INSN_ROWS, 0);
 };
 
 // ---- passes ---------------------------------------------------------------
@@ -468,7 +507,7 @@ SymbolInfo Assembler::lookup(std::string_view name) const {
     info.value = defs->second[index].second;
     return info;
   }
-  const auto it = symbols_.find(std::string(name));
+  const auto it = symbols_.find(name);
   if (it == symbols_.end()) return info;
   // In pass 1 a symbol is known once defined; in pass 2 every definition
   // of pass 1 is known from the start.
@@ -479,7 +518,9 @@ SymbolInfo Assembler::lookup(std::string_view name) const {
 }
 
 void Assembler::define_label(const Stmt& st, std::string_view name) {
-  Symbol& sym = symbols_[std::string(name)];
+  auto found = symbols_.find(name);
+  if (found == symbols_.end()) found = symbols_.emplace(std::string(name), Symbol{}).first;
+  Symbol& sym = found->second;
   if (sym.pass == pass_ && (sym.label || sym.equiv)) {
     error(st, "symbol `" + std::string(name) + "' is already defined");
     return;
@@ -519,11 +560,10 @@ void Assembler::flush_pending_labels(uint64_t to) {
 
 void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token* t, size_t n,
                               bool equiv) {
-  const std::string key(name);
-  const auto existing = symbols_.find(key);
+  const auto existing = symbols_.find(name);
   if (existing != symbols_.end() && existing->second.pass == pass_ &&
       (existing->second.equiv || existing->second.label || equiv)) {
-    error(st, "symbol `" + key + "' is already defined");
+    error(st, "symbol `" + std::string(name) + "' is already defined");
     return;
   }
   if (n == 0) {
@@ -539,7 +579,9 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
     error(st, junk_message(t[r.next]));
     return;
   }
-  Symbol& sym = symbols_[key];
+  auto found = symbols_.find(name);
+  if (found == symbols_.end()) found = symbols_.emplace(std::string(name), Symbol{}).first;
+  Symbol& sym = found->second;
   sym.section = r.value.known ? r.value.section : SECTION_ABSOLUTE;
   if (sym.section == SECTION_UNDEFINED) sym.section = SECTION_ABSOLUTE;
   sym.value = r.value.number;
@@ -552,6 +594,19 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
 ExprResult Assembler::expr(const Token* t, size_t n) const {
   const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1};
   return evaluate(t, n, context);
+}
+
+// Nothing that a statement's operands depend on changes before its bytes
+// are placed, and each statement starts with none kept.
+const ExprResult& Assembler::operand_value(const Token* t, size_t n) {
+  for (size_t i = 0; i < values_kept_; ++i) {
+    if (kept_values_[i].t == t && kept_values_[i].n == n) return kept_values_[i].result;
+  }
+  KeptValue& slot = kept_values_[values_kept_ < kept_values_.size() ? values_kept_++ : kept_values_.size() - 1];
+  slot.t = t;
+  slot.n = n;
+  slot.result = expr(t, n);
+  return slot.result;
 }
 
 // The absolute value of v with the addresses of pass 1's layout; false
@@ -718,8 +773,8 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
       put(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       continue;
     }
-    const std::optional<ExprResult> whole = whole_expression(st, op);
-    if (!whole) {
+    const ExprResult* whole = whole_expression(st, op);
+    if (whole == nullptr) {
       put_value(0, size);
       continue;
     }
@@ -1095,6 +1150,7 @@ struct DirectiveRow {
 // ---- statements -----------------------------------------------------------
 
 void Assembler::statement(const Stmt& st, int depth) {
+  values_kept_ = 0;
   size_t i = 0;
   // Labels first, any number of them.
   while (i + 1 < st.n && is_op(st.t[i + 1], ":") &&
@@ -1198,8 +1254,8 @@ bool Assembler::operand_address(const Stmt& st, const Operand& op,
                                 std::optional<int64_t>& address) {
   address.reset();
   if (op.n == 0) return false;
-  const std::optional<ExprResult> whole = whole_expression(st, op);
-  if (!whole) return false;
+  const ExprResult* whole = whole_expression(st, op);
+  if (whole == nullptr) return false;
   if (pass_ == 1 || !whole->value.known) return true;
   int64_t value = 0;
   if (!resolve(st, whole->value, value)) return false;
@@ -1207,17 +1263,17 @@ bool Assembler::operand_address(const Stmt& st, const Operand& op,
   return true;
 }
 
-std::optional<ExprResult> Assembler::whole_expression(const Stmt& st, const Operand& op) {
-  ExprResult r = expr(op.t, op.n);
+const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op) {
+  const ExprResult& r = operand_value(op.t, op.n);
   if (!r.ok) {
     error(st, r.error.text);
-    return std::nullopt;
+    return nullptr;
   }
   if (r.next < op.n) {
     error(st, junk_message(op.t[r.next]));
-    return std::nullopt;
+    return nullptr;
   }
-  return r;
+  return &r;
 }
 
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
@@ -1246,8 +1302,8 @@ bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, 
     error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text());
     return false;
   }
-  const std::optional<ExprResult> whole = whole_expression(st, op);
-  if (!whole) return false;
+  const ExprResult* whole = whole_expression(st, op);
+  if (whole == nullptr) return false;
   const ExprResult& r = *whole;
   int64_t v = 0;
   if (!resolve(st, r.value, v)) return false;
@@ -1306,7 +1362,7 @@ bool Assembler::jump_operand(const Stmt& st, const Operand& op, int32_t& out) {
 bool Assembler::memory_operand(const Stmt& st, const Operand& op, int32_t& offset, int32_t& base) {
   // An absolute address of 16 bits is an offset from $0.
   if (op.n >= 1 && !is_op(op.t[op.n - 1], ")")) {
-    const ExprResult r = expr(op.t, op.n);
+    const ExprResult& r = operand_value(op.t, op.n);
     if (r.ok && r.next == op.n && r.value.known && r.value.section == SECTION_ABSOLUTE &&
         r.value.reloc == Reloc::NONE && r.value.number >= -32768 && r.value.number <= 32767) {
       base = 0;
@@ -1327,11 +1383,22 @@ bool Assembler::memory_operand(const Stmt& st, const Operand& op, int32_t& offse
   return immediate_operand(st, disp, 1, -32768, 32767, offset);
 }
 
+uint8_t Assembler::row_traits(int row) {
+  uint8_t& traits = row_traits_[static_cast<size_t>(row)];
+  if (traits != 0) return traits;
+  const char* m = insn_rows()[row].mnemonic;
+  traits = TRAIT_DECIDED;
+  if (is_one_of(m, {"cfc1", "ctc1"})) traits |= TRAIT_ANY_FILE;
+  if (takes_numbered_float(m)) traits |= TRAIT_NUMBERED;
+  if (is_one_of(m, {"andi", "ori", "xori"})) traits |= TRAIT_UNSIGNED;
+  return traits;
+}
+
 bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word) {
   const InsnEntry& entry = insn_rows()[row];
   int32_t values[3] = {};
   int32_t base = 0;
-  const std::string_view m = entry.mnemonic;
+  const uint8_t traits = row_traits(row);
   for (int i = 0; i < entry.operand_count; ++i) {
     const Operand& op = ops[static_cast<size_t>(i)];
     int32_t& v = values[i];
@@ -1343,15 +1410,14 @@ bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& 
         // cfc1 and ctc1 take any register name for the control register;
         // the moves to and from the floating-point unit and its loads and
         // stores take "$N" for "$fN" (its arithmetic does not).
-        const AlsoTakes also = m == "cfc1" || m == "ctc1"            ? AlsoTakes::ANY_FILE
-                               : takes_numbered_float(entry.mnemonic) ? AlsoTakes::NUMBERED
-                                                                      : AlsoTakes::NOTHING;
+        const AlsoTakes also = (traits & TRAIT_ANY_FILE) != 0   ? AlsoTakes::ANY_FILE
+                               : (traits & TRAIT_NUMBERED) != 0 ? AlsoTakes::NUMBERED
+                                                                : AlsoTakes::NOTHING;
         if (!register_operand(st, op, RegisterFile::FLOAT, v, also)) return invalid(st), false;
         break;
       }
       case OP_IMMEDIATE: {
-        const bool unsigned_field = (m[0] == 'a' || m[0] == 'o' || m[0] == 'x') &&
-                                    (m == "andi" || m == "ori" || m == "xori");
+        const bool unsigned_field = (traits & TRAIT_UNSIGNED) != 0;
         if (!immediate_operand(st, op, i, unsigned_field ? 0 : -32768, 65535, v)) return false;
         break;
       }
@@ -1448,7 +1514,7 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
     out.known = true;
     return true;
   }
-  const ExprResult r = expr(op.t, n);
+  const ExprResult& r = operand_value(op.t, n);
   if (!r.ok || r.next < n || r.value.reloc != Reloc::NONE) return false;
   for (const ExprMessage& w : r.warnings) warning(st, w.text);
   const uint8_t bit = static_cast<uint8_t>(1u << i);
@@ -1468,8 +1534,7 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
                                   const std::vector<Operand>& ops, size_t index, int row) {
   // Instructions of the table that the unit also spells.
   if (ops.size() > 3) return false;
-  if ((m[0] == 'j' || m[0] == 'b' || m[0] == 's') &&
-      (m == "j" || m == "jal" || m == "break" || m == "syscall")) {
+  if ((m[0] == 'j' || m[0] == 'b' || m[0] == 's') && is_one_of(m, {"j", "jal", "break", "syscall"})) {
     return false;
   }
   MacroStatement ms;
@@ -1543,7 +1608,8 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
 }
 
 void Assembler::instruction(const Stmt& st, size_t at) {
-  std::string m = lower(st.t[at].text);
+  std::string& m = mnemonic_;
+  lower_into(st.t[at].text, m);
   operand_shift_ = 0;
   std::vector<Operand>& ops = insn_operands_;
   split_operands(st.t + at + 1, st.n - at - 1, ops);
@@ -1557,9 +1623,9 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   }
   // GNU's spellings where the table's differ.
   if (m[0] != 'c' && m[0] != 'j' && m[0] != 's') {
-  } else if (m == "c0" || m == "c1" || m == "c2") m = "cop" + m.substr(1);
-  else if (m == "cop0" || m == "cop1" || m == "cop2" || m == "jalr31" || m == "scd1" || m == "scd2") m = "?";
-  if (m[0] == 'b' && m == "break" && ops.size() <= 2) {
+  } else if (is_one_of(m, {"c0", "c1", "c2"})) m = "cop" + m.substr(1);
+  else if (is_one_of(m, {"cop0", "cop1", "cop2", "jalr31", "scd1", "scd2"})) m = "?";
+  if (m[0] == 'b' && std::string_view(m) == "break" && ops.size() <= 2) {
     // break CODE puts the code in the upper ten bits of the field; break A,B both halves.
     int32_t hi = 0;
     int32_t lo = 0;
@@ -1601,7 +1667,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     }
   }
   // GNU's three-operand division into $0 is the division itself.
-  if (form < 0 && ops.size() == 3 && (m == "div" || m == "divu" || m == "ddiv" || m == "ddivu") &&
+  if (form < 0 && ops.size() == 3 && is_one_of(m, {"div", "divu", "ddiv", "ddivu"}) &&
       ops[0].n == 1 && find_register(ops[0].t[0].text).file == RegisterFile::GENERAL &&
       find_register(ops[0].t[0].text).number == 0) {
     ops.erase(ops.begin());
@@ -1619,8 +1685,8 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     return;
   }
   // A doubleword shift of 32..63 is the "32" form of the shift.
-  if (ops.size() == 3 && m[0] == 'd' && (m == "dsll" || m == "dsrl" || m == "dsra")) {
-    const ExprResult r = expr(ops[2].t, ops[2].n);
+  if (ops.size() == 3 && m[0] == 'd' && is_one_of(m, {"dsll", "dsrl", "dsra"})) {
+    const ExprResult& r = operand_value(ops[2].t, ops[2].n);
     if (r.ok && r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.number >= 32 &&
         r.value.number <= 63) {
       int32_t values[3] = {};
