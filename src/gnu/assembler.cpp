@@ -209,6 +209,7 @@ class Assembler final : public SymbolSource {
   void instruction(const Stmt& st, size_t at);
   bool macro_instruction(const Stmt& st, const std::string& m, const std::vector<Operand>& ops,
                          size_t index, int row);
+  bool is_macro(const MacroStatement& ms, int row);
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
                      Value& value);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
@@ -277,6 +278,7 @@ class Assembler final : public SymbolSource {
   bool header_seen_ = false;
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
   std::string mnemonic_;                // its mnemonic in lower case, its storage kept
+  std::string directive_;               // the statement's directive in lower case, likewise
   struct KeptValue {
     const Token* t = nullptr;
     size_t n = 0;
@@ -288,6 +290,8 @@ class Assembler final : public SymbolSource {
   // mnemonic (1, 0; -1 not yet asked).
   std::vector<int8_t> names_macro_ = std::vector<int8_t>(INSN_ROWS, -1);
   std::vector<uint8_t> row_traits_ = std::vector<uint8_t>(INSN_ROWS, 0);
+  // is_macro's answers by row and key (1, 0; -1 not yet asked).
+  std::vector<int8_t> macro_answers_;
 };
 
 // ---- passes ---------------------------------------------------------------
@@ -1143,7 +1147,7 @@ void Assembler::dir_wantsize(const Stmt& st, const Token* t, size_t n) {
 }
 
 struct DirectiveRow {
-  const char* name;
+  std::string_view name;
   void (Assembler::*handler)(const Stmt&, const Token*, size_t);
 };
 
@@ -1179,8 +1183,9 @@ void Assembler::statement(const Stmt& st, int depth) {
     instruction(st, i);
     return;
   }
-  const std::string name = lower(first.text);
-  if (name == ".include") {
+  std::string& name = directive_;
+  lower_into(first.text, name);
+  if (std::string_view(name) == ".include") {
     if (pass_ == 2) return;  // its statements follow it in the kept ones
     std::string file;
     if (depth >= MAX_INCLUDE_DEPTH) {
@@ -1232,8 +1237,9 @@ void Assembler::statement(const Stmt& st, int depth) {
       {".romcountry", &Assembler::dir_header_field},
       {".wantsize", &Assembler::dir_wantsize},
   };
+  const std::string_view lowered = name;
   for (const DirectiveRow& row : ROWS) {
-    if (name == row.name) {
+    if (row.name.size() == lowered.size() && row.name[1] == lowered[1] && row.name == lowered) {
       (this->*row.handler)(st, ops, count);
       // A statement that places bytes, even none (`.fill 0`, `.balign`
       // already met), ends the wait of the labels above: a later automatic
@@ -1557,12 +1563,12 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
     if (named < 0) named = names_gnu_macro(ms.mnemonic) ? 1 : 0;
     if (named == 0) return false;
   }
-  if (!is_gnu_macro(ms)) {
+  if (!is_macro(ms, row)) {
     // A load or store of an address written without a base.
     MacroOperand& last = ms.operands[ms.count > 0 ? ms.count - 1 : 0];
     if (ms.count != 2 || last.kind != MacroOperand::VALUE) return false;
     last.kind = MacroOperand::MEMORY;
-    if (!is_gnu_macro(ms)) return false;
+    if (!is_macro(ms, row)) return false;
   }
   for (int i = 0; i < ms.count; ++i) {
     MacroOperand& op = ms.operands[i];
@@ -1605,6 +1611,17 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
   for (int i = 0; i < expansion.count; ++i) put_value(expansion.words[i], 4);
   delay_slot_ = transfers;
   return true;
+}
+
+// is_gnu_macro's answer, kept for each row of the table and each key of the
+// operands.
+bool Assembler::is_macro(const MacroStatement& ms, int row) {
+  if (row < 0) return is_gnu_macro(ms);
+  const size_t slot = static_cast<size_t>(row) * GNU_MACRO_KEYS + gnu_macro_key(ms);
+  if (macro_answers_.empty()) macro_answers_.assign(static_cast<size_t>(INSN_ROWS) * GNU_MACRO_KEYS, -1);
+  int8_t& answer = macro_answers_[slot];
+  if (answer < 0) answer = is_gnu_macro(ms) ? 1 : 0;
+  return answer == 1;
 }
 
 void Assembler::instruction(const Stmt& st, size_t at) {
