@@ -88,6 +88,9 @@ bool takes_numbered_float(const char* m) {
   return false;
 }
 
+// The register a name token spells, as the lexer found it.
+Register register_of(const Token& t) { return t.reg_decided ? unpack_register(t.reg) : find_register(t.text); }
+
 // Whether the text is one of the names.
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> names) {
   for (const std::string_view name : names) {
@@ -747,9 +750,13 @@ void split_operands(const Token* t, size_t n, std::vector<Operand>& out) {
   int depth = 0;
   size_t start = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (is_op(t[i], "(")) ++depth;
-    if (is_op(t[i], ")")) --depth;
-    if (depth == 0 && is_op(t[i], ",")) {
+    if (t[i].kind != TokenKind::OPERATOR || t[i].text.size() != 1) continue;
+    const char c = t[i].text[0];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
       out.push_back({t + start, i - start});
       start = i + 1;
     }
@@ -1285,7 +1292,7 @@ const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op)
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
                                  int32_t& out, AlsoTakes also) {
   if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
-  const Register reg = find_register(op.t[0].text);
+  const Register reg = register_of(op.t[0]);
   if (reg.file == RegisterFile::NONE) return false;
   if (reg.file != file && also != AlsoTakes::ANY_FILE &&
       !(also == AlsoTakes::NUMBERED && reg.numbered)) {
@@ -1495,7 +1502,7 @@ bool word_transfers(uint32_t word) {
 bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, int i,
                               MacroOperand& out, Value& value) {
   if (op.n == 1 && op.t[0].kind == TokenKind::NAME) {
-    const Register reg = find_register(op.t[0].text);
+    const Register reg = register_of(op.t[0]);
     if (reg.file == RegisterFile::GENERAL) {
       out = MacroOperand::gpr(reg.number);
       return true;
@@ -1509,7 +1516,7 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
   size_t n = op.n;
   if (n >= 3 && is_op(op.t[n - 1], ")") && is_op(op.t[n - 3], "(") &&
       op.t[n - 2].kind == TokenKind::NAME) {
-    const Register base = find_register(op.t[n - 2].text);
+    const Register base = register_of(op.t[n - 2]);
     if (base.file == RegisterFile::GENERAL) {
       out = MacroOperand::memory(false, 0, base.number);
       n -= 3;
@@ -1553,8 +1560,9 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
     }
   }
   // The floating-point loads and stores take "$N" for "$fN".
+  const bool numbered_float = row >= 0 ? (row_traits(row) & TRAIT_NUMBERED) != 0 : takes_numbered_float(ms.mnemonic);
   if (ms.count == 2 && ms.operands[0].kind == MacroOperand::REGISTER && m[0] != 'm' &&
-      m[0] != 'd' && takes_numbered_float(ms.mnemonic) && find_register(ops[0].t[0].text).numbered) {
+      m[0] != 'd' && numbered_float && register_of(ops[0].t[0]).numbered) {
     ms.operands[0] = MacroOperand::fpr(ms.operands[0].reg);
   }
   // Most statements are instructions of the table that no macro names.
@@ -1685,8 +1693,8 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   }
   // GNU's three-operand division into $0 is the division itself.
   if (form < 0 && ops.size() == 3 && is_one_of(m, {"div", "divu", "ddiv", "ddivu"}) &&
-      ops[0].n == 1 && find_register(ops[0].t[0].text).file == RegisterFile::GENERAL &&
-      find_register(ops[0].t[0].text).number == 0) {
+      ops[0].n == 1 && register_of(ops[0].t[0]).file == RegisterFile::GENERAL &&
+      register_of(ops[0].t[0]).number == 0) {
     ops.erase(ops.begin());
     form = insn_form(row, 2, true);
   }

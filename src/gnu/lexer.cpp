@@ -1,5 +1,7 @@
 #include "gnu/lexer.h"
 
+#include "gnu/registers.h"
+
 #include <array>
 
 namespace gnu {
@@ -88,7 +90,8 @@ void Lexer::skip_blanks_and_comments() {
     if (is_blank(c)) {
       ++pos_;
     } else if (c == '#') {
-      while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+      const size_t end = text_.find('\n', pos_);
+      pos_ = end == std::string_view::npos ? text_.size() : end;
     } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
       const size_t end = text_.find("*/", pos_ + 2);
       const size_t stop = end == std::string_view::npos ? text_.size() : end + 2;
@@ -151,8 +154,16 @@ void Lexer::read_token() {
   if (is_digit(c)) {
     read_number(t);
   } else if (is_name_start(c)) {
-    while (pos_ < text_.size() && is_name_char(text_[pos_])) ++pos_;
+    const char* const text = text_.data();
+    const size_t size = text_.size();
+    size_t end = pos_ + 1;
+    while (end < size && is_name_char(text[end])) ++end;
+    pos_ = end;
     t.kind = TokenKind::NAME;
+    // Each register operand is asked for by both passes, and by the macro
+    // unit and the encoder: it is looked up here, once.
+    t.reg = pack_register(find_register(text_.substr(start, end - start)));
+    t.reg_decided = true;
   } else if (c == '\'') {
     read_char(t);
   } else if (c == '"') {
@@ -245,7 +256,7 @@ void Lexer::read_operator(Token& t) {
   if (second < text_.size()) {
     const char pair[2] = {text_[pos_], text_[second]};
     for (std::string_view op : TWO_CHAR_OPERATORS) {
-      if (op == std::string_view(pair, 2)) {
+      if (op[0] == pair[0] && op[1] == pair[1]) {
         // Written with blanks between, its text is the operator's spelling.
         t.text = second == pos_ + 1 ? text_.substr(pos_, 2) : op;
         pos_ = second + 1;
