@@ -394,6 +394,13 @@ Status Assembler::run() {
     text = *loaded;
   }
   start_pass(1);
+  // A statement of the source takes about sixteen bytes of it, a token
+  // about four: room for that many is set aside at once, and only what the
+  // statements fill is ever touched.
+  // (A source of more than a quarter of a gigabyte grows them as it goes.)
+  const size_t expected = std::min<size_t>(text.size(), size_t{1} << 28);
+  recorded_.reserve(expected / 16);
+  recorded_tokens_.reserve(expected / 4);
   walk_text(text, s_.run.source_path, 0);
   if (errors_ > 0) return ST_FAIL;
   // Pass 1's sizes stand; pass 2 fills the same offsets.

@@ -51,9 +51,11 @@ Value in_section(int64_t number, int section, std::string_view symbol, bool know
 
 // The binary operator a token spells, or null.
 const BinaryOp* binary_op(const Token& t) {
-  if (t.kind != TokenKind::OPERATOR) return nullptr;
+  if (t.kind != TokenKind::OPERATOR || t.text.empty() || t.text.size() > 2) return nullptr;
+  // Every operator is one or two characters: they are compared as such.
+  const size_t size = t.text.size();
   for (const BinaryOp& b : BINARY_OPS) {
-    if (b.text == t.text) return &b;
+    if (b.text.size() == size && b.text[0] == t.text[0] && (size == 1 || b.text[1] == t.text[1])) return &b;
   }
   return nullptr;
 }

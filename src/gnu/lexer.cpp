@@ -146,7 +146,7 @@ bool Lexer::read_line_marker() {
 }
 
 void Lexer::read_token() {
-  Token t{};
+  Token& t = tokens_.emplace_back();
   t.line = line_;
   t.column = static_cast<uint32_t>(pos_ - line_start_ + 1);
   const char c = text_[pos_];
@@ -172,7 +172,6 @@ void Lexer::read_token() {
     read_operator(t);
   }
   if (t.kind != TokenKind::STRING && t.text.empty()) t.text = text_.substr(start, pos_ - start);
-  tokens_.push_back(t);
 }
 
 // A number: "0x" hexadecimal, "0b" binary (when a binary digit follows),
