@@ -155,6 +155,18 @@ const Program PROGRAMS[] = {
      "\t.set noreorder\n\tlwc1 $3,d\n\tsdc1 $4,0x12345($5)\n\tldc1 $6,d+4($7)\n"
      "\tlwc1 $1,0($4)\n\tmfc1 $2,$1\n\tswc1 $1,d\n\t.data\nd:\t.word 1,2\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
+    // One mnemonic as an instruction and as a macro, each way round: what
+    // decides between them (the operands' kinds, an offset that fits or
+    // not, the same register twice) is asked of every statement anew.
+    {"one_mnemonic_both_ways",
+     "\t.set noreorder\n\tlw $t0,8($t1)\n\tlw $t0,0x12345($t1)\n\tlw $t0,-8($t1)\n"
+     "\tlw $t0,d\n\tlw $t0,4+4($t1)\n\tsw $t0,0x8000($t1)\n\tsw $t0,0x7fff($t1)\n"
+     "\taddiu $t0,$t1,5\n\taddu $t0,$t1,0x12345\n\taddu $t0,$t1,5\n\taddiu $t0,$t1,-5\n\taddiu $t0,5\n"
+     "\tandi $t0,$t1,0xffff\n\tand $t0,$t1,0x10000\n\tand $t0,$t1,$t2\n\tandi $t0,$t1,1\n"
+     "\tadd $t0,$t1,$t2\n\tadd $t0,$t1,7\n\tadd $t0,$t1\n\tadd $t0,$t1,$t1\n"
+     "\tabs $t0,$t0\n\tabs $t0,$t1\n\tabs $t1,$t1\n"
+     "\tdsll $t0,$t1,3\n\tdsll $t0,$t1,35\n\tdsll $t0,$t1,3\n"
+     "\t.data\nd:\t.word 1,2\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
