@@ -329,6 +329,20 @@ TEST(GnuSyntax, RecursiveIncludeIsRefusedAtOnce) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.inc", "b.inc", "main.s"}));
 }
 
+// The macro unit reads the value before a base register, "8*" of
+// "8*($t2)"; the immediate's position reads the whole operand, whose
+// product with a register is refused.
+TEST(GnuSyntax, AnImmediateIsReadWholeNotAsTheValueBeforeABase) {
+  TempDir dir;
+  dir.write("b.s", "\t.set noreorder\n\taddiu $t0,$t1,8*($t2)\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "b.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err,
+            "b.s: Assembler messages:\n"
+            "b.s:2: Warning: missing operand; zero assumed\n"
+            "b.s:2: Error: invalid operands (*ABS* and *UND* sections) for `*'\n");
+}
+
 TEST(GnuSyntax, WarningsDoNotFailTheRun) {
   TempDir dir;
   dir.write("w.s", "\t.byte 256\n\t.word 1,\n");
