@@ -207,10 +207,11 @@ class Assembler final : public SymbolSource {
   void dir_header_field(const Stmt& st, const Token* t, size_t n);
   void dir_wantsize(const Stmt& st, const Token* t, size_t n);
   const std::string* find_file(const Stmt& st, const Token* t, size_t n, std::string& name);
+  const std::vector<Operand>& directive_operands(const Token* t, size_t n);
 
   // Instructions.
   void instruction(const Stmt& st, size_t at);
-  bool macro_instruction(const Stmt& st, const std::string& m, const std::vector<Operand>& ops,
+  bool macro_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
                          size_t index, int row);
   bool is_macro(const MacroStatement& ms, int row);
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
@@ -280,7 +281,8 @@ class Assembler final : public SymbolSource {
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
-  std::string mnemonic_;                // its mnemonic in lower case, its storage kept
+  std::vector<Operand> directive_operands_;  // those of the directive being read
+  std::string mnemonic_;                // a mnemonic too long for instruction()'s buffer, lowered
   std::string directive_;               // the statement's directive in lower case, likewise
   struct KeptValue {
     const Token* t = nullptr;
@@ -771,16 +773,17 @@ void split_operands(const Token* t, size_t n, std::vector<Operand>& out) {
   out.push_back({t + start, n - start});
 }
 
-std::vector<Operand> split_operands(const Token* t, size_t n) {
-  std::vector<Operand> out;
-  split_operands(t, n, out);
-  return out;
+// A directive's operands, in a list that keeps its storage: no directive
+// reads another's.
+const std::vector<Operand>& Assembler::directive_operands(const Token* t, size_t n) {
+  split_operands(t, n, directive_operands_);
+  return directive_operands_;
 }
 
 void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, bool align) {
   if (align) auto_align(static_cast<uint64_t>(size));
   if (n == 0) return;
-  for (const Operand& op : split_operands(t, n)) {
+  for (const Operand& op : directive_operands(t, n)) {
     if (op.n == 0) {
       warning(st, "zero assumed for missing expression");
       put_value(0, size);
@@ -822,7 +825,7 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
 
 void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
   auto_align(static_cast<uint64_t>(size));
-  for (const Operand& op : split_operands(t, n)) {
+  for (const Operand& op : directive_operands(t, n)) {
     if (op.n == 0) {
       put_value(0, size);
       continue;
@@ -855,7 +858,7 @@ void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
 }
 
 void Assembler::dir_string(const Stmt& st, const Token* t, size_t n, bool terminated) {
-  for (const Operand& op : split_operands(t, n)) {
+  for (const Operand& op : directive_operands(t, n)) {
     if (op.n != 1 || op.t[0].kind != TokenKind::STRING) {
       error(st, "expected string");
       return;
@@ -867,7 +870,7 @@ void Assembler::dir_string(const Stmt& st, const Token* t, size_t n, bool termin
 }
 
 void Assembler::dir_space(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   int64_t count = 0;
   int64_t fill = 0;
   if (ops.empty() || !constant_operand(st, ops[0].t, ops[0].n, count, nullptr)) return;
@@ -880,7 +883,7 @@ void Assembler::dir_space(const Stmt& st, const Token* t, size_t n) {
 }
 
 void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   int64_t repeat = 0;
   int64_t size = 1;
   int64_t value = 0;
@@ -931,7 +934,7 @@ void Assembler::align_to(const Stmt&, uint64_t align, bool explicit_fill, uint8_
 }
 
 void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   int64_t amount = 0;
   int64_t fill = 0;
   if (ops.empty() || ops[0].n == 0) {
@@ -967,7 +970,7 @@ void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) 
 }
 
 void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   if (ops.empty() || ops[0].n == 0) {
     error(st, "expected expression");
     return;
@@ -994,7 +997,7 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
 }
 
 void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   if (ops.empty() || ops[0].n == 0) {
     error(st, "expected section name");
     return;
@@ -1083,7 +1086,7 @@ const std::string* Assembler::find_file(const Stmt& st, const Token* t, size_t n
 }
 
 void Assembler::dir_incbin(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   if (ops.empty()) {
     error(st, "missing string");
     return;
@@ -1550,15 +1553,16 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
 // GNU's macro instructions and the shortened forms of instructions, through
 // the macro unit; false, with nothing emitted, for a statement the
 // instruction table encodes as written.
-bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
+bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
                                   const std::vector<Operand>& ops, size_t index, int row) {
   // Instructions of the table that the unit also spells.
   if (ops.size() > 3) return false;
-  if ((m[0] == 'j' || m[0] == 'b' || m[0] == 's') && is_one_of(m, {"j", "jal", "break", "syscall"})) {
+  if ((m[0] == 'j' && (m == "j" || m == "jal")) || (m[0] == 'b' && m == "break") ||
+      (m[0] == 's' && m == "syscall")) {
     return false;
   }
   MacroStatement ms;
-  ms.mnemonic = m.c_str();
+  ms.mnemonic = m.data();  // ended by a zero byte
   ms.count = static_cast<int>(ops.size());
   Value values[3];
   for (size_t i = 0; i < ops.size(); ++i) {
@@ -1640,8 +1644,22 @@ bool Assembler::is_macro(const MacroStatement& ms, int row) {
 }
 
 void Assembler::instruction(const Stmt& st, size_t at) {
-  std::string& m = mnemonic_;
-  lower_into(st.t[at].text, m);
+  // The mnemonic in lower case, ended by a zero byte for the macro unit: in
+  // place for any mnemonic of the table, in a kept string for a longer one.
+  char lowered[32];
+  std::string_view m;
+  const std::string_view written = st.t[at].text;
+  if (written.size() < sizeof lowered) {
+    for (size_t i = 0; i < written.size(); ++i) {
+      const char c = written[i];
+      lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    lowered[written.size()] = '\0';
+    m = std::string_view(lowered, written.size());
+  } else {
+    lower_into(written, mnemonic_);
+    m = mnemonic_;
+  }
   operand_shift_ = 0;
   std::vector<Operand>& ops = insn_operands_;
   split_operands(st.t + at + 1, st.n - at - 1, ops);
@@ -1654,10 +1672,17 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     }
   }
   // GNU's spellings where the table's differ.
-  if (m[0] != 'c' && m[0] != 'j' && m[0] != 's') {
-  } else if (is_one_of(m, {"c0", "c1", "c2"})) m = "cop" + m.substr(1);
-  else if (is_one_of(m, {"cop0", "cop1", "cop2", "jalr31", "scd1", "scd2"})) m = "?";
-  if (m[0] == 'b' && std::string_view(m) == "break" && ops.size() <= 2) {
+  if (m[0] == 'c' && m.size() == 2 && m[1] >= '0' && m[1] <= '2') {
+    const char unit = m[1];
+    std::memcpy(lowered, "cop", 3);
+    lowered[3] = unit;
+    lowered[4] = '\0';
+    m = std::string_view(lowered, 4);
+  } else if ((m[0] == 'c' && is_one_of(m, {"cop0", "cop1", "cop2"})) || (m[0] == 'j' && m == "jalr31") ||
+             (m[0] == 's' && is_one_of(m, {"scd1", "scd2"}))) {
+    m = "?";
+  }
+  if (m[0] == 'b' && m == "break" && ops.size() <= 2) {
     // break CODE puts the code in the upper ten bits of the field; break A,B both halves.
     int32_t hi = 0;
     int32_t lo = 0;
@@ -1722,7 +1747,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     if (r.ok && r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.number >= 32 &&
         r.value.number <= 63) {
       int32_t values[3] = {};
-      const int row32 = find_insn((m + "32").c_str());
+      const int row32 = find_insn((std::string(m) + "32").c_str());
       Operand shift = ops[2];
       if (!register_operand(st, ops[0], RegisterFile::GENERAL, values[0]) ||
           !register_operand(st, ops[1], RegisterFile::GENERAL, values[1])) {
