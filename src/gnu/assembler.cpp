@@ -621,7 +621,8 @@ const ExprResult& Assembler::operand_value(const Token* t, size_t n) {
   KeptValue& slot = kept_values_[values_kept_ < kept_values_.size() ? values_kept_++ : kept_values_.size() - 1];
   slot.t = t;
   slot.n = n;
-  slot.result = expr(t, n);
+  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1};
+  evaluate_into(t, n, context, slot.result);
   return slot.result;
 }
 

@@ -76,9 +76,9 @@ bool same_text_ignoring_case(std::string_view a, std::string_view b) {
 
 class Evaluator {
  public:
-  Evaluator(const Token* tokens, size_t count, const ExprContext& context)
-      : tokens_(tokens), count_(count), context_(context) {}
-  ExprResult run();
+  Evaluator(const Token* tokens, size_t count, const ExprContext& context, ExprResult& result)
+      : tokens_(tokens), count_(count), context_(context), result_(result) {}
+  void run();
 
  private:
   Value expression(int rank);
@@ -103,10 +103,16 @@ class Evaluator {
   const ExprContext& context_;
   size_t pos_ = 0;
   int depth_ = 0;  // operands open around the one being read
-  ExprResult result_;
+  ExprResult& result_;
 };
 
-ExprResult Evaluator::run() {
+void Evaluator::run() {
+  result_.ok = true;
+  result_.value = Value{};
+  result_.next = 0;
+  result_.error.column = 0;
+  result_.error.text.clear();
+  result_.warnings.clear();
   Reloc reloc = Reloc::NONE;
   if (reloc_prefix(reloc)) {
     Value v = expression(0);
@@ -118,7 +124,6 @@ ExprResult Evaluator::run() {
     result_.value = expression(0);
   }
   result_.next = pos_;
-  return std::move(result_);
 }
 
 // A leading "%hi" or "%lo" (any case); false, with nothing read, for
@@ -362,7 +367,13 @@ void Evaluator::fail(const Token* at, std::string text) {
 }  // namespace
 
 ExprResult evaluate(const Token* tokens, size_t count, const ExprContext& context) {
-  return Evaluator(tokens, count, context).run();
+  ExprResult result;
+  Evaluator(tokens, count, context, result).run();
+  return result;
+}
+
+void evaluate_into(const Token* tokens, size_t count, const ExprContext& context, ExprResult& out) {
+  Evaluator(tokens, count, context, out).run();
 }
 
 std::optional<std::string> truncation_warning(const Value& v, int bytes) {

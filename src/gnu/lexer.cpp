@@ -88,7 +88,13 @@ void Lexer::skip_blanks_and_comments() {
   while (pos_ < text_.size()) {
     const char c = text_[pos_];
     if (is_blank(c)) {
-      ++pos_;
+      // A run of blanks at once, the text's size held where a write of the
+      // position cannot change it.
+      const char* const text = text_.data();
+      const size_t size = text_.size();
+      size_t end = pos_ + 1;
+      while (end < size && is_blank(text[end])) ++end;
+      pos_ = end;
     } else if (c == '#') {
       const size_t end = text_.find('\n', pos_);
       pos_ = end == std::string_view::npos ? text_.size() : end;
