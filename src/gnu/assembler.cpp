@@ -6,10 +6,12 @@
 #include "gnu/assembler.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string_view>
@@ -83,6 +85,15 @@ struct Settings {
   bool nomacro = false;
 };
 
+// The text in lower case into `out`, whose storage is kept from statement
+// to statement.
+void lower_into(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
 std::string lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -93,6 +104,17 @@ std::string lower(std::string_view text) {
 bool takes_numbered_float(const char* m) {
   for (const char* name : {"mfc1", "mtc1", "dmfc1", "dmtc1", "lwc1", "ldc1", "swc1", "sdc1"}) {
     if (std::strcmp(m, name) == 0) return true;
+  }
+  return false;
+}
+
+// The register a name token spells, as the lexer found it.
+Register register_of(const Token& t) { return t.reg_decided ? unpack_register(t.reg) : find_register(t.text); }
+
+// Whether the text is one of the names.
+bool is_one_of(std::string_view text, std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names) {
+    if (text == name) return true;
   }
   return false;
 }
@@ -165,8 +187,10 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // A message GNU gives at the end of its input: after every message of
   // the statements, before those that need the addresses.
   void message_at_end(const Stmt& st, const char* kind, std::string text, bool with_line);
-  Symbol& defined(const std::string& name) {
-    Symbol& sym = symbols_[name];
+  Symbol& defined(std::string_view name) {
+    auto found = symbols_.find(name);
+    if (found == symbols_.end()) found = symbols_.emplace(std::string(name), Symbol{}).first;
+    Symbol& sym = found->second;
     if (sym.order == 0) sym.order = symbols_.size();
     return sym;
   }
@@ -174,9 +198,12 @@ class Assembler final : public SymbolSource, public ExpansionHost {
 
   // Values.
   ExprResult expr(const Token* t, size_t n) const;
-  // The value of an operand that must be one whole expression; none after
+  // The value of the tokens, evaluated once a statement: the macro unit and
+  // the encoder both ask for an instruction's operands.
+  const ExprResult& operand_value(const Token* t, size_t n);
+  // The value of an operand that must be one whole expression; null after
   // its message (the expression's error, or junk after it).
-  std::optional<ExprResult> whole_expression(const Stmt& st, const Operand& op);
+  const ExprResult* whole_expression(const Stmt& st, const Operand& op);
   // The address a branch or jump operand names: false after the message;
   // true with no address in pass 1 and while a symbol it needs is not known.
   bool operand_address(const Stmt& st, const Operand& op, std::optional<int64_t>& address,
@@ -234,14 +261,19 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   void dir_header_field(const Stmt& st, const Token* t, size_t n);
   void dir_wantsize(const Stmt& st, const Token* t, size_t n);
   const std::string* find_file(const Stmt& st, const Token* t, size_t n, std::string& name);
+  const std::vector<Operand>& directive_operands(const Token* t, size_t n);
 
   // Instructions.
   void instruction(const Stmt& st, size_t at);
-  bool macro_instruction(const Stmt& st, const std::string& m, const std::vector<Operand>& ops,
+  bool macro_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
                          size_t index, int row);
+  bool is_macro(const MacroStatement& ms, int row);
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
                      Value& value);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
+  // What the encoder asks of a row's mnemonic, decided once a row.
+  enum : uint8_t { TRAIT_DECIDED = 1, TRAIT_ANY_FILE = 2, TRAIT_NUMBERED = 4, TRAIT_UNSIGNED = 8 };
+  uint8_t row_traits(int row);
   // What a register position takes besides a register of its own file.
   enum class AlsoTakes : uint8_t { NOTHING, ANY_FILE, NUMBERED };
   bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
@@ -265,7 +297,12 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   std::vector<uint64_t> pos_;
   std::vector<uint32_t> stretches_;  // each section's current stretch
   size_t cur_ = 0;
-  std::unordered_map<std::string, Symbol> symbols_;
+  // Looked up by a view of the name, with no string made for it.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
   std::vector<LateDefinition> late_;
   mutable int late_depth_ = 0;  // late definitions being worked out
   struct EndMessage {
@@ -315,11 +352,24 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
+  std::vector<Operand> directive_operands_;  // those of the directive being read
+  std::string mnemonic_;                // a mnemonic too long for instruction()'s buffer, lowered
+  std::string directive_;               // the statement's directive in lower case, likewise
+  struct KeptValue {
+    const Token* t = nullptr;
+    size_t n = 0;
+    ExprResult result;
+  };
+  std::array<KeptValue, 8> kept_values_;  // the statement's values so far (operand_value)
+  size_t values_kept_ = 0;
   // For each row of the instruction table: whether a macro has its
   // mnemonic (1, 0; -1 not yet asked).
   std::vector<int8_t> names_macro_ = std::vector<int8_t>(INSN_ROWS, -1);
   // Macros, repetitions and conditionals, decided in pass 1.
   Expansion expansion_;
+  std::vector<uint8_t> row_traits_ = std::vector<uint8_t>(INSN_ROWS, 0);
+  // is_macro's answers by row and key (1, 0; -1 not yet asked).
+  std::vector<int8_t> macro_answers_;
 };
 
 // ---- passes ---------------------------------------------------------------
@@ -442,6 +492,13 @@ Status Assembler::run() {
     text = *loaded;
   }
   start_pass(1);
+  // A statement of the source takes about sixteen bytes of it, a token
+  // about four: room for that many is set aside at once, and only what the
+  // statements fill is ever touched.
+  // (A source of more than a quarter of a gigabyte grows them as it goes.)
+  const size_t expected = std::min<size_t>(text.size(), size_t{1} << 28);
+  recorded_.reserve(expected / 16);
+  recorded_tokens_.reserve(expected / 4);
   walk_text(text, s_.run.source_path, 0);
   if (!expansion_.halted()) expansion_.end_of_source(kept_file_name(s_.run.source_path));
   for (const EndMessage& m : end_messages_) {
@@ -630,7 +687,7 @@ SymbolInfo Assembler::lookup(std::string_view name) const {
     info.value = defs->second[index].second;
     return info;
   }
-  const auto it = symbols_.find(std::string(name));
+  const auto it = symbols_.find(name);
   if (it == symbols_.end()) return info;
   // In pass 1 a symbol is known once defined; in pass 2 every definition
   // of pass 1 is known from the start.
@@ -656,7 +713,7 @@ SymbolInfo Assembler::lookup(std::string_view name) const {
 }
 
 void Assembler::define_label(const Stmt& st, std::string_view name) {
-  Symbol& sym = defined(std::string(name));
+  Symbol& sym = defined(name);
   if (sym.pass == pass_ && (sym.label || sym.equiv)) {
     error(st, "symbol `" + std::string(name) + "' is already defined");
     return;
@@ -699,11 +756,10 @@ void Assembler::flush_pending_labels(uint64_t to) {
 
 void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token* t, size_t n,
                               bool equiv) {
-  const std::string key(name);
-  const auto existing = symbols_.find(key);
+  const auto existing = symbols_.find(name);
   if (existing != symbols_.end() && existing->second.pass == pass_ &&
       (existing->second.equiv || existing->second.label || equiv)) {
-    error(st, "symbol `" + key + "' is already defined");
+    error(st, "symbol `" + std::string(name) + "' is already defined");
     return;
   }
   if (n == 0) {
@@ -723,10 +779,10 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
   // naming no line.
   if (r.value.known && r.value.negated) {
     message_at_end(st, "Error", "invalid operand (" + std::string(section_name(r.value.section)) +
-                                    " section) for `-' when setting `" + key + "'", false);
+                                    " section) for `-' when setting `" + std::string(name) + "'", false);
   }
   const bool late = keep_late(name, t, n, r.value);
-  Symbol& sym = defined(key);
+  Symbol& sym = defined(name);
   sym.section = r.value.known ? r.value.section : SECTION_ABSOLUTE;
   if (sym.section == SECTION_UNDEFINED) sym.section = SECTION_ABSOLUTE;
   sym.value = r.value.number;
@@ -758,6 +814,20 @@ bool Assembler::keep_late(std::string_view name, const Token* t, size_t n, const
 ExprResult Assembler::expr(const Token* t, size_t n) const {
   const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1, stretches_[cur_]};
   return evaluate(t, n, context);
+}
+
+// Nothing that a statement's operands depend on changes before its bytes
+// are placed, and each statement starts with none kept.
+const ExprResult& Assembler::operand_value(const Token* t, size_t n) {
+  for (size_t i = 0; i < values_kept_; ++i) {
+    if (kept_values_[i].t == t && kept_values_[i].n == n) return kept_values_[i].result;
+  }
+  KeptValue& slot = kept_values_[values_kept_ < kept_values_.size() ? values_kept_++ : kept_values_.size() - 1];
+  slot.t = t;
+  slot.n = n;
+  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1};
+  evaluate_into(t, n, context, slot.result);
+  return slot.result;
 }
 
 // The absolute value of v with the addresses of pass 1's layout; false
@@ -899,9 +969,13 @@ void split_operands(const Token* t, size_t n, std::vector<Operand>& out) {
   int depth = 0;
   size_t start = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (is_op(t[i], "(")) ++depth;
-    if (is_op(t[i], ")")) --depth;
-    if (depth == 0 && is_op(t[i], ",")) {
+    if (t[i].kind != TokenKind::OPERATOR || t[i].text.size() != 1) continue;
+    const char c = t[i].text[0];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
       out.push_back({t + start, i - start});
       start = i + 1;
     }
@@ -909,16 +983,17 @@ void split_operands(const Token* t, size_t n, std::vector<Operand>& out) {
   out.push_back({t + start, n - start});
 }
 
-std::vector<Operand> split_operands(const Token* t, size_t n) {
-  std::vector<Operand> out;
-  split_operands(t, n, out);
-  return out;
+// A directive's operands, in a list that keeps its storage: no directive
+// reads another's.
+const std::vector<Operand>& Assembler::directive_operands(const Token* t, size_t n) {
+  split_operands(t, n, directive_operands_);
+  return directive_operands_;
 }
 
 void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, bool align) {
   if (align) auto_align(static_cast<uint64_t>(size));
   if (n == 0) return;
-  for (const Operand& op : split_operands(t, n)) {
+  for (const Operand& op : directive_operands(t, n)) {
     if (op.n == 0) {
       warning(st, "zero assumed for missing expression");
       put_value(0, size);
@@ -929,8 +1004,8 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
       put(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       continue;
     }
-    const std::optional<ExprResult> whole = whole_expression(st, op);
-    if (!whole) {
+    const ExprResult* whole = whole_expression(st, op);
+    if (whole == nullptr) {
       put_value(0, size);
       continue;
     }
@@ -964,7 +1039,7 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
 
 void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
   auto_align(static_cast<uint64_t>(size));
-  for (const Operand& op : split_operands(t, n)) {
+  for (const Operand& op : directive_operands(t, n)) {
     if (op.n == 0) {
       put_value(0, size);
       continue;
@@ -997,7 +1072,7 @@ void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
 }
 
 void Assembler::dir_string(const Stmt& st, const Token* t, size_t n, bool terminated) {
-  for (const Operand& op : split_operands(t, n)) {
+  for (const Operand& op : directive_operands(t, n)) {
     if (op.n != 1 || op.t[0].kind != TokenKind::STRING) {
       error(st, "expected string");
       return;
@@ -1009,7 +1084,7 @@ void Assembler::dir_string(const Stmt& st, const Token* t, size_t n, bool termin
 }
 
 void Assembler::dir_space(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   int64_t count = 0;
   int64_t fill = 0;
   if (ops.empty() || !constant_operand(st, ops[0].t, ops[0].n, count, nullptr)) return;
@@ -1022,7 +1097,7 @@ void Assembler::dir_space(const Stmt& st, const Token* t, size_t n) {
 }
 
 void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   int64_t repeat = 0;
   int64_t size = 1;
   int64_t value = 0;
@@ -1074,7 +1149,7 @@ void Assembler::align_to(const Stmt&, uint64_t align, bool explicit_fill, uint8_
 }
 
 void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   int64_t amount = 0;
   int64_t fill = 0;
   if (ops.empty() || ops[0].n == 0) {
@@ -1110,7 +1185,7 @@ void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) 
 }
 
 void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   if (ops.empty() || ops[0].n == 0) {
     error(st, "expected expression");
     return;
@@ -1138,7 +1213,7 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
 }
 
 void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   if (ops.empty() || ops[0].n == 0) {
     error(st, "expected section name");
     return;
@@ -1232,7 +1307,7 @@ const std::string* Assembler::find_file(const Stmt& st, const Token* t, size_t n
 }
 
 void Assembler::dir_incbin(const Stmt& st, const Token* t, size_t n) {
-  const std::vector<Operand> ops = split_operands(t, n);
+  const std::vector<Operand>& ops = directive_operands(t, n);
   if (ops.empty()) {
     error(st, "missing string");
     return;
@@ -1310,7 +1385,7 @@ void Assembler::dir_wantsize(const Stmt& st, const Token* t, size_t n) {
 }
 
 struct DirectiveRow {
-  const char* name;
+  std::string_view name;
   void (Assembler::*handler)(const Stmt&, const Token*, size_t);
 };
 
@@ -1320,6 +1395,7 @@ void Assembler::statement(const Stmt& st, int depth) {
   if (pass_ == 2 && s_.observer) {
     s_.observer->statement_at(st.t[0].text.data(), current().address + here());
   }
+  values_kept_ = 0;
   size_t i = 0;
   // Labels first, any number of them.
   while (i + 1 < st.n && is_op(st.t[i + 1], ":") &&
@@ -1348,8 +1424,9 @@ void Assembler::statement(const Stmt& st, int depth) {
     instruction(st, i);
     return;
   }
-  const std::string name = lower(first.text);
-  if (name == ".include") {
+  std::string& name = directive_;
+  lower_into(first.text, name);
+  if (std::string_view(name) == ".include") {
     if (pass_ == 2) return;  // its statements follow it in the kept ones
     std::string file;
     if (depth >= MAX_INCLUDE_DEPTH) {
@@ -1401,8 +1478,9 @@ void Assembler::statement(const Stmt& st, int depth) {
       {".romcountry", &Assembler::dir_header_field},
       {".wantsize", &Assembler::dir_wantsize},
   };
+  const std::string_view lowered = name;
   for (const DirectiveRow& row : ROWS) {
-    if (name == row.name) {
+    if (row.name.size() == lowered.size() && row.name[1] == lowered[1] && row.name == lowered) {
       (this->*row.handler)(st, ops, count);
       // A statement that places bytes, even none (`.fill 0`, `.balign`
       // already met), ends the wait of the labels above: a later automatic
@@ -1425,8 +1503,8 @@ bool Assembler::operand_address(const Stmt& st, const Operand& op,
                                 std::optional<int64_t>& address, int64_t* in_section) {
   address.reset();
   if (op.n == 0) return false;
-  const std::optional<ExprResult> whole = whole_expression(st, op);
-  if (!whole) return false;
+  const ExprResult* whole = whole_expression(st, op);
+  if (whole == nullptr) return false;
   if (pass_ == 1 || !whole->value.known) return true;
   int64_t value = 0;
   if (!resolve(st, whole->value, value)) return false;
@@ -1438,23 +1516,23 @@ bool Assembler::operand_address(const Stmt& st, const Operand& op,
   return true;
 }
 
-std::optional<ExprResult> Assembler::whole_expression(const Stmt& st, const Operand& op) {
-  ExprResult r = expr(op.t, op.n);
+const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op) {
+  const ExprResult& r = operand_value(op.t, op.n);
   if (!r.ok) {
     error(st, r.error.text);
-    return std::nullopt;
+    return nullptr;
   }
   if (r.next < op.n) {
     error(st, junk_message(op.t[r.next]));
-    return std::nullopt;
+    return nullptr;
   }
-  return r;
+  return &r;
 }
 
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
                                  int32_t& out, AlsoTakes also) {
   if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
-  const Register reg = find_register(op.t[0].text);
+  const Register reg = register_of(op.t[0]);
   if (reg.file == RegisterFile::NONE) return false;
   if (reg.file != file && also != AlsoTakes::ANY_FILE &&
       !(also == AlsoTakes::NUMBERED && reg.numbered)) {
@@ -1477,8 +1555,8 @@ bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, 
     error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text());
     return false;
   }
-  const std::optional<ExprResult> whole = whole_expression(st, op);
-  if (!whole) return false;
+  const ExprResult* whole = whole_expression(st, op);
+  if (whole == nullptr) return false;
   const ExprResult& r = *whole;
   int64_t v = 0;
   if (!resolve(st, r.value, v)) return false;
@@ -1539,7 +1617,7 @@ bool Assembler::jump_operand(const Stmt& st, const Operand& op, int32_t& out) {
 bool Assembler::memory_operand(const Stmt& st, const Operand& op, int32_t& offset, int32_t& base) {
   // An absolute address of 16 bits is an offset from $0.
   if (op.n >= 1 && !is_op(op.t[op.n - 1], ")")) {
-    const ExprResult r = expr(op.t, op.n);
+    const ExprResult& r = operand_value(op.t, op.n);
     if (r.ok && r.next == op.n && r.value.known && r.value.section == SECTION_ABSOLUTE &&
         r.value.reloc == Reloc::NONE && r.value.number >= -32768 && r.value.number <= 32767) {
       base = 0;
@@ -1560,11 +1638,22 @@ bool Assembler::memory_operand(const Stmt& st, const Operand& op, int32_t& offse
   return immediate_operand(st, disp, 1, -32768, 32767, offset);
 }
 
+uint8_t Assembler::row_traits(int row) {
+  uint8_t& traits = row_traits_[static_cast<size_t>(row)];
+  if (traits != 0) return traits;
+  const char* m = insn_rows()[row].mnemonic;
+  traits = TRAIT_DECIDED;
+  if (is_one_of(m, {"cfc1", "ctc1"})) traits |= TRAIT_ANY_FILE;
+  if (takes_numbered_float(m)) traits |= TRAIT_NUMBERED;
+  if (is_one_of(m, {"andi", "ori", "xori"})) traits |= TRAIT_UNSIGNED;
+  return traits;
+}
+
 bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word) {
   const InsnEntry& entry = insn_rows()[row];
   int32_t values[3] = {};
   int32_t base = 0;
-  const std::string_view m = entry.mnemonic;
+  const uint8_t traits = row_traits(row);
   for (int i = 0; i < entry.operand_count; ++i) {
     const Operand& op = ops[static_cast<size_t>(i)];
     int32_t& v = values[i];
@@ -1576,15 +1665,14 @@ bool Assembler::encode_row(const Stmt& st, int row, const std::vector<Operand>& 
         // cfc1 and ctc1 take any register name for the control register;
         // the moves to and from the floating-point unit and its loads and
         // stores take "$N" for "$fN" (its arithmetic does not).
-        const AlsoTakes also = m == "cfc1" || m == "ctc1"            ? AlsoTakes::ANY_FILE
-                               : takes_numbered_float(entry.mnemonic) ? AlsoTakes::NUMBERED
-                                                                      : AlsoTakes::NOTHING;
+        const AlsoTakes also = (traits & TRAIT_ANY_FILE) != 0   ? AlsoTakes::ANY_FILE
+                               : (traits & TRAIT_NUMBERED) != 0 ? AlsoTakes::NUMBERED
+                                                                : AlsoTakes::NOTHING;
         if (!register_operand(st, op, RegisterFile::FLOAT, v, also)) return invalid(st), false;
         break;
       }
       case OP_IMMEDIATE: {
-        const bool unsigned_field = (m[0] == 'a' || m[0] == 'o' || m[0] == 'x') &&
-                                    (m == "andi" || m == "ori" || m == "xori");
+        const bool unsigned_field = (traits & TRAIT_UNSIGNED) != 0;
         if (!immediate_operand(st, op, i, unsigned_field ? 0 : -32768, 65535, v)) return false;
         break;
       }
@@ -1656,7 +1744,7 @@ bool word_transfers(uint32_t word) {
 bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, int i,
                               MacroOperand& out, Value& value) {
   if (op.n == 1 && op.t[0].kind == TokenKind::NAME) {
-    const Register reg = find_register(op.t[0].text);
+    const Register reg = register_of(op.t[0]);
     if (reg.file == RegisterFile::GENERAL) {
       out = MacroOperand::gpr(reg.number);
       return true;
@@ -1670,7 +1758,7 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
   size_t n = op.n;
   if (n >= 3 && is_op(op.t[n - 1], ")") && is_op(op.t[n - 3], "(") &&
       op.t[n - 2].kind == TokenKind::NAME) {
-    const Register base = find_register(op.t[n - 2].text);
+    const Register base = register_of(op.t[n - 2]);
     if (base.file == RegisterFile::GENERAL) {
       out = MacroOperand::memory(false, 0, base.number);
       n -= 3;
@@ -1681,7 +1769,7 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
     out.known = true;
     return true;
   }
-  const ExprResult r = expr(op.t, n);
+  const ExprResult& r = operand_value(op.t, n);
   if (!r.ok || r.next < n || r.value.reloc != Reloc::NONE) return false;
   for (const ExprMessage& w : r.warnings) warning(st, w.text);
   const uint8_t bit = static_cast<uint8_t>(1u << i);
@@ -1697,16 +1785,16 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
 // GNU's macro instructions and the shortened forms of instructions, through
 // the macro unit; false, with nothing emitted, for a statement the
 // instruction table encodes as written.
-bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
+bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
                                   const std::vector<Operand>& ops, size_t index, int row) {
   // Instructions of the table that the unit also spells.
   if (ops.size() > 3) return false;
-  if ((m[0] == 'j' || m[0] == 'b' || m[0] == 's') &&
-      (m == "j" || m == "jal" || m == "break" || m == "syscall")) {
+  if ((m[0] == 'j' && (m == "j" || m == "jal")) || (m[0] == 'b' && m == "break") ||
+      (m[0] == 's' && m == "syscall")) {
     return false;
   }
   MacroStatement ms;
-  ms.mnemonic = m.c_str();
+  ms.mnemonic = m.data();  // ended by a zero byte
   ms.count = static_cast<int>(ops.size());
   Value values[3];
   for (size_t i = 0; i < ops.size(); ++i) {
@@ -1715,8 +1803,9 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
     }
   }
   // The floating-point loads and stores take "$N" for "$fN".
+  const bool numbered_float = row >= 0 ? (row_traits(row) & TRAIT_NUMBERED) != 0 : takes_numbered_float(ms.mnemonic);
   if (ms.count == 2 && ms.operands[0].kind == MacroOperand::REGISTER && m[0] != 'm' &&
-      m[0] != 'd' && takes_numbered_float(ms.mnemonic) && find_register(ops[0].t[0].text).numbered) {
+      m[0] != 'd' && numbered_float && register_of(ops[0].t[0]).numbered) {
     ms.operands[0] = MacroOperand::fpr(ms.operands[0].reg);
   }
   // Most statements are instructions of the table that no macro names.
@@ -1725,12 +1814,12 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
     if (named < 0) named = names_gnu_macro(ms.mnemonic) ? 1 : 0;
     if (named == 0) return false;
   }
-  if (!is_gnu_macro(ms)) {
+  if (!is_macro(ms, row)) {
     // A load or store of an address written without a base.
     MacroOperand& last = ms.operands[ms.count > 0 ? ms.count - 1 : 0];
     if (ms.count != 2 || last.kind != MacroOperand::VALUE) return false;
     last.kind = MacroOperand::MEMORY;
-    if (!is_gnu_macro(ms)) return false;
+    if (!is_macro(ms, row)) return false;
   }
   // The address of la or of a load or store: of a label negated GNU makes
   // no sequence; of a symbol not yet defined it keeps the sequence open to
@@ -1800,8 +1889,34 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
   return true;
 }
 
+// is_gnu_macro's answer, kept for each row of the table and each key of the
+// operands.
+bool Assembler::is_macro(const MacroStatement& ms, int row) {
+  if (row < 0) return is_gnu_macro(ms);
+  const size_t slot = static_cast<size_t>(row) * GNU_MACRO_KEYS + gnu_macro_key(ms);
+  if (macro_answers_.empty()) macro_answers_.assign(static_cast<size_t>(INSN_ROWS) * GNU_MACRO_KEYS, -1);
+  int8_t& answer = macro_answers_[slot];
+  if (answer < 0) answer = is_gnu_macro(ms) ? 1 : 0;
+  return answer == 1;
+}
+
 void Assembler::instruction(const Stmt& st, size_t at) {
-  std::string m = lower(st.t[at].text);
+  // The mnemonic in lower case, ended by a zero byte for the macro unit: in
+  // place for any mnemonic of the table, in a kept string for a longer one.
+  char lowered[32];
+  std::string_view m;
+  const std::string_view written = st.t[at].text;
+  if (written.size() < sizeof lowered) {
+    for (size_t i = 0; i < written.size(); ++i) {
+      const char c = written[i];
+      lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    lowered[written.size()] = '\0';
+    m = std::string_view(lowered, written.size());
+  } else {
+    lower_into(written, mnemonic_);
+    m = mnemonic_;
+  }
   operand_shift_ = 0;
   std::vector<Operand>& ops = insn_operands_;
   split_operands(st.t + at + 1, st.n - at - 1, ops);
@@ -1814,9 +1929,16 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     }
   }
   // GNU's spellings where the table's differ.
-  if (m[0] != 'c' && m[0] != 'j' && m[0] != 's') {
-  } else if (m == "c0" || m == "c1" || m == "c2") m = "cop" + m.substr(1);
-  else if (m == "cop0" || m == "cop1" || m == "cop2" || m == "jalr31" || m == "scd1" || m == "scd2") m = "?";
+  if (m[0] == 'c' && m.size() == 2 && m[1] >= '0' && m[1] <= '2') {
+    const char unit = m[1];
+    std::memcpy(lowered, "cop", 3);
+    lowered[3] = unit;
+    lowered[4] = '\0';
+    m = std::string_view(lowered, 4);
+  } else if ((m[0] == 'c' && is_one_of(m, {"cop0", "cop1", "cop2"})) || (m[0] == 'j' && m == "jalr31") ||
+             (m[0] == 's' && is_one_of(m, {"scd1", "scd2"}))) {
+    m = "?";
+  }
   if (m[0] == 'b' && m == "break" && ops.size() <= 2) {
     // break CODE puts the code in the upper ten bits of the field; break A,B both halves.
     int32_t hi = 0;
@@ -1859,9 +1981,9 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     }
   }
   // GNU's three-operand division into $0 is the division itself.
-  if (form < 0 && ops.size() == 3 && (m == "div" || m == "divu" || m == "ddiv" || m == "ddivu") &&
-      ops[0].n == 1 && find_register(ops[0].t[0].text).file == RegisterFile::GENERAL &&
-      find_register(ops[0].t[0].text).number == 0) {
+  if (form < 0 && ops.size() == 3 && is_one_of(m, {"div", "divu", "ddiv", "ddivu"}) &&
+      ops[0].n == 1 && register_of(ops[0].t[0]).file == RegisterFile::GENERAL &&
+      register_of(ops[0].t[0]).number == 0) {
     ops.erase(ops.begin());
     form = insn_form(row, 2, true);
   }
@@ -1877,12 +1999,12 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     return;
   }
   // A doubleword shift of 32..63 is the "32" form of the shift.
-  if (ops.size() == 3 && m[0] == 'd' && (m == "dsll" || m == "dsrl" || m == "dsra")) {
-    const ExprResult r = expr(ops[2].t, ops[2].n);
+  if (ops.size() == 3 && m[0] == 'd' && is_one_of(m, {"dsll", "dsrl", "dsra"})) {
+    const ExprResult& r = operand_value(ops[2].t, ops[2].n);
     if (r.ok && r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.number >= 32 &&
         r.value.number <= 63) {
       int32_t values[3] = {};
-      const int row32 = find_insn((m + "32").c_str());
+      const int row32 = find_insn((std::string(m) + "32").c_str());
       Operand shift = ops[2];
       if (!register_operand(st, ops[0], RegisterFile::GENERAL, values[0]) ||
           !register_operand(st, ops[1], RegisterFile::GENERAL, values[1])) {

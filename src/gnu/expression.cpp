@@ -53,9 +53,11 @@ Value in_section(int64_t number, int section, std::string_view symbol, bool know
 
 // The binary operator a token spells, or null.
 const BinaryOp* binary_op(const Token& t) {
-  if (t.kind != TokenKind::OPERATOR) return nullptr;
+  if (t.kind != TokenKind::OPERATOR || t.text.empty() || t.text.size() > 2) return nullptr;
+  // Every operator is one or two characters: they are compared as such.
+  const size_t size = t.text.size();
   for (const BinaryOp& b : BINARY_OPS) {
-    if (b.text == t.text) return &b;
+    if (b.text.size() == size && b.text[0] == t.text[0] && (size == 1 || b.text[1] == t.text[1])) return &b;
   }
   return nullptr;
 }
@@ -76,9 +78,9 @@ bool same_text_ignoring_case(std::string_view a, std::string_view b) {
 
 class Evaluator {
  public:
-  Evaluator(const Token* tokens, size_t count, const ExprContext& context)
-      : tokens_(tokens), count_(count), context_(context) {}
-  ExprResult run();
+  Evaluator(const Token* tokens, size_t count, const ExprContext& context, ExprResult& result)
+      : tokens_(tokens), count_(count), context_(context), result_(result) {}
+  void run();
 
  private:
   Value expression(int rank);
@@ -104,10 +106,16 @@ class Evaluator {
   const ExprContext& context_;
   size_t pos_ = 0;
   int depth_ = 0;  // operands open around the one being read
-  ExprResult result_;
+  ExprResult& result_;
 };
 
-ExprResult Evaluator::run() {
+void Evaluator::run() {
+  result_.ok = true;
+  result_.value = Value{};
+  result_.next = 0;
+  result_.error.column = 0;
+  result_.error.text.clear();
+  result_.warnings.clear();
   Reloc reloc = Reloc::NONE;
   if (reloc_prefix(reloc)) {
     Value v = expression(0);
@@ -119,7 +127,6 @@ ExprResult Evaluator::run() {
     result_.value = expression(0);
   }
   result_.next = pos_;
-  return std::move(result_);
 }
 
 // A leading "%hi" or "%lo" (any case); false, with nothing read, for
@@ -394,7 +401,13 @@ void Evaluator::fail(const Token* at, std::string text) {
 }  // namespace
 
 ExprResult evaluate(const Token* tokens, size_t count, const ExprContext& context) {
-  return Evaluator(tokens, count, context).run();
+  ExprResult result;
+  Evaluator(tokens, count, context, result).run();
+  return result;
+}
+
+void evaluate_into(const Token* tokens, size_t count, const ExprContext& context, ExprResult& out) {
+  Evaluator(tokens, count, context, out).run();
 }
 
 std::optional<std::string> truncation_warning(const Value& v, int bytes) {

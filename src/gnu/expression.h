@@ -105,6 +105,8 @@ inline constexpr int MOST_NESTING = 1000;
 // first token that cannot continue it (a comma, say). A %hi or %lo at its
 // start applies to the whole expression after it, as in GNU.
 ExprResult evaluate(const Token* tokens, size_t count, const ExprContext& context);
+// The same into `out`, whose storage is used again: all of it is set anew.
+void evaluate_into(const Token* tokens, size_t count, const ExprContext& context, ExprResult& out);
 // The upper half of a %hi value, rounded for the sign of the lower half,
 // and the lower half.
 constexpr int64_t hi_part(int64_t v) { return static_cast<int64_t>((static_cast<uint64_t>(v) + 0x8000) >> 16) & 0xffff; }

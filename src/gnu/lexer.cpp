@@ -1,6 +1,8 @@
 #include "gnu/lexer.h"
 
 #include <algorithm>
+#include "gnu/registers.h"
+
 #include <array>
 
 #include "gnu/line_marker.h"
@@ -103,9 +105,16 @@ void Lexer::skip_blanks_and_comments() {
   while (pos_ < text_.size()) {
     const char c = text_[pos_];
     if (is_blank(c)) {
-      ++pos_;
+      // A run of blanks at once, the text's size held where a write of the
+      // position cannot change it.
+      const char* const text = text_.data();
+      const size_t size = text_.size();
+      size_t end = pos_ + 1;
+      while (end < size && is_blank(text[end])) ++end;
+      pos_ = end;
     } else if (c == '#') {
-      while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+      const size_t end = text_.find('\n', pos_);
+      pos_ = end == std::string_view::npos ? text_.size() : end;
     } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
       const size_t end = text_.find("*/", pos_ + 2);
       const size_t stop = end == std::string_view::npos ? text_.size() : end + 2;
@@ -137,7 +146,7 @@ bool Lexer::read_line_marker() {
 }
 
 void Lexer::read_token() {
-  Token t{};
+  Token& t = tokens_.emplace_back();
   t.line = line_;
   t.column = static_cast<uint32_t>(pos_ - line_start_ + 1);
   const char c = text_[pos_];
@@ -145,8 +154,16 @@ void Lexer::read_token() {
   if (is_digit(c)) {
     read_number(t);
   } else if (is_name_start(c)) {
-    while (pos_ < text_.size() && is_name_char(text_[pos_])) ++pos_;
+    const char* const text = text_.data();
+    const size_t size = text_.size();
+    size_t end = pos_ + 1;
+    while (end < size && is_name_char(text[end])) ++end;
+    pos_ = end;
     t.kind = TokenKind::NAME;
+    // Each register operand is asked for by both passes, and by the macro
+    // unit and the encoder: it is looked up here, once.
+    t.reg = pack_register(find_register(text_.substr(start, end - start)));
+    t.reg_decided = true;
   } else if (c == '\'') {
     read_char(t);
   } else if (c == '"') {
@@ -155,7 +172,6 @@ void Lexer::read_token() {
     read_operator(t);
   }
   if (t.kind != TokenKind::STRING && t.text.empty()) t.text = text_.substr(start, pos_ - start);
-  tokens_.push_back(t);
 }
 
 // A number: "0x" hexadecimal, "0b" binary (when a binary digit follows),
@@ -239,7 +255,7 @@ void Lexer::read_operator(Token& t) {
   if (second < text_.size()) {
     const char pair[2] = {text_[pos_], text_[second]};
     for (std::string_view op : TWO_CHAR_OPERATORS) {
-      if (op == std::string_view(pair, 2)) {
+      if (op[0] == pair[0] && op[1] == pair[1]) {
         // Written with blanks between, its text is the operator's spelling.
         t.text = second == pos_ + 1 ? text_.substr(pos_, 2) : op;
         pos_ = second + 1;

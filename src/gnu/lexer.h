@@ -24,8 +24,10 @@ struct Token {
   TokenKind kind;
   bool big = false;      // a NUMBER past 64 bits (its low 64 bits kept)
   bool absent = false;   // a NUMBER of no digits ("0x")
+  uint8_t reg = 0;       // a NAME's register (pack_register), when `reg_decided`
   uint32_t line = 0;
   uint32_t column = 0;   // 1-based, in bytes
+  bool reg_decided = false;  // the lexer has looked the NAME up as a register once
   std::string_view text;
   uint64_t number = 0;
 };

@@ -393,7 +393,14 @@ constexpr MemoryRow MEMORY_ROWS[] = {
 };
 
 // Whether two mnemonics are the same; the first letters decide most.
-bool same_name(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
+bool same_name(const char* a, const char* b) {
+  if (a[0] != b[0]) return false;
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
 
 template <typename Row, size_t N>
 const Row* find_row(const Row (&rows)[N], const char* mnemonic) {
@@ -720,6 +727,18 @@ bool names_gnu_macro(const char* mnemonic) {
   }
   return find_row(COMPARE_ROWS, mnemonic) != nullptr || find_row(ALU_ROWS, mnemonic) != nullptr ||
          find_row(SHORT_ROWS, mnemonic) != nullptr || find_row(MEMORY_ROWS, mnemonic) != nullptr;
+}
+
+// The count, the kind of each operand, whether the first two registers are
+// the same (find_macro_row), and whether the second operand is an address
+// of a base and a known 16-bit offset (is_memory_macro).
+uint32_t gnu_macro_key(const MacroStatement& s) {
+  uint32_t key = static_cast<uint32_t>(s.count) & 3;
+  for (const MacroOperand& op : s.operands) key = key << 2 | (static_cast<uint32_t>(op.kind) & 3);
+  key = key << 1 | (s.operands[0].reg == s.operands[1].reg ? 1 : 0);
+  const MacroOperand& address = s.operands[1];
+  key = key << 1 | (address.known && address.has_base && signed16(address.value) ? 1 : 0);
+  return key;
 }
 
 bool is_gnu_macro(const MacroStatement& s) {

@@ -105,6 +105,11 @@ bool is_gnu_macro(const MacroStatement& statement);
 // Whether any form of the mnemonic is one of those: false means
 // is_gnu_macro is false whatever the operands.
 bool names_gnu_macro(const char* mnemonic);
+// Everything of the statement but its mnemonic that is_gnu_macro reads, in
+// fewer than GNU_MACRO_KEYS values: two statements of one mnemonic and one
+// key get the same answer.
+inline constexpr uint32_t GNU_MACRO_KEYS = 1024;
+uint32_t gnu_macro_key(const MacroStatement& statement);
 // The words of the statement, and its messages; pass 1 takes only the
 // count, which is the same in pass 2 whatever values the operands that were
 // not known turn out to have. False, with nothing expanded, for a statement

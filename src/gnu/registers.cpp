@@ -35,12 +35,16 @@ int register_number(std::string_view digits) {
 Register find_register(std::string_view text) {
   if (text.size() < 2 || text[0] != '$') return {};
   const std::string_view name = text.substr(1);
-  if (const int n = register_number(name); n >= 0) return {RegisterFile::GENERAL, static_cast<uint8_t>(n), true};
+  if (name[0] >= '0' && name[0] <= '9') {
+    if (const int n = register_number(name); n >= 0) return {RegisterFile::GENERAL, static_cast<uint8_t>(n), true};
+    return {};
+  }
   if (name[0] == 'f') {
     if (const int n = register_number(name.substr(1)); n >= 0) return {RegisterFile::FLOAT, static_cast<uint8_t>(n)};
   }
+  // The first letter rules out most names before any comparison.
   for (const RegisterName& r : GENERAL_NAMES) {
-    if (r.name == name) return {RegisterFile::GENERAL, r.number};
+    if (r.name[0] == name[0] && r.name == name) return {RegisterFile::GENERAL, r.number};
   }
   return {};
 }

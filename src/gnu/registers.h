@@ -22,4 +22,13 @@ struct Register {
 // NONE for any other text, a bare name without "$" among them.
 Register find_register(std::string_view text);
 
+// A register in one byte, which a token keeps (0 for none): the file in the
+// top two bits, `numbered` below them, the number in the low five.
+constexpr uint8_t pack_register(Register r) {
+  return static_cast<uint8_t>(static_cast<unsigned>(r.file) << 6 | (r.numbered ? 0x20u : 0u) | (r.number & 31u));
+}
+constexpr Register unpack_register(uint8_t packed) {
+  return {static_cast<RegisterFile>(packed >> 6), static_cast<uint8_t>(packed & 31), (packed & 0x20) != 0};
+}
+
 }  // namespace gnu

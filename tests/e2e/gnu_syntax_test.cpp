@@ -212,6 +212,18 @@ const Program PROGRAMS[] = {
      "\t.word 24\n\t.else\n\t.word 25\n\t.endif\n\t.if 1\n\t.if 0\n\t.word 26\n\t.elseif 1\n"
      "\t.word 27\n\t.endif\n\t.endif\nlbl:\t.word 28\n\t.ifdef lbl\n\t.word 29\n\t.endif\n"
      "\t.if lbl - lbl\n\t.word 30\n\t.endif\nlater:\n"},
+    // One mnemonic as an instruction and as a macro, each way round: what
+    // decides between them (the operands' kinds, an offset that fits or
+    // not, the same register twice) is asked of every statement anew.
+    {"one_mnemonic_both_ways",
+     "\t.set noreorder\n\tlw $t0,8($t1)\n\tlw $t0,0x12345($t1)\n\tlw $t0,-8($t1)\n"
+     "\tlw $t0,d\n\tlw $t0,4+4($t1)\n\tsw $t0,0x8000($t1)\n\tsw $t0,0x7fff($t1)\n"
+     "\taddiu $t0,$t1,5\n\taddu $t0,$t1,0x12345\n\taddu $t0,$t1,5\n\taddiu $t0,$t1,-5\n\taddiu $t0,5\n"
+     "\tandi $t0,$t1,0xffff\n\tand $t0,$t1,0x10000\n\tand $t0,$t1,$t2\n\tandi $t0,$t1,1\n"
+     "\tadd $t0,$t1,$t2\n\tadd $t0,$t1,7\n\tadd $t0,$t1\n\tadd $t0,$t1,$t1\n"
+     "\tabs $t0,$t0\n\tabs $t0,$t1\n\tabs $t1,$t1\n"
+     "\tdsll $t0,$t1,3\n\tdsll $t0,$t1,35\n\tdsll $t0,$t1,3\n"
+     "\t.data\nd:\t.word 1,2\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
@@ -541,6 +553,20 @@ TEST(GnuSyntax, WarningsOfTheMacroDirectivesDoNotFailTheRun) {
             "w.s:7: Warning: careful\n");
   EXPECT_NE(r.out.find("\nhello\n"), std::string::npos) << r.out;
   EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex("00000001" "00000000" "00000000" "00000000")));
+}
+
+// The macro unit reads the value before a base register, "8*" of
+// "8*($t2)"; the immediate's position reads the whole operand, whose
+// product with a register is refused.
+TEST(GnuSyntax, AnImmediateIsReadWholeNotAsTheValueBeforeABase) {
+  TempDir dir;
+  dir.write("b.s", "\t.set noreorder\n\taddiu $t0,$t1,8*($t2)\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "b.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err,
+            "b.s: Assembler messages:\n"
+            "b.s:2: Warning: missing operand; zero assumed\n"
+            "b.s:2: Error: invalid operands (*ABS* and *UND* sections) for `*'\n");
 }
 
 TEST(GnuSyntax, WarningsDoNotFailTheRun) {

@@ -1,6 +1,8 @@
 // The GNU front end's lexer: tokens, comments, statements, line markers.
 #include "gnu/lexer.h"
 
+#include "gnu/registers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -217,6 +219,41 @@ TEST(GnuLexer, NamesAndOperators) {
   EXPECT_EQ(texts, want);
   EXPECT_EQ(st.tokens[st.count - 1].kind, TokenKind::ERROR);
   EXPECT_EQ(st.tokens[0].kind, TokenKind::NAME);
+}
+
+// Each name carries the register it spells, found once by the lexer, as
+// find_register finds it.
+TEST(GnuLexer, NamesCarryTheirRegister) {
+  struct Case {
+    const char* text;
+    gnu::RegisterFile file;
+    int number;
+    bool numbered;
+  };
+  using gnu::RegisterFile;
+  const Case cases[] = {
+      {"$0", RegisterFile::GENERAL, 0, true},   {"$31", RegisterFile::GENERAL, 31, true},
+      {"$sp", RegisterFile::GENERAL, 29, false}, {"$fp", RegisterFile::GENERAL, 30, false},
+      {"$zero", RegisterFile::GENERAL, 0, false}, {"$ta3", RegisterFile::GENERAL, 15, false},
+      {"$f0", RegisterFile::FLOAT, 0, false},   {"$f31", RegisterFile::FLOAT, 31, false},
+      {"$01", RegisterFile::NONE, 0, false},    {"$32", RegisterFile::NONE, 0, false},
+      {"$f32", RegisterFile::NONE, 0, false},   {"$SP", RegisterFile::NONE, 0, false},
+      {"sp", RegisterFile::NONE, 0, false},     {"$", RegisterFile::NONE, 0, false},
+  };
+  for (const Case& c : cases) {
+    gnu::Lexer lexer(c.text, "in.s");
+    gnu::Statement st;
+    ASSERT_TRUE(lexer.next_statement(st)) << c.text;
+    ASSERT_EQ(st.count, 1u) << c.text;
+    const gnu::Token& t = st.tokens[0];
+    ASSERT_TRUE(t.reg_decided) << c.text;
+    const gnu::Register reg = gnu::unpack_register(t.reg);
+    EXPECT_EQ(reg.file, c.file) << c.text;
+    EXPECT_EQ(reg.file, gnu::find_register(c.text).file) << c.text;
+    if (c.file == RegisterFile::NONE) continue;
+    EXPECT_EQ(reg.number, c.number) << c.text;
+    EXPECT_EQ(reg.numbered, c.numbered) << c.text;
+  }
 }
 
 // A two-character operator written as one is a view into the text, where
