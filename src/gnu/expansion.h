@@ -109,8 +109,10 @@ std::string substitute(std::string_view body, const std::vector<std::string>& na
 // The most expansions (macro uses and repetitions) open at once; one more
 // is fatal.
 inline constexpr int MOST_MACRO_NESTING = 100;
-// The most text the expansions of one run may make, in bytes.
-inline constexpr size_t MOST_EXPANDED_BYTES = size_t{16} << 20;
+// The most text the expansions of one run may make, in bytes: room for a
+// program of a million lines of macro uses, and a bound on one whose
+// expansions would grow without end.
+inline constexpr size_t MOST_EXPANDED_BYTES = size_t{256} << 20;
 
 class Expansion {
  public:

@@ -480,7 +480,7 @@ const Bad BAD[] = {
      "bad.s:5: Error: undefined reference to `undefined_q'\nbad.s:7:  Info: macro invoked from here\n"},
     // A repetition whose text would pass the budget stops the run at once.
     {"repetition_past_the_budget", "\t.rept 100000000\n\t.word 1\n\t.endr\n\t.rept 0x7fffffffffffffff\n\tnop\n\t.endr\n",
-     "bad.s:1: Fatal error: macros and repetitions make more than 16777216 bytes of text\n"},
+     "bad.s:1: Fatal error: macros and repetitions make more than 268435456 bytes of text\n"},
     // Expansions that grow without end: a macro in a repetition in itself.
     {"macro_repeating_itself", "\t.macro m\n\t.rept 1000\n\tm\n\t.endr\n\t.endm\n\tm\n",
      "bad.s:4: Fatal error: macros nested too deeply\n" + nested_uses(3, 6, true)},
