@@ -374,7 +374,7 @@ bool kept_as_laid_out(const std::vector<Text>& files, const Command& command,
 
 // The GNU front end's messages against the run's end: any text on the
 // error channel opens with the heading "FILE: Assembler messages:" and holds
-// errors or warnings (a message may quote a line feed, as GNU's do, so its
+// errors, fatal errors or warnings (a message may quote a line feed, as GNU's do, so its
 // lines are not checked one by one); an error fails the run, and a run that
 // failed in the passes without one said why on standard output.
 void check_gnu_messages(int status, const std::string& out, const std::string& errors) {
@@ -382,10 +382,11 @@ void check_gnu_messages(int status, const std::string& out, const std::string& e
   fuzz::expect(errors.empty() || (heading != std::string::npos &&
                                   errors.find('\n') == heading + 21),
                "the messages do not open with their heading");
-  fuzz::expect(errors.empty() || errors.find(": Error: ") != std::string::npos ||
-                   errors.find(": Warning: ") != std::string::npos,
+  // GNU's fatal errors ("macros nested too deeply") end the run as errors do.
+  const bool error = errors.find(": Error: ") != std::string::npos ||
+                     errors.find(": Fatal error: ") != std::string::npos;
+  fuzz::expect(errors.empty() || error || errors.find(": Warning: ") != std::string::npos,
                "a heading without a message under it");
-  const bool error = errors.find(": Error: ") != std::string::npos;
   if (error) fuzz::expect(status == 255, "a run with an error succeeded");
   if (!error && !errors.empty()) fuzz::expect(ends_with(errors, "\n"), "a warning does not end its line");
   // (Before the passes, the copy of the source says why in its own words.)
