@@ -39,6 +39,8 @@ namespace gnu {
 namespace {
 
 constexpr int MAX_INCLUDE_DEPTH = 64;
+// The largest power of two `.align` takes.
+constexpr int64_t MOST_ALIGN_POWER = 28;
 // The bit of an instruction's entry in known_then_ (above its operands'
 // bits) that marks an address macro of a symbol not defined above it.
 constexpr uint8_t OPEN_TO_END = 0x80;
@@ -211,6 +213,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   bool resolve(const Stmt& st, const Value& v, int64_t& out);
   bool constant_operand(const Stmt& st, const Token* t, size_t n, int64_t& out, size_t* used);
   bool end_of_operands(const Stmt& st, const Token* t, const ExprResult& r, size_t n);
+  bool count_operand(const Stmt& st, const Operand& op, int64_t& out);
 
   // Bytes.
   Section& current() { return sections_[cur_]; }
@@ -869,12 +872,8 @@ bool Assembler::constant_operand(const Stmt& st, const Token* t, size_t n, int64
   } else if (!end_of_operands(st, t, r, n)) {
     return false;
   }
-  if (!r.value.known || r.value.section == SECTION_UNDEFINED) {
-    error(st, "non-constant expression in \"" + statement_text(st, 0).substr(0, statement_text(st, 0).find(' ')) + "\" statement");
-    return false;
-  }
-  if (r.value.section > 0) {
-    error(st, "expression is not a constant");
+  if (!r.value.known || r.value.section != SECTION_ABSOLUTE) {
+    error(st, "bad or irreducible absolute expression");
     return false;
   }
   out = r.value.number;
@@ -1053,10 +1052,13 @@ void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
     }
     char* stop = nullptr;
     const double d = std::strtod(text.c_str(), &stop);
+    while (*stop == ' ') ++stop;
     if (stop == text.c_str() || *stop != '\0') {
-      error(st, "bad floating literal: " + text);
-      put_value(0, size);
-      continue;
+      Token junk{};
+      junk.kind = TokenKind::OPERATOR;
+      junk.text = std::string_view(stop, *stop == '\0' ? 0 : 1);
+      error(st, junk_message(junk));
+      return;
     }
     if (size == 4) {
       const float f = static_cast<float>(d);
@@ -1073,11 +1075,15 @@ void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
 
 void Assembler::dir_string(const Stmt& st, const Token* t, size_t n, bool terminated) {
   for (const Operand& op : directive_operands(t, n)) {
-    if (op.n != 1 || op.t[0].kind != TokenKind::STRING) {
-      error(st, "expected string");
-      return;
+    if (op.n == 0) continue;
+    std::string bytes;
+    for (size_t i = 0; i < op.n; ++i) {
+      if (op.t[i].kind != TokenKind::STRING) {
+        error(st, junk_message(op.t[i]));
+        return;
+      }
+      bytes += decode_string(op.t[i].text);
     }
-    std::string bytes = decode_string(op.t[0].text);
     if (terminated) bytes.push_back('\0');
     put(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
@@ -1087,10 +1093,10 @@ void Assembler::dir_space(const Stmt& st, const Token* t, size_t n) {
   const std::vector<Operand>& ops = directive_operands(t, n);
   int64_t count = 0;
   int64_t fill = 0;
-  if (ops.empty() || !constant_operand(st, ops[0].t, ops[0].n, count, nullptr)) return;
+  if (ops.empty() || !count_operand(st, ops[0], count)) return;
   if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, fill, nullptr)) return;
-  if (count < 0) {
-    warning(st, ".space repeat count is negative, ignored");
+  if (count <= 0) {
+    warning(st, ".space repeat count is zero, ignored");
     return;
   }
   put_fill(static_cast<uint8_t>(fill), static_cast<uint64_t>(count));
@@ -1101,7 +1107,7 @@ void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
   int64_t repeat = 0;
   int64_t size = 1;
   int64_t value = 0;
-  if (ops.empty() || !constant_operand(st, ops[0].t, ops[0].n, repeat, nullptr)) return;
+  if (ops.empty() || !count_operand(st, ops[0], repeat)) return;
   if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, size, nullptr)) return;
   if (ops.size() > 2 && !constant_operand(st, ops[2].t, ops[2].n, value, nullptr)) return;
   if (size > 8) {
@@ -1119,6 +1125,16 @@ void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
   const int low = static_cast<int>(std::min<int64_t>(size, 4));
   for (int i = 0; i < low; ++i) item[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (low - 1 - i)));
   for (int64_t i = 0; i < repeat; ++i) put(item, static_cast<size_t>(size));
+}
+
+// The count of .space or .fill: a constant, else GNU's message at the end.
+bool Assembler::count_operand(const Stmt& st, const Operand& op, int64_t& out) {
+  const ExprResult r = expr(op.t, op.n);
+  if (r.ok && r.next >= op.n && (!r.value.known || r.value.section != SECTION_ABSOLUTE)) {
+    message_at_end(st, "Error", ".space, .nops or .fill specifies non-absolute value", true);
+    return false;
+  }
+  return constant_operand(st, op.t, op.n, out, nullptr);
 }
 
 // A gap in code under .set reorder: a zero byte to an even offset, a
@@ -1152,18 +1168,18 @@ void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) 
   const std::vector<Operand>& ops = directive_operands(t, n);
   int64_t amount = 0;
   int64_t fill = 0;
-  if (ops.empty() || ops[0].n == 0) {
-    error(st, "expected alignment");
-    return;
-  }
-  if (!constant_operand(st, ops[0].t, ops[0].n, amount, nullptr)) return;
+  if (!ops.empty() && ops[0].n > 0 && !constant_operand(st, ops[0].t, ops[0].n, amount, nullptr)) return;
   const bool explicit_fill = ops.size() > 1 && ops[1].n > 0;
   if (explicit_fill && !constant_operand(st, ops[1].t, ops[1].n, fill, nullptr)) return;
   uint64_t align = 1;
   if (power) {
-    if (amount > 15 || amount < 0) {
-      warning(st, "alignment too large: 15 assumed");
-      amount = 15;
+    if (amount < 0) {
+      warning(st, "alignment negative, 0 assumed");
+      amount = 0;
+    }
+    if (amount > MOST_ALIGN_POWER) {
+      error(st, "alignment too large, " + std::to_string(MOST_ALIGN_POWER) + " assumed");
+      amount = MOST_ALIGN_POWER;
     }
     align = uint64_t{1} << amount;
   } else {
@@ -1187,7 +1203,7 @@ void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) 
 void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
   const std::vector<Operand>& ops = directive_operands(t, n);
   if (ops.empty() || ops[0].n == 0) {
-    error(st, "expected expression");
+    error(st, "expected address expression");
     return;
   }
   const ExprResult r = expr(ops[0].t, ops[0].n);
@@ -1215,7 +1231,7 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
 void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
   const std::vector<Operand>& ops = directive_operands(t, n);
   if (ops.empty() || ops[0].n == 0) {
-    error(st, "expected section name");
+    error(st, "missing name");
     return;
   }
   std::string name;
@@ -1242,15 +1258,11 @@ void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
 }
 
 void Assembler::dir_set(const Stmt& st, const Token* t, size_t n) {
-  if (n == 0) {
-    error(st, "expected symbol name");
-    return;
-  }
   if (n >= 2 && is_op(t[1], ",")) {
     define_symbol(st, t[0].text, t + 2, n - 2, false);
     return;
   }
-  const std::string option = lower(t[0].text);
+  const std::string option = n == 0 ? "" : lower(t[0].text);
   if (option == "noreorder") {
     settings_.noreorder = true;
   } else if (option == "reorder") {
@@ -1274,13 +1286,17 @@ void Assembler::dir_set(const Stmt& st, const Token* t, size_t n) {
     pushed_.pop_back();
   } else if (option == "mips3" || option == "arch=vr4300" || option == "mips0") {
   } else {
-    warning(st, "tried to set unrecognized symbol: " + std::string(t[0].text));
+    warning(st, "tried to set unrecognized symbol: " + std::string(n == 0 ? "" : t[0].text) + "\n");
   }
 }
 
 void Assembler::dir_equ(const Stmt& st, const Token* t, size_t n, bool equiv) {
-  if (n < 2 || t[0].kind != TokenKind::NAME || !is_op(t[1], ",")) {
-    error(st, "expected comma after name");
+  if (n == 0 || t[0].kind != TokenKind::NAME) {
+    error(st, "expected symbol name");
+    return;
+  }
+  if (n < 2 || !is_op(t[1], ",")) {
+    error(st, "expected comma after \"" + std::string(t[0].text) + "\"");
     return;
   }
   define_symbol(st, t[0].text, t + 2, n - 2, equiv);
@@ -1319,13 +1335,14 @@ void Assembler::dir_incbin(const Stmt& st, const Token* t, size_t n) {
   int64_t count = -1;
   if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, skip, nullptr)) return;
   if (ops.size() > 2 && !constant_operand(st, ops[2].t, ops[2].n, count, nullptr)) return;
+  if (ops.size() <= 2) count = static_cast<int64_t>(bytes->size()) - skip;
   if (skip < 0 || static_cast<uint64_t>(skip) > bytes->size()) {
     error(st, "skip (" + std::to_string(skip) + ") or count (" + std::to_string(count) +
                   ") invalid for file size (" + std::to_string(bytes->size()) + ")");
     return;
   }
   uint64_t take = bytes->size() - static_cast<uint64_t>(skip);
-  if (count >= 0) {
+  if (ops.size() > 2 && count >= 0) {
     if (static_cast<uint64_t>(count) > take) {
       error(st, "skip (" + std::to_string(skip) + ") or count (" + std::to_string(count) +
                     ") invalid for file size (" + std::to_string(bytes->size()) + ")");

@@ -301,8 +301,8 @@ Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer,
   } else if (name == ".endr") {
     warning(at, ".endr encountered without preceding .rept, .irp, or .irpc");
   } else if (name == ".exitm") {
-    size_t k = reading_.size();
-    while (k > 0 && !reading_[k - 1].macro) --k;
+    // It leaves the innermost expansion, a repetition's whole text included.
+    const size_t k = reading_.size();
     if (k == 0) {
       warning(at, "ignoring macro exit outside a macro definition.");
     } else {
@@ -357,10 +357,12 @@ bool Expansion::conditional(std::string_view name, const Token* t, size_t n, con
     int64_t v = 0;
     value = evaluate_condition(t, n, at, ".if", v) && holds(*test, v);
   } else if (defined_test) {
-    if (n != 1 || t[0].kind != TokenKind::NAME) {
+    if (n == 0 || t[0].kind != TokenKind::NAME) {
       error(at, "invalid identifier for \"" + std::string(name) + "\"");
       return true;
     }
+    // Text after the name is junk, but the block opens.
+    if (n > 1) error(at, junk_message(t[1]));
     value = host_.symbol_defined(t[0].text) == (name == ".ifdef");
   } else if (blank_test) {
     value = operands.empty() == (name == ".ifb");
@@ -505,7 +507,9 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
     texts_.emplace_back(body);
     const std::string_view text = texts_.back();
     const uint32_t frame = add_frame(at, false);
-    for (int64_t k = 0; k < times && !stopping(); ++k) read(text, at.file, first_line, frame, false, depth);
+    for (int64_t k = 0; k < times && !stopping(); ++k) {
+      if (read(text, at.file, first_line, frame, false, depth)) break;
+    }
     return;
   }
   // .irp and .irpc: the symbol, then its values.
@@ -530,7 +534,7 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
     std::string text = substitute(body, names, {value}, nullptr);
     if (!within_budget(at, text.size())) return;
     texts_.push_back(std::move(text));
-    read(texts_.back(), at.file, first_line, frame, false, depth);
+    if (read(texts_.back(), at.file, first_line, frame, false, depth)) break;
   }
 }
 
@@ -574,14 +578,16 @@ bool Expansion::within_budget(const Place& at, size_t bytes) {
   return false;
 }
 
-void Expansion::read(std::string_view text, std::string_view file, uint32_t first_line, uint32_t frame,
+bool Expansion::read(std::string_view text, std::string_view file, uint32_t first_line, uint32_t frame,
                      bool macro, int depth) {
   reading_.push_back({macro, conditionals_.depth()});
   host_.read_text(text, file, first_line, frame, depth);
   // Blocks a macro's text left open close with it.
   if (macro) conditionals_.truncate(reading_.back().conditionals);
-  if (exit_to_ == reading_.size() - 1) exit_to_ = NO_EXIT;
+  const bool left = exit_to_ == reading_.size() - 1;
+  if (left) exit_to_ = NO_EXIT;
   reading_.pop_back();
+  return left;
 }
 
 uint32_t Expansion::add_frame(const Place& at, bool macro) {

@@ -157,7 +157,8 @@ class Expansion {
                  uint32_t& first_line);
   bool within_budget(const Place& at, size_t bytes);
   bool too_deep(const Place& at);
-  void read(std::string_view text, std::string_view file, uint32_t first_line, uint32_t frame,
+  // True when an .exitm left the text.
+  bool read(std::string_view text, std::string_view file, uint32_t first_line, uint32_t frame,
             bool macro, int depth);
   uint32_t add_frame(const Place& at, bool macro);
   Place outermost(const Place& at) const;

@@ -247,8 +247,9 @@ Value Evaluator::unary(const Token& op, Value v) {
       v.reloc = Reloc::NONE;
       return v;
     }
+    // GNU names the negation it cannot apply, whatever operator is on it.
     fail(&op, "invalid operand (" + std::string(section_text(v)) + " section) for `" +
-                  std::string(op.text) + "'");
+                  std::string(v.negated ? "-" : op.text) + "'");
     return v;
   }
   const uint64_t n = static_cast<uint64_t>(v.number);
@@ -329,9 +330,16 @@ Value Evaluator::combine(const BinaryOp& b, const Token& at, Value l, Value r) {
     return r;
   }
   if (l_abs && r_abs) {
-    Value v = constant(fold(b.op, at, l.number, r.number));
-    v.big = l.big || r.big;
-    return v;
+    // A number too wide for 64 bits counts as 0 in arithmetic.
+    if (l.big) {
+      warn(at, "left operand is a bignum; integer 0 assumed");
+      l.number = 0;
+    }
+    if (r.big) {
+      warn(at, "right operand is a bignum; integer 0 assumed");
+      r.number = 0;
+    }
+    return constant(fold(b.op, at, l.number, r.number));
   }
   if (b.op == Op::ADD && (l_abs || r_abs)) {
     Value v = l_abs ? r : l;

@@ -224,6 +224,20 @@ const Program PROGRAMS[] = {
      "\tabs $t0,$t0\n\tabs $t0,$t1\n\tabs $t1,$t1\n"
      "\tdsll $t0,$t1,3\n\tdsll $t0,$t1,35\n\tdsll $t0,$t1,3\n"
      "\t.data\nd:\t.word 1,2\n"},
+    // Strings side by side make one; an empty operand adds nothing.
+    {"strings_joined_and_empty_operands",
+     "\t.data\n\t.ascii \"a\" \"b\", \"c\"\n\t.asciz \"d\",\n\t.asciz \"e\",,\"f\"\n"
+     "\t.byte 9\n"},
+    // An alignment past 2^15 is taken as written; none given is none.
+    {"large_and_empty_alignments",
+     "\tnop\n\t.data\n\t.byte 1\n\t.align\n\t.byte 2\n\t.balign\n\t.byte 3\n\t.align 16\n\t.byte 4\n"},
+    // A block inside one skipped decides nothing; .exitm in a repetition
+    // leaves the repetition, all of it, and not the macro around it; an
+    // empty repetition; a last line without its newline.
+    {"skipped_blocks_exits_and_a_last_line",
+     "\t.if 0\n\t.if 1\n\t.word 1\n\t.elseif undefined_here\n\t.word 2\n\t.else\n\t.word 3\n"
+     "\t.endif\n\t.endif\n\t.macro m\n\t.rept 3\n\t.word 4\n\t.exitm\n\t.endr\n\t.word 5\n"
+     "\t.endm\n\tm\n\t.rept 5\n\t.endr\n\t.rept 2\n\t.word 6\n\t.endr"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
@@ -484,6 +498,37 @@ const Bad BAD[] = {
     // Expansions that grow without end: a macro in a repetition in itself.
     {"macro_repeating_itself", "\t.macro m\n\t.rept 1000\n\tm\n\t.endr\n\t.endm\n\tm\n",
      "bad.s:4: Fatal error: macros nested too deeply\n" + nested_uses(3, 6, true)},
+    // A directive's operands wrong in each way GNU names: no value, no
+    // name, a value that is no constant (a count of .space or .fill said
+    // at the end), junk after a number or a string, an alignment too large.
+    {"directive_operands_misused",
+     "\t.org\n\t.section\n\t.equ 5\n\t.equ a\n\t.set pop\n\t.balign 3\nL:\tnop\n\t.space L\n"
+     "\t.fill later\n\t.align L\n\t.align later\n\t.float 1.5x, abc\n\t.double 1.5 2\n"
+     "\t.ascii \"a\",5\n\t.asciz \"a\" 5\n\t.ifdef L M\n\t.endif\n\t.space 1 2\n\t.align 29\n"
+     "later:\n",
+     "bad.s:1: Error: expected address expression\n"
+     "bad.s:2: Error: missing name\n"
+     "bad.s:3: Error: expected symbol name\n"
+     "bad.s:4: Error: expected comma after \"a\"\n"
+     "bad.s:5: Error: .set pop with no .set push\n"
+     "bad.s:6: Error: alignment not a power of 2\n"
+     "bad.s:10: Error: bad or irreducible absolute expression\n"
+     "bad.s:11: Error: bad or irreducible absolute expression\n"
+     "bad.s:12: Error: junk at end of line, first unrecognized character is `x'\n"
+     "bad.s:13: Error: junk at end of line, first unrecognized character is `2'\n"
+     "bad.s:14: Error: junk at end of line, first unrecognized character is `5'\n"
+     "bad.s:15: Error: junk at end of line, first unrecognized character is `5'\n"
+     "bad.s:16: Error: junk at end of line, first unrecognized character is `M'\n"
+     "bad.s:18: Error: junk at end of line, first unrecognized character is `2'\n"
+     "bad.s:19: Error: alignment too large, 28 assumed\n"
+     "bad.s:8: Error: .space, .nops or .fill specifies non-absolute value\n"
+     "bad.s:9: Error: .space, .nops or .fill specifies non-absolute value\n"},
+    // Any operator on a negated label is refused as the negation itself.
+    {"operators_on_a_negated_label",
+     "L:\tnop\n\t.word !-L\n\t.word ~-L\n\t.word L || L\n",
+     "bad.s:2: Error: invalid operand (.text section) for `-'\n"
+     "bad.s:3: Error: invalid operand (.text section) for `-'\n"
+     "bad.s:4: Error: invalid operands (.text and .text sections) for `||'\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, GnuErrors, ::testing::ValuesIn(BAD),
@@ -578,6 +623,43 @@ TEST(GnuSyntax, WarningsDoNotFailTheRun) {
             "w.s: Assembler messages:\nw.s:1: Warning: value 0x100 truncated to 0x0\n"
             "w.s:2: Warning: zero assumed for missing expression\n");
   EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex("00000c00" "00000001" "00000000" "00000000")));
+}
+
+// The warnings of directives given odd values, as GNU words them: .set's
+// ends in a newline of its own, which leaves an empty line.
+TEST(GnuSyntax, DirectiveWarningsAsGnuWordsThem) {
+  TempDir dir;
+  dir.write("w.s", "\t.byte 1\n\t.space 0\n\t.align -1\n\t.set bogus\n\t.set\n\t.fill 2,9,1\n"
+                   "\t.byte 0x10000000000000000+1, 2*0x10000000000000000\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "w.s: Assembler messages:\n"
+            "w.s:2: Warning: .space repeat count is zero, ignored\n"
+            "w.s:3: Warning: alignment negative, 0 assumed\n"
+            "w.s:4: Warning: tried to set unrecognized symbol: bogus\n\n"
+            "w.s:5: Warning: tried to set unrecognized symbol: \n\n"
+            "w.s:6: Warning: .fill size clamped to 8\n"
+            "w.s:7: Warning: left operand is a bignum; integer 0 assumed\n"
+            "w.s:7: Warning: right operand is a bignum; integer 0 assumed\n");
+  EXPECT_EQ(hex(dir.read("out.bin")),
+            hex(unhex("01000000" "01000000" "00000000" "01000000" "00010000" "00000000" "00000000" "00000000")));
+}
+
+// .incbin's message names the count it would take: the bytes after the
+// skip, when no count is given.
+TEST(GnuSyntax, IncbinBoundsNameSkipAndCount) {
+  TempDir dir;
+  dir.write("b.bin", "ABCD");
+  dir.write("i.s", "\t.incbin \"b.bin\",9\n\t.incbin \"b.bin\",-1\n\t.incbin \"b.bin\",1,9\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "i.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err,
+            "i.s: Assembler messages:\n"
+            "i.s:1: Error: skip (9) or count (-5) invalid for file size (4)\n"
+            "i.s:2: Error: skip (-1) or count (5) invalid for file size (4)\n"
+            "i.s:3: Error: skip (1) or count (9) invalid for file size (4)\n");
+  EXPECT_FALSE(dir.exists("out.bin"));
 }
 
 TEST(GnuSyntax, HeaderAndDefinitions) {
