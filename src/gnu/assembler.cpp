@@ -173,6 +173,7 @@ class Assembler final : public SymbolSource {
   void auto_align(uint64_t size);
   void record_align(uint64_t align) { current().align = std::max(current().align, align); }
   void align_to(const Stmt& st, uint64_t align, bool explicit_fill, uint8_t fill);
+  void decide_code_gaps();
   void put_code_gap(uint64_t gap);
   int section_index(std::string_view name);
   void switch_to(std::string_view name);
@@ -263,6 +264,9 @@ class Assembler final : public SymbolSource {
   Settings settings_;
   std::vector<Settings> pushed_;
   bool delay_slot_ = false;   // the next instruction stands in a delay slot
+  // An instruction or `.set noreorder` has been met, in any section: no
+  // later alignment gives its section's gaps a 16-bit nop.
+  bool gaps_stay_zero_ = false;
   // Instruction statements met this pass, and for each of pass 1's a bit
   // per operand that was a constant known there: GNU sizes a macro by what
   // it knows when it meets the statement, and pass 2 keeps that size.
@@ -319,6 +323,8 @@ void Assembler::start_pass(int pass) {
   pending_labels_.clear();
   locals_met_.clear();
   delay_slot_ = false;
+  gaps_stay_zero_ = false;
+  for (Section& sec : sections_) sec.nop16_gaps = false;
   insn_count_ = 0;
   for (const auto& [name, value] : options_.definitions) {
     Symbol& sym = defined(name);
@@ -439,10 +445,11 @@ Status Assembler::run() {
   }
   if (errors_ > 0) return ST_FAIL;
 
-  // The image: the placed sections with bytes, in address order, the gaps
-  // between them zero.
+  // The image: the placed sections with bytes, each padded to its size,
+  // in address order, the gaps between them zero.
   std::vector<const Section*> order;
-  for (const Section& sec : sections_) {
+  for (Section& sec : sections_) {
+    if (!sec.nobits) pad_to_size(sec);
     if (sec.placed && !sec.nobits && sec.size > 0 && sec.address < end) order.push_back(&sec);
   }
   std::sort(order.begin(), order.end(),
@@ -470,9 +477,7 @@ Status Assembler::run() {
   for (const Section* sec : order) {
     if (status == ST_FAIL) break;
     if (sec->address > at) status = emit_fill(s_, 0, static_cast<uint32_t>(sec->address - at), true, 0);
-    std::vector<uint8_t> bytes = sec->bytes;
-    bytes.resize(sec->size, 0);
-    if (status != ST_FAIL) status = emit_bytes(s_, bytes.data(), bytes.size(), true, 0);
+    if (status != ST_FAIL) status = emit_bytes(s_, sec->bytes.data(), sec->bytes.size(), true, 0);
     at = sec->address + sec->size;
   }
   if (status != ST_FAIL && end > at) status = emit_fill(s_, 0, static_cast<uint32_t>(end - at), true, 0);
@@ -797,8 +802,9 @@ void Assembler::auto_align(uint64_t size) {
   new_stretch();
   std::vector<std::string> waiting;
   waiting.swap(pending_labels_);
-  // In code under .set reorder the gap is filled as an alignment's is.
-  if (current().code && !settings_.noreorder) {
+  // In code the gap is filled as an alignment's is.
+  decide_code_gaps();
+  if (current().code && current().nop16_gaps) {
     put_code_gap(gap);
   } else {
     put_fill(0, gap);
@@ -985,19 +991,23 @@ void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
   for (int64_t i = 0; i < repeat; ++i) put(item, static_cast<size_t>(size));
 }
 
-// A gap in code under .set reorder: a zero byte to an even offset, a
-// 16-bit nop (0x0C00) to a word boundary, then zeros.
+// An alignment in code (.align, or a value's own) decides for its section
+// whether gaps take a 16-bit nop: they do until the first instruction or
+// `.set noreorder` of the program.
+void Assembler::decide_code_gaps() {
+  if (current().code) current().nop16_gaps = !gaps_stay_zero_;
+}
+
+// A gap in a code section whose gaps take a 16-bit nop: a zero byte to an
+// even offset, the nop (0x0C00) to a word boundary, then zeros.
 void Assembler::put_code_gap(uint64_t gap) {
-  if (gap > 0 && (here() & 1) != 0) {
-    put_fill(0, 1);
-    --gap;
-  }
-  if (gap >= 2 && (here() & 3) == 2) {
-    const uint8_t nop16[2] = {0x0C, 0x00};
-    put(nop16, 2);
-    gap -= 2;
-  }
-  put_fill(0, gap);
+  const uint64_t nop = nop16_in_gap(here(), gap);
+  if (nop == NO_NOP16) return put_fill(0, gap);
+  const uint64_t before = nop - here();
+  put_fill(0, before);
+  const uint8_t nop16[2] = {0x0C, 0x00};
+  put(nop16, 2);
+  put_fill(0, gap - before - 2);
 }
 
 void Assembler::align_to(const Stmt&, uint64_t align, bool explicit_fill, uint8_t fill) {
@@ -1005,7 +1015,7 @@ void Assembler::align_to(const Stmt&, uint64_t align, bool explicit_fill, uint8_
   const uint64_t gap = padded - here();
   record_align(align);
   if (align > 1) new_stretch();
-  if (!explicit_fill && current().code && !settings_.noreorder) {
+  if (!explicit_fill && current().code && current().nop16_gaps) {
     put_code_gap(gap);
     return;
   }
@@ -1041,6 +1051,7 @@ void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) 
   std::vector<std::string> waiting;
   waiting.swap(pending_labels_);
   const uint64_t padded = (here() + align - 1) / align * align;
+  if (power) decide_code_gaps();  // .balign keeps the section's choice
   align_to(st, align, explicit_fill, static_cast<uint8_t>(fill));
   // .align moves the labels waiting above it; .balign leaves them.
   pending_labels_.swap(waiting);
@@ -1096,8 +1107,16 @@ void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
   if (fresh && ops.size() > 1 && ops[1].n == 1 && ops[1].t[0].kind == TokenKind::STRING) {
     Section& sec = current();
     const std::string flags = decode_string(ops[1].t[0].text);
-    sec.allocated = flags.find('a') != std::string::npos;
-    sec.code = flags.find('x') != std::string::npos;
+    const bool a = flags.find('a') != std::string::npos;
+    const bool x = flags.find('x') != std::string::npos;
+    const bool w = flags.find('w') != std::string::npos;
+    // Flags that add nothing to those the name gives (".text.q","a") leave
+    // the name's; any other set of flags is the section's own.
+    const bool name_writes = sec.name.rfind(".data", 0) == 0 || sec.name.rfind(".bss", 0) == 0;
+    if (!sec.allocated || (x && !sec.code) || (w && !name_writes)) {
+      sec.allocated = a;
+      sec.code = x;
+    }
     if (ops.size() > 2 && ops[2].n > 0 && lower(ops[2].t[ops[2].n - 1].text) == "nobits") {
       sec.nobits = true;
     }
@@ -1117,6 +1136,7 @@ void Assembler::dir_set(const Stmt& st, const Token* t, size_t n) {
   const std::string option = lower(t[0].text);
   if (option == "noreorder") {
     settings_.noreorder = true;
+    gaps_stay_zero_ = true;
   } else if (option == "reorder") {
     settings_.noreorder = false;
   } else if (option == "noat") {
@@ -1740,6 +1760,8 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
 }
 
 void Assembler::instruction(const Stmt& st, size_t at) {
+  current().nop16_gaps = false;
+  gaps_stay_zero_ = true;
   std::string m = lower(st.t[at].text);
   operand_shift_ = 0;
   std::vector<Operand>& ops = insn_operands_;

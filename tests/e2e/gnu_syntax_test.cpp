@@ -170,6 +170,37 @@ const Program PROGRAMS[] = {
     {"negated_label_with_a_constant_of_zero",
      "L:\tnop\n\t.word -(L+4-4), -(L+0), (-L)+4, 4-L\n"},
     {"origin_elsewhere", "\t.set noreorder\na:\tj a\n\tnop\n\t.data\n\t.word a\n", "0xA4000000"},
+    // A code section's size is padded to its whole alignment, any other's
+    // to 16 at most; a .text.* section is code whatever flags within the
+    // name's it is given.
+    {"code_sections_padded_to_their_whole_alignment",
+     "\t.align 5\n\tnop\n\t.section x,\"ax\"\n\t.balign 64\n\t.byte 1\n"
+     "\t.section y,\"a\"\n\t.balign 64\n\t.byte 2\n\t.section .text.q,\"a\"\n"
+     "\t.balign 128\n\t.byte 3\n\t.section .text.r,\"\"\n\t.align 6\n\t.byte 4\n"
+     "\t.section .rodata.q,\"\"\n\t.byte 5\n\t.data\n\t.align 6\n\t.byte 6\n"},
+    // An instruction goes where the counter is, after data of any length,
+    // under either setting, and GNU says nothing.
+    {"instructions_after_odd_data_stand_unaligned",
+     "\t.byte 7\n\taddiu $2,$2,1\n\t.half 8\n\taddiu $3,$3,1\n\t.ascii \"abc\"\n\tnop\n"
+     "\t.set noreorder\n\t.byte 9\n\taddiu $4,$4,1\n\t.half 10\n\tori $5,$5,1\n"
+     "\t.ascii \"de\"\n\tlui $6,1\n"},
+    // A gap of two or three bytes in code takes a 16-bit nop when the
+    // section's last .align or automatic alignment came before the
+    // program's first instruction and `.set noreorder`; .balign and the
+    // padding at the end follow the section's last choice.
+    {"code_gap_nop_before_any_instruction_or_noreorder",
+     "\t.half 0x40\n\t.word 0x41\n\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n\t.align 3\n"
+     "\t.byte 5\n\t.align 2,0\n\t.byte 6,7\n\t.balign 4\n\t.set noreorder\n\t.byte 8,9\n"
+     "\t.balign 4\n\t.byte 10,11\n"},
+    {"code_gap_after_an_instruction_is_zeros",
+     "\t.half 0x40\n\tnop\n\t.word 0x41\n\t.byte 1,2\n\t.align 2\n\t.byte 3,4\n"},
+    {"code_gap_after_noreorder_is_zeros_even_under_reorder",
+     "\t.set noreorder\n\t.set reorder\n\t.byte 1,2\n\t.align 2\n\t.byte 3,4\n"},
+    {"code_gap_choice_of_each_section",
+     "\t.byte 1,2\n\t.align 2\n\t.data\n\t.byte 1\n\t.align 2\n\t.section .text.x,\"ax\"\n"
+     "\tnop\n\t.byte 1,2\n\t.balign 4\n\t.byte 3\n\t.text\n\t.byte 3,4\n\t.balign 4\n"
+     "\t.byte 5,6\n\t.align 2\n\t.byte 7,8\n"},
+    {"code_gap_of_a_balign_alone_is_zeros", "\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
