@@ -240,7 +240,10 @@ class Assembler final : public SymbolSource {
   int pass_ = 1;
   int errors_ = 0;
   bool heading_printed_ = false;
-  std::set<std::string> reported_;
+  std::unordered_map<std::string, uint32_t> reported_;  // pass 1's message lines, counted
+  // The includes refused as recursive, by where they stand: a file read
+  // again through another include refuses them once.
+  std::set<std::pair<std::string_view, uint32_t>> recursive_refused_;
   std::vector<Section> sections_;
   std::vector<uint64_t> pos_;
   std::vector<uint32_t> stretches_;  // each section's current stretch
@@ -518,7 +521,14 @@ void Assembler::list_symbols(SymbolList& list) const {
 void Assembler::message(const Stmt& st, const char* kind, const std::string& text) {
   std::string line = std::string(st.file) + ":" + std::to_string(st.line) + ": " + kind + ": " + text + "\n";
   // A message that pass 1 gave is not given again by pass 2.
-  if (!reported_.insert(line).second) return;
+  // Pass 2 meets pass 1's messages again: each line of them is given as
+  // many times as pass 1 gave it, and only by pass 1.
+  if (pass_ == 1) {
+    ++reported_[line];
+  } else if (const auto it = reported_.find(line); it != reported_.end() && it->second > 0) {
+    --it->second;
+    return;
+  }
   if (!heading_printed_) {
     heading_printed_ = true;
     s_.console.write_error(s_.run.source_path + ": Assembler messages:\n");
@@ -1321,7 +1331,7 @@ void Assembler::statement(const Stmt& st, int depth) {
     // others, but the depth, which two such includes in it would reach
     // only after 2^64 walks.
     if (std::find(including_.begin(), including_.end(), text) != including_.end()) {
-      error(st, "recursive include of `" + file + "'");
+      if (recursive_refused_.emplace(st.file, st.line).second) error(st, "recursive include of `" + file + "'");
       return;
     }
     // The statement's tokens stand in the outer lexer, which the inner one

@@ -419,6 +419,25 @@ TEST(GnuSyntax, WarningsDoNotFailTheRun) {
   EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex("00000c00" "00000001" "00000000" "00000000")));
 }
 
+// Two statements of one line that give the same message give it twice, and
+// pass 2 repeats none of pass 1's.
+TEST(GnuSyntax, EachStatementOfALineGivesItsOwnMessage) {
+  TempDir dir;
+  dir.write("w.s", "\t.set noreorder\n\t.set nomacro\nL:\tla $2,L; la $3,L\n"
+                   "\t.byte 256; .byte 256\n\t.word 1,,2; .word 3,\n\t.byte 256\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "w.s: Assembler messages:\n"
+            "w.s:3: Warning: macro instruction expanded into multiple instructions\n"
+            "w.s:3: Warning: macro instruction expanded into multiple instructions\n"
+            "w.s:4: Warning: value 0x100 truncated to 0x0\n"
+            "w.s:4: Warning: value 0x100 truncated to 0x0\n"
+            "w.s:5: Warning: zero assumed for missing expression\n"
+            "w.s:5: Warning: zero assumed for missing expression\n"
+            "w.s:6: Warning: value 0x100 truncated to 0x0\n");
+}
+
 TEST(GnuSyntax, HeaderAndDefinitions) {
   TempDir dir;
   dir.write("h.s", "\t.v64header\n\t.romname \"GNU\"\n\t.word SIZE,OTHER\n");
