@@ -226,12 +226,18 @@ class Assembler final : public SymbolSource {
   enum class AlsoTakes : uint8_t { NOTHING, ANY_FILE, NUMBERED };
   bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
                         AlsoTakes also = AlsoTakes::NOTHING);
+  Register named_register(std::string_view text) const;
   bool immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low, int64_t high,
                          int32_t& out);
   bool branch_operand(const Stmt& st, const Operand& op, int32_t& out);
   bool jump_operand(const Stmt& st, const Operand& op, int32_t& out);
   bool memory_operand(const Stmt& st, const Operand& op, int32_t& offset, int32_t& base);
   void emit_insn(const Stmt& st, uint32_t word, bool transfers);
+  // GNU warns once a statement that it names $at under `.set at`.
+  void warn_of_at(const Stmt& st) {
+    if (!at_warned_) warning(st, "used $at without \".set noat\"");
+    at_warned_ = true;
+  }
   void invalid(const Stmt& st) { error(st, "invalid operands `" + statement_text(st, insn_at_) + "'"); }
 
   AsmState& s_;
@@ -250,6 +256,7 @@ class Assembler final : public SymbolSource {
   size_t cur_ = 0;
   std::unordered_map<std::string, Symbol> symbols_;
   std::vector<LateDefinition> late_;
+  bool register_symbols_ = false;  // some symbol has been set to a register
   mutable int late_depth_ = 0;  // late definitions being worked out
   struct EndMessage {
     std::string file;
@@ -270,6 +277,7 @@ class Assembler final : public SymbolSource {
   // An instruction or `.set noreorder` has been met, in any section: no
   // later alignment gives its section's gaps a 16-bit nop.
   bool gaps_stay_zero_ = false;
+  bool at_warned_ = false;  // the instruction being encoded has warned of $at
   // Instruction statements met this pass, and for each of pass 1's a bit
   // per operand that was a constant known there: GNU sizes a macro by what
   // it knows when it meets the statement, and pass 2 keeps that size.
@@ -507,6 +515,7 @@ void Assembler::list_symbols(SymbolList& list) const {
   std::sort(in_order.begin(), in_order.end());
   for (const auto& [order, entry] : in_order) {
     const Symbol& sym = entry->second;
+    if (sym.section == SECTION_REGISTER) continue;  // a register, no address
     int64_t value = sym.value;
     if (sym.section > 0) {
       value += static_cast<int64_t>(sections_[static_cast<size_t>(sym.section) - 1].address);
@@ -655,7 +664,10 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
                               bool equiv) {
   const std::string key(name);
   const auto existing = symbols_.find(key);
+  // A symbol holding a register counts as defined by none, .equiv's
+  // included.
   if (existing != symbols_.end() && existing->second.pass == pass_ &&
+      existing->second.section != SECTION_REGISTER &&
       (existing->second.equiv || existing->second.label || equiv)) {
     error(st, "symbol `" + key + "' is already defined");
     return;
@@ -682,10 +694,12 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
   const bool late = keep_late(name, t, n, r.value);
   Symbol& sym = defined(key);
   sym.section = r.value.known ? r.value.section : SECTION_ABSOLUTE;
+  if (sym.section == SECTION_REGISTER) register_symbols_ = true;
   if (sym.section == SECTION_UNDEFINED) sym.section = SECTION_ABSOLUTE;
   sym.value = r.value.number;
   sym.pass = pass_;
   sym.equiv = equiv;
+  sym.label = false;  // a label may set it again, as after any `=`
   sym.late = -1;
   if (late) {
     sym.late = static_cast<int>(late_.size());
@@ -909,7 +923,9 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
     // An address is 32 bits (the object is ELF32): a doubleword holds it
     // sign-extended.
     if (size == 8 && r.value.section > 0) v = static_cast<int32_t>(static_cast<uint32_t>(v));
-    if (r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.reloc == Reloc::NONE) {
+    if (r.value.section == SECTION_REGISTER) warning(st, "register value used as expression");
+    if (r.value.known && r.value.section <= SECTION_ABSOLUTE && r.value.section != SECTION_UNDEFINED &&
+        r.value.reloc == Reloc::NONE) {
       if (const auto w = truncation_warning(r.value, size)) warning(st, *w);
     }
     for (const ExprMessage& w : r.warnings) warning(st, w.text);
@@ -1423,7 +1439,7 @@ std::optional<ExprResult> Assembler::whole_expression(const Stmt& st, const Oper
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
                                  int32_t& out, AlsoTakes also) {
   if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
-  const Register reg = find_register(op.t[0].text);
+  const Register reg = named_register(op.t[0].text);
   if (reg.file == RegisterFile::NONE) return false;
   if (reg.file != file && also != AlsoTakes::ANY_FILE &&
       !(also == AlsoTakes::NUMBERED && reg.numbered)) {
@@ -1432,10 +1448,20 @@ bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile
   // "$1" in a floating-point position is $f1, not $at.
   if (file == RegisterFile::GENERAL && reg.file == RegisterFile::GENERAL && reg.number == 1 &&
       !settings_.noat && pass_ == 1) {
-    warning(st, "used $at without \".set noat\"");
+    warn_of_at(st);
   }
   out = reg.number;
   return true;
+}
+
+// The register a name stands for: its own spelling, or a symbol set to
+// one above (`.equ C0_STATUS, $12`, `.set rtmp, $t0`).
+Register Assembler::named_register(std::string_view text) const {
+  const Register reg = find_register(text);
+  if (reg.file != RegisterFile::NONE || !register_symbols_ || text.empty() || text[0] == '$') return reg;
+  const auto it = symbols_.find(std::string(text));
+  if (it == symbols_.end() || it->second.section != SECTION_REGISTER || it->second.pass != pass_) return {};
+  return register_of_value(it->second.value);
 }
 
 bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low,
@@ -1449,6 +1475,10 @@ bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, 
   const std::optional<ExprResult> whole = whole_expression(st, op);
   if (!whole) return false;
   const ExprResult& r = *whole;
+  if (r.value.section == SECTION_REGISTER) {
+    error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text());
+    return false;
+  }
   int64_t v = 0;
   if (!resolve(st, r.value, v)) return false;
   if (r.value.known && r.value.reloc == Reloc::NONE && (v < low || v > high)) {
@@ -1625,7 +1655,7 @@ bool word_transfers(uint32_t word) {
 bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, int i,
                               MacroOperand& out, Value& value) {
   if (op.n == 1 && op.t[0].kind == TokenKind::NAME) {
-    const Register reg = find_register(op.t[0].text);
+    const Register reg = named_register(op.t[0].text);
     if (reg.file == RegisterFile::GENERAL) {
       out = MacroOperand::gpr(reg.number);
       return true;
@@ -1639,7 +1669,7 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
   size_t n = op.n;
   if (n >= 3 && is_op(op.t[n - 1], ")") && is_op(op.t[n - 3], "(") &&
       op.t[n - 2].kind == TokenKind::NAME) {
-    const Register base = find_register(op.t[n - 2].text);
+    const Register base = named_register(op.t[n - 2].text);
     if (base.file == RegisterFile::GENERAL) {
       out = MacroOperand::memory(false, 0, base.number);
       n -= 3;
@@ -1682,10 +1712,16 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
     if (!macro_operand(st, ops[i], index, static_cast<int>(i), ms.operands[i], values[i])) {
       return false;
     }
+    // A register in an expression is no value (`li $2, rtmp`).
+    if (values[i].section == SECTION_REGISTER) {
+      error(st, "operand " + std::to_string(i + 1) + " must be an immediate expression `" +
+                    statement_text(st, insn_at_) + "'");
+      return true;
+    }
   }
   // The floating-point loads and stores take "$N" for "$fN".
   if (ms.count == 2 && ms.operands[0].kind == MacroOperand::REGISTER && m[0] != 'm' &&
-      m[0] != 'd' && takes_numbered_float(ms.mnemonic) && find_register(ops[0].t[0].text).numbered) {
+      m[0] != 'd' && takes_numbered_float(ms.mnemonic) && named_register(ops[0].t[0].text).numbered) {
     ms.operands[0] = MacroOperand::fpr(ms.operands[0].reg);
   }
   // Most statements are instructions of the table that no macro names.
@@ -1721,7 +1757,7 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
   for (int i = 0; i < ms.count; ++i) {
     MacroOperand& op = ms.operands[i];
     if (op.kind == MacroOperand::REGISTER || (op.kind == MacroOperand::MEMORY && op.has_base)) {
-      if (op.reg == 1 && !settings_.noat && pass_ == 1) warning(st, "used $at without \".set noat\"");
+      if (op.reg == 1 && !settings_.noat && pass_ == 1) warn_of_at(st);
     }
     if (op.kind == MacroOperand::VALUE || op.kind == MacroOperand::MEMORY) {
       int64_t v = op.value;
@@ -1772,6 +1808,7 @@ bool Assembler::macro_instruction(const Stmt& st, const std::string& m,
 void Assembler::instruction(const Stmt& st, size_t at) {
   current().nop16_gaps = false;
   gaps_stay_zero_ = true;
+  at_warned_ = false;
   std::string m = lower(st.t[at].text);
   operand_shift_ = 0;
   std::vector<Operand>& ops = insn_operands_;
@@ -1831,8 +1868,8 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   }
   // GNU's three-operand division into $0 is the division itself.
   if (form < 0 && ops.size() == 3 && (m == "div" || m == "divu" || m == "ddiv" || m == "ddivu") &&
-      ops[0].n == 1 && find_register(ops[0].t[0].text).file == RegisterFile::GENERAL &&
-      find_register(ops[0].t[0].text).number == 0) {
+      ops[0].n == 1 && named_register(ops[0].t[0].text).file == RegisterFile::GENERAL &&
+      named_register(ops[0].t[0].text).number == 0) {
     ops.erase(ops.begin());
     form = insn_form(row, 2, true);
   }

@@ -22,4 +22,13 @@ struct Register {
 // NONE for any other text, a bare name without "$" among them.
 Register find_register(std::string_view text);
 
+// A register as a value, which a symbol can hold (`.equ rtmp, $t0`): its
+// number with its kind in the bits above, as GNU gives it in an expression
+// ("$8" 0x108, "$t0" 0x1008, "$f8" 0x208).
+int64_t register_value(const Register& reg);
+// The register such a value holds (moved by a constant: `$t0+1` is $t1):
+// the low five bits, of the first kind whose bit is set; NONE when no kind
+// bit is.
+Register register_of_value(int64_t value);
+
 }  // namespace gnu

@@ -200,6 +200,15 @@ const Program PROGRAMS[] = {
      "\t.byte 1,2\n\t.align 2\n\t.data\n\t.byte 1\n\t.align 2\n\t.section .text.x,\"ax\"\n"
      "\tnop\n\t.byte 1,2\n\t.balign 4\n\t.byte 3\n\t.text\n\t.byte 3,4\n\t.balign 4\n"
      "\t.byte 5,6\n\t.align 2\n\t.byte 7,8\n"},
+ // A symbol set to a register is that register where one is expected,
+    // moved by a constant too; any definition may set it again.
+    {"symbols_set_to_registers",
+     "\t.set noreorder\n\t.equ C0_STATUS, $12\n\t.set rtmp, $t0\nrf = $f2\n"
+     "\tmfc0 $t1,C0_STATUS\n\tmtc0 rtmp,C0_STATUS\n\taddiu rtmp,rtmp,1\n\tlw rtmp,4(rtmp)\n"
+     "\tadd.s rf,rf,rf\n\tmtc1 rtmp,rf\n\tli rtmp,5\n\tmove rtmp,$2\n\tsw $2,8(rtmp)\n"
+     "\tsw rtmp,D\nnext = rtmp+1\n\taddiu next,next,1\ncopy = next\n\taddu copy,copy,rtmp\n"
+     "\t.equ rtmp,$t2\n\taddiu rtmp,rtmp,1\n\t.equiv ra2,$ra\n\t.equiv ra2,$31\n\tjr ra2\n"
+     "\tnop\nk = 5\nk:\tnop\n\t.data\nD:\t.word k\n"},
     {"code_gap_of_a_balign_alone_is_zeros", "\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n"},
 };
 
@@ -228,6 +237,18 @@ TEST_P(GnuErrors, ReportedAsGnuDoes) {
 }
 
 const Bad BAD[] = {
+    // A register is no immediate, nor a symbol set to one; a symbol set
+    // to a number or not yet set is no register; .equiv of a register
+    // keeps a label from the name.
+    {"symbols_set_to_registers_where_they_do_not_serve",
+     "r = $t0\n\taddiu $2,$2,r\n\taddiu $2,$2,r+1\n\tli $2,r+0\n\tnop\n"
+     "\taddiu s,s,1\ns = $t1\nr = 5\n\taddiu r,r,1\n\t.equiv q,$t0\nq:\tnop\n",
+     "bad.s:2: Error: operand 3 must be an immediate expression `addiu $2,$2,r'\n"
+     "bad.s:3: Error: operand 3 must be an immediate expression `addiu $2,$2,r+1'\n"
+     "bad.s:4: Error: operand 2 must be an immediate expression `li $2,r+0'\n"
+     "bad.s:6: Error: invalid operands `addiu s,s,1'\n"
+     "bad.s:9: Error: invalid operands `addiu r,r,1'\n"
+     "bad.s:11: Error: symbol `q' is already defined\n"},
     {"gnu_texts",
      "\t.set noreorder\n\tlw $t0,($t1\n\tlw $t0,4($t1)x\n\taddiu $t0,$t1\n\t.foo 1\n"
      "\tori $t0,$t1,-1\n\taddiu $t0,$t0,70000\n\tfrob $t0\n\t.equiv q,1\n\t.equiv q,2\n"
@@ -436,6 +457,25 @@ TEST(GnuSyntax, EachStatementOfALineGivesItsOwnMessage) {
             "w.s:5: Warning: zero assumed for missing expression\n"
             "w.s:5: Warning: zero assumed for missing expression\n"
             "w.s:6: Warning: value 0x100 truncated to 0x0\n");
+}
+
+// A register in a value is its number with its kind above, and GNU warns.
+TEST(GnuSyntax, RegisterAsAValueWarns) {
+  TempDir dir;
+  dir.write("w.s", "r = $t0\n\t.word $t0,r,r+1,$12,$f2\n\t.byte r\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "w.s: Assembler messages:\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:3: Warning: register value used as expression\n"
+            "w.s:3: Warning: value 0x1008 truncated to 0x8\n");
+  EXPECT_EQ(hex(dir.read("out.bin")),
+            hex(unhex("00001008" "00001008" "00001009" "0000010c" "00000202" "08000c00" "00000000" "00000000")));
 }
 
 TEST(GnuSyntax, HeaderAndDefinitions) {
