@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "assemble/encoder.h"
@@ -246,7 +247,7 @@ class Assembler final : public SymbolSource {
   int pass_ = 1;
   int errors_ = 0;
   bool heading_printed_ = false;
-  std::unordered_map<std::string, uint32_t> reported_;  // pass 1's message lines, counted
+  std::unordered_set<std::string> reported_;  // pass 1's message lines
   // The includes refused as recursive, by where they stand: a file read
   // again through another include refuses them once.
   std::set<std::pair<std::string_view, uint32_t>> recursive_refused_;
@@ -530,12 +531,11 @@ void Assembler::list_symbols(SymbolList& list) const {
 void Assembler::message(const Stmt& st, const char* kind, const std::string& text) {
   std::string line = std::string(st.file) + ":" + std::to_string(st.line) + ": " + kind + ": " + text + "\n";
   // A message that pass 1 gave is not given again by pass 2.
-  // Pass 2 meets pass 1's messages again: each line of them is given as
-  // many times as pass 1 gave it, and only by pass 1.
+  // Pass 1 gives each message, two alike of one line too; pass 2 meets
+  // pass 1's again and gives only those it did not give.
   if (pass_ == 1) {
-    ++reported_[line];
-  } else if (const auto it = reported_.find(line); it != reported_.end() && it->second > 0) {
-    --it->second;
+    reported_.insert(line);
+  } else if (reported_.count(line) != 0) {
     return;
   }
   if (!heading_printed_) {

@@ -237,6 +237,12 @@ TEST_P(GnuErrors, ReportedAsGnuDoes) {
 }
 
 const Bad BAD[] = {
+    // A symbol set to a register further down is no register above: a
+    // value, which GNU cannot write out.
+    {"register_symbol_used_above_its_definition",
+     "\tsw $2, r\n\tlw $3, r+4\nr = $t0\n",
+     "bad.s:1: Error: operand 2 must be an immediate expression `sw $2,r'\n"
+     "bad.s:2: Error: operand 2 must be an immediate expression `lw $3,r+4'\n"},
     // A register is no immediate, nor a symbol set to one; a symbol set
     // to a number or not yet set is no register; .equiv of a register
     // keeps a label from the name.
