@@ -16,6 +16,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "assemble/encoder.h"
@@ -171,7 +172,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
 
   // Diagnostics.
   void message(const Stmt& st, const char* kind, const std::string& text);
-  void emit_message(const std::string& lines, bool repeatable);
+  void emit_message(const std::string& lines);
   void error(const Stmt& st, const std::string& text) {
     ++errors_;
     message(st, "Error", text);
@@ -224,6 +225,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   void auto_align(uint64_t size);
   void record_align(uint64_t align) { current().align = std::max(current().align, align); }
   void align_to(const Stmt& st, uint64_t align, bool explicit_fill, uint8_t fill);
+  void decide_code_gaps();
   void put_code_gap(uint64_t gap);
   int section_index(std::string_view name);
   void switch_to(std::string_view name);
@@ -281,12 +283,18 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   enum class AlsoTakes : uint8_t { NOTHING, ANY_FILE, NUMBERED };
   bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
                         AlsoTakes also = AlsoTakes::NOTHING);
+  Register named_register(const Token& t) const;
   bool immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low, int64_t high,
                          int32_t& out);
   bool branch_operand(const Stmt& st, const Operand& op, int32_t& out);
   bool jump_operand(const Stmt& st, const Operand& op, int32_t& out);
   bool memory_operand(const Stmt& st, const Operand& op, int32_t& offset, int32_t& base);
   void emit_insn(const Stmt& st, uint32_t word, bool transfers);
+  // GNU warns once a statement that it names $at under `.set at`.
+  void warn_of_at(const Stmt& st) {
+    if (!at_warned_) warning(st, "used $at without \".set noat\"");
+    at_warned_ = true;
+  }
   void invalid(const Stmt& st) { error(st, "invalid operands `" + statement_text(st, insn_at_) + "'"); }
 
   AsmState& s_;
@@ -295,7 +303,10 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   int pass_ = 1;
   int errors_ = 0;
   bool heading_printed_ = false;
-  std::map<std::string, int> reported_;  // pass 1's messages, how often each
+  std::unordered_set<std::string> reported_;  // pass 1's message lines
+  // The includes refused as recursive, by where they stand: a file read
+  // again through another include refuses them once.
+  std::set<std::pair<std::string_view, uint32_t>> recursive_refused_;
   std::vector<Section> sections_;
   std::vector<uint64_t> pos_;
   std::vector<uint32_t> stretches_;  // each section's current stretch
@@ -307,6 +318,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   };
   std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
   std::vector<LateDefinition> late_;
+  bool register_symbols_ = false;  // some symbol has been set to a register
   mutable int late_depth_ = 0;  // late definitions being worked out
   struct EndMessage {
     std::string file;
@@ -324,6 +336,10 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   Settings settings_;
   std::vector<Settings> pushed_;
   bool delay_slot_ = false;   // the next instruction stands in a delay slot
+  // An instruction or `.set noreorder` has been met, in any section: no
+  // later alignment gives its section's gaps a 16-bit nop.
+  bool gaps_stay_zero_ = false;
+  bool at_warned_ = false;  // the instruction being encoded has warned of $at
   // Instruction statements met this pass, and for each of pass 1's a bit
   // per operand that was a constant known there: GNU sizes a macro by what
   // it knows when it meets the statement, and pass 2 keeps that size.
@@ -396,6 +412,8 @@ void Assembler::start_pass(int pass) {
   pending_labels_.clear();
   locals_met_.clear();
   delay_slot_ = false;
+  gaps_stay_zero_ = false;
+  for (Section& sec : sections_) sec.nop16_gaps = false;
   insn_count_ = 0;
   for (const auto& [name, value] : options_.definitions) {
     Symbol& sym = defined(name);
@@ -536,10 +554,11 @@ Status Assembler::run() {
   }
   if (errors_ > 0) return ST_FAIL;
 
-  // The image: the placed sections with bytes, in address order, the gaps
-  // between them zero.
+  // The image: the placed sections with bytes, each padded to its size,
+  // in address order, the gaps between them zero.
   std::vector<const Section*> order;
-  for (const Section& sec : sections_) {
+  for (Section& sec : sections_) {
+    if (!sec.nobits) pad_to_size(sec);
     if (sec.placed && !sec.nobits && sec.size > 0 && sec.address < end) order.push_back(&sec);
   }
   std::sort(order.begin(), order.end(),
@@ -567,9 +586,7 @@ Status Assembler::run() {
   for (const Section* sec : order) {
     if (status == ST_FAIL) break;
     if (sec->address > at) status = emit_fill(s_, 0, static_cast<uint32_t>(sec->address - at), true, 0);
-    std::vector<uint8_t> bytes = sec->bytes;
-    bytes.resize(sec->size, 0);
-    if (status != ST_FAIL) status = emit_bytes(s_, bytes.data(), bytes.size(), true, 0);
+    if (status != ST_FAIL) status = emit_bytes(s_, sec->bytes.data(), sec->bytes.size(), true, 0);
     at = sec->address + sec->size;
   }
   if (status != ST_FAIL && end > at) status = emit_fill(s_, 0, static_cast<uint32_t>(end - at), true, 0);
@@ -596,6 +613,7 @@ void Assembler::list_symbols(SymbolList& list) const {
   std::sort(in_order.begin(), in_order.end());
   for (const auto& [order, entry] : in_order) {
     const Symbol& sym = entry->second;
+    if (sym.section == SECTION_REGISTER) continue;  // a register, no address
     int64_t value = sym.value;
     if (sym.section > 0) {
       value += static_cast<int64_t>(sections_[static_cast<size_t>(sym.section) - 1].address);
@@ -609,31 +627,26 @@ void Assembler::list_symbols(SymbolList& list) const {
 
 void Assembler::message(const Stmt& st, const char* kind, const std::string& text) {
   emit_message(std::string(st.file) + ":" + std::to_string(st.line) + ": " + kind + ": " + text + "\n" +
-               expansion_.trail(st.frame), st.frame != 0);
+               expansion_.trail(st.frame));
 }
 
 void Assembler::report(const Place& at, const char* kind, const std::string& text) {
   if (std::strcmp(kind, "Warning") != 0) ++errors_;
   if (at.line == 0) {
-    emit_message(std::string(at.file) + ": " + kind + ": " + text + "\n" + expansion_.trail(at.frame), at.frame != 0);
+    emit_message(std::string(at.file) + ": " + kind + ": " + text + "\n" + expansion_.trail(at.frame));
     return;
   }
   message({nullptr, 0, at.line, at.file, at.frame}, kind, text);
 }
 
-// A message and the lines after it, once: pass 2 does not repeat pass 1's.
-// Only an expansion repeats a message in pass 1 (a .rept of a bad line): it
-// is given as often as pass 1 met it, and pass 2 gives it as often again
-// only beyond that.
-void Assembler::emit_message(const std::string& line, bool repeatable) {
-  int& met = reported_[line];
-  if (pass_ == 1 && repeatable) {
-    ++met;
-  } else if (met > 0) {
-    if (repeatable) --met;
+// A message and the lines after it. Pass 1 gives each message, two alike
+// of one line (or of the copies of a repetition) too; pass 2 meets pass 1's
+// again and gives only those pass 1 did not give.
+void Assembler::emit_message(const std::string& line) {
+  if (pass_ == 1) {
+    reported_.insert(line);
+  } else if (reported_.count(line) != 0) {
     return;
-  } else {
-    met = 1;
   }
   if (!heading_printed_) {
     heading_printed_ = true;
@@ -760,7 +773,10 @@ void Assembler::flush_pending_labels(uint64_t to) {
 void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token* t, size_t n,
                               bool equiv) {
   const auto existing = symbols_.find(name);
+  // A symbol holding a register counts as defined by none, .equiv's
+  // included.
   if (existing != symbols_.end() && existing->second.pass == pass_ &&
+      existing->second.section != SECTION_REGISTER &&
       (existing->second.equiv || existing->second.label || equiv)) {
     error(st, "symbol `" + std::string(name) + "' is already defined");
     return;
@@ -787,10 +803,12 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
   const bool late = keep_late(name, t, n, r.value);
   Symbol& sym = defined(name);
   sym.section = r.value.known ? r.value.section : SECTION_ABSOLUTE;
+  if (sym.section == SECTION_REGISTER) register_symbols_ = true;
   if (sym.section == SECTION_UNDEFINED) sym.section = SECTION_ABSOLUTE;
   sym.value = r.value.number;
   sym.pass = pass_;
   sym.equiv = equiv;
+  sym.label = false;  // a label may set it again, as after any `=`
   sym.late = -1;
   if (late) {
     sym.late = static_cast<int>(late_.size());
@@ -927,8 +945,9 @@ void Assembler::auto_align(uint64_t size) {
   new_stretch();
   std::vector<std::string> waiting;
   waiting.swap(pending_labels_);
-  // In code under .set reorder the gap is filled as an alignment's is.
-  if (current().code && !settings_.noreorder) {
+  // In code the gap is filled as an alignment's is.
+  decide_code_gaps();
+  if (current().code && current().nop16_gaps) {
     put_code_gap(gap);
   } else {
     put_fill(0, gap);
@@ -1028,7 +1047,9 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
     // An address is 32 bits (the object is ELF32): a doubleword holds it
     // sign-extended.
     if (size == 8 && r.value.section > 0) v = static_cast<int32_t>(static_cast<uint32_t>(v));
-    if (r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.reloc == Reloc::NONE) {
+    if (r.value.section == SECTION_REGISTER) warning(st, "register value used as expression");
+    if (r.value.known && r.value.section <= SECTION_ABSOLUTE && r.value.section != SECTION_UNDEFINED &&
+        r.value.reloc == Reloc::NONE) {
       if (const auto w = truncation_warning(r.value, size)) warning(st, *w);
     }
     for (const ExprMessage& w : r.warnings) warning(st, w.text);
@@ -1137,19 +1158,23 @@ bool Assembler::count_operand(const Stmt& st, const Operand& op, int64_t& out) {
   return constant_operand(st, op.t, op.n, out, nullptr);
 }
 
-// A gap in code under .set reorder: a zero byte to an even offset, a
-// 16-bit nop (0x0C00) to a word boundary, then zeros.
+// An alignment in code (.align, or a value's own) decides for its section
+// whether gaps take a 16-bit nop: they do until the first instruction or
+// `.set noreorder` of the program.
+void Assembler::decide_code_gaps() {
+  if (current().code) current().nop16_gaps = !gaps_stay_zero_;
+}
+
+// A gap in a code section whose gaps take a 16-bit nop: a zero byte to an
+// even offset, the nop (0x0C00) to a word boundary, then zeros.
 void Assembler::put_code_gap(uint64_t gap) {
-  if (gap > 0 && (here() & 1) != 0) {
-    put_fill(0, 1);
-    --gap;
-  }
-  if (gap >= 2 && (here() & 3) == 2) {
-    const uint8_t nop16[2] = {0x0C, 0x00};
-    put(nop16, 2);
-    gap -= 2;
-  }
-  put_fill(0, gap);
+  const uint64_t nop = nop16_in_gap(here(), gap);
+  if (nop == NO_NOP16) return put_fill(0, gap);
+  const uint64_t before = nop - here();
+  put_fill(0, before);
+  const uint8_t nop16[2] = {0x0C, 0x00};
+  put(nop16, 2);
+  put_fill(0, gap - before - 2);
 }
 
 void Assembler::align_to(const Stmt&, uint64_t align, bool explicit_fill, uint8_t fill) {
@@ -1157,7 +1182,7 @@ void Assembler::align_to(const Stmt&, uint64_t align, bool explicit_fill, uint8_
   const uint64_t gap = padded - here();
   record_align(align);
   if (align > 1) new_stretch();
-  if (!explicit_fill && current().code && !settings_.noreorder) {
+  if (!explicit_fill && current().code && current().nop16_gaps) {
     put_code_gap(gap);
     return;
   }
@@ -1193,6 +1218,7 @@ void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) 
   std::vector<std::string> waiting;
   waiting.swap(pending_labels_);
   const uint64_t padded = (here() + align - 1) / align * align;
+  if (power) decide_code_gaps();  // .balign keeps the section's choice
   align_to(st, align, explicit_fill, static_cast<uint8_t>(fill));
   // .align moves the labels waiting above it; .balign leaves them.
   pending_labels_.swap(waiting);
@@ -1248,8 +1274,16 @@ void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
   if (fresh && ops.size() > 1 && ops[1].n == 1 && ops[1].t[0].kind == TokenKind::STRING) {
     Section& sec = current();
     const std::string flags = decode_string(ops[1].t[0].text);
-    sec.allocated = flags.find('a') != std::string::npos;
-    sec.code = flags.find('x') != std::string::npos;
+    const bool a = flags.find('a') != std::string::npos;
+    const bool x = flags.find('x') != std::string::npos;
+    const bool w = flags.find('w') != std::string::npos;
+    // Flags that add nothing to those the name gives (".text.q","a") leave
+    // the name's; any other set of flags is the section's own.
+    const bool name_writes = sec.name.rfind(".data", 0) == 0 || sec.name.rfind(".bss", 0) == 0;
+    if (!sec.allocated || (x && !sec.code) || (w && !name_writes)) {
+      sec.allocated = a;
+      sec.code = x;
+    }
     if (ops.size() > 2 && ops[2].n > 0 && lower(ops[2].t[ops[2].n - 1].text) == "nobits") {
       sec.nobits = true;
     }
@@ -1265,6 +1299,7 @@ void Assembler::dir_set(const Stmt& st, const Token* t, size_t n) {
   const std::string option = n == 0 ? "" : lower(t[0].text);
   if (option == "noreorder") {
     settings_.noreorder = true;
+    gaps_stay_zero_ = true;
   } else if (option == "reorder") {
     settings_.noreorder = false;
   } else if (option == "noat") {
@@ -1456,7 +1491,7 @@ void Assembler::statement(const Stmt& st, int depth) {
     // others, but the depth, which two such includes in it would reach
     // only after 2^64 walks.
     if (std::find(including_.begin(), including_.end(), text) != including_.end()) {
-      error(st, "recursive include of `" + file + "'");
+      if (recursive_refused_.emplace(st.file, st.line).second) error(st, "recursive include of `" + file + "'");
       return;
     }
     // The statement's tokens stand in the outer lexer, which the inner one
@@ -1549,7 +1584,7 @@ const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op)
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
                                  int32_t& out, AlsoTakes also) {
   if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
-  const Register reg = register_of(op.t[0]);
+  const Register reg = named_register(op.t[0]);
   if (reg.file == RegisterFile::NONE) return false;
   if (reg.file != file && also != AlsoTakes::ANY_FILE &&
       !(also == AlsoTakes::NUMBERED && reg.numbered)) {
@@ -1558,10 +1593,21 @@ bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile
   // "$1" in a floating-point position is $f1, not $at.
   if (file == RegisterFile::GENERAL && reg.file == RegisterFile::GENERAL && reg.number == 1 &&
       !settings_.noat && pass_ == 1) {
-    warning(st, "used $at without \".set noat\"");
+    warn_of_at(st);
   }
   out = reg.number;
   return true;
+}
+
+// The register a name stands for: its own spelling, or a symbol set to
+// one above (`.equ C0_STATUS, $12`, `.set rtmp, $t0`).
+Register Assembler::named_register(const Token& t) const {
+  const Register reg = register_of(t);
+  const std::string_view text = t.text;
+  if (reg.file != RegisterFile::NONE || !register_symbols_ || text.empty() || text[0] == '$') return reg;
+  const auto it = symbols_.find(text);
+  if (it == symbols_.end() || it->second.section != SECTION_REGISTER || it->second.pass != pass_) return {};
+  return register_of_value(it->second.value);
 }
 
 bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low,
@@ -1575,6 +1621,10 @@ bool Assembler::immediate_operand(const Stmt& st, const Operand& op, int index, 
   const ExprResult* whole = whole_expression(st, op);
   if (whole == nullptr) return false;
   const ExprResult& r = *whole;
+  if (r.value.section == SECTION_REGISTER) {
+    error(st, "operand " + std::to_string(index + 1) + " must be an immediate expression " + text());
+    return false;
+  }
   int64_t v = 0;
   if (!resolve(st, r.value, v)) return false;
   if (r.value.known && r.value.reloc == Reloc::NONE && (v < low || v > high)) {
@@ -1761,7 +1811,7 @@ bool word_transfers(uint32_t word) {
 bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, int i,
                               MacroOperand& out, Value& value) {
   if (op.n == 1 && op.t[0].kind == TokenKind::NAME) {
-    const Register reg = register_of(op.t[0]);
+    const Register reg = named_register(op.t[0]);
     if (reg.file == RegisterFile::GENERAL) {
       out = MacroOperand::gpr(reg.number);
       return true;
@@ -1773,9 +1823,13 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
   }
   out = MacroOperand::later(0);
   size_t n = op.n;
-  if (n >= 3 && is_op(op.t[n - 1], ")") && is_op(op.t[n - 3], "(") &&
+  // "(reg)" after an operator ("8*($t2)") is an operand of the expression,
+  // not a base.
+  const bool after_operator = n >= 4 && op.t[n - 4].kind == TokenKind::OPERATOR &&
+                              !is_op(op.t[n - 4], ")");
+  if (n >= 3 && !after_operator && is_op(op.t[n - 1], ")") && is_op(op.t[n - 3], "(") &&
       op.t[n - 2].kind == TokenKind::NAME) {
-    const Register base = register_of(op.t[n - 2]);
+    const Register base = named_register(op.t[n - 2]);
     if (base.file == RegisterFile::GENERAL) {
       out = MacroOperand::memory(false, 0, base.number);
       n -= 3;
@@ -1818,11 +1872,17 @@ bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
     if (!macro_operand(st, ops[i], index, static_cast<int>(i), ms.operands[i], values[i])) {
       return false;
     }
+    // A register in an expression is no value (`li $2, rtmp`).
+    if (values[i].section == SECTION_REGISTER) {
+      error(st, "operand " + std::to_string(i + 1) + " must be an immediate expression `" +
+                    statement_text(st, insn_at_) + "'");
+      return true;
+    }
   }
   // The floating-point loads and stores take "$N" for "$fN".
   const bool numbered_float = row >= 0 ? (row_traits(row) & TRAIT_NUMBERED) != 0 : takes_numbered_float(ms.mnemonic);
   if (ms.count == 2 && ms.operands[0].kind == MacroOperand::REGISTER && m[0] != 'm' &&
-      m[0] != 'd' && numbered_float && register_of(ops[0].t[0]).numbered) {
+      m[0] != 'd' && numbered_float && named_register(ops[0].t[0]).numbered) {
     ms.operands[0] = MacroOperand::fpr(ms.operands[0].reg);
   }
   // Most statements are instructions of the table that no macro names.
@@ -1858,7 +1918,7 @@ bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
   for (int i = 0; i < ms.count; ++i) {
     MacroOperand& op = ms.operands[i];
     if (op.kind == MacroOperand::REGISTER || (op.kind == MacroOperand::MEMORY && op.has_base)) {
-      if (op.reg == 1 && !settings_.noat && pass_ == 1) warning(st, "used $at without \".set noat\"");
+      if (op.reg == 1 && !settings_.noat && pass_ == 1) warn_of_at(st);
     }
     if (op.kind == MacroOperand::VALUE || op.kind == MacroOperand::MEMORY) {
       int64_t v = op.value;
@@ -1918,6 +1978,9 @@ bool Assembler::is_macro(const MacroStatement& ms, int row) {
 }
 
 void Assembler::instruction(const Stmt& st, size_t at) {
+  current().nop16_gaps = false;
+  gaps_stay_zero_ = true;
+  at_warned_ = false;
   // The mnemonic in lower case, ended by a zero byte for the macro unit: in
   // place for any mnemonic of the table, in a kept string for a longer one.
   char lowered[32];
@@ -1999,8 +2062,8 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   }
   // GNU's three-operand division into $0 is the division itself.
   if (form < 0 && ops.size() == 3 && is_one_of(m, {"div", "divu", "ddiv", "ddivu"}) &&
-      ops[0].n == 1 && register_of(ops[0].t[0]).file == RegisterFile::GENERAL &&
-      register_of(ops[0].t[0]).number == 0) {
+      ops[0].n == 1 && named_register(ops[0].t[0]).file == RegisterFile::GENERAL &&
+      named_register(ops[0].t[0]).number == 0) {
     ops.erase(ops.begin());
     form = insn_form(row, 2, true);
   }

@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "gnu/registers.h"
+
 namespace gnu {
 namespace {
 
@@ -234,6 +236,10 @@ Value Evaluator::unary(const Token& op, Value v) {
   if (!result_.ok || !v.known || op.text == "+") return v;
   // An undefined symbol stays one, for the linker's message.
   if (v.section == SECTION_UNDEFINED) return v;
+  if (v.section == SECTION_REGISTER) {
+    fail(&op, "invalid operand (" + std::string(section_text(v)) + " section) for `" + std::string(op.text) + "'");
+    return v;
+  }
   if (v.section != SECTION_ABSOLUTE) {
     // A label: `!` tests its offset in the section, `-` negates it; `~`
     // and anything on a negated label GNU refuses.
@@ -265,6 +271,11 @@ Value Evaluator::symbol(const Token& t) {
   if (t.text == ".") {
     return in_section(context_.location, context_.location_section, {}, true, context_.location_stretch);
   }
+  if (t.text[0] == '$') {
+    if (const Register reg = find_register(t.text); reg.file != RegisterFile::NONE) {
+      return in_section(register_value(reg), SECTION_REGISTER, t.text);
+    }
+  }
   const SymbolInfo info = context_.symbols.lookup(t.text);
   switch (info.state) {
     case SymbolState::DEFINED: {
@@ -283,6 +294,7 @@ Value Evaluator::symbol(const Token& t) {
 std::string_view Evaluator::section_text(const Value& v) const {
   if (v.section == SECTION_ABSOLUTE) return "*ABS*";
   if (v.section == SECTION_UNDEFINED) return "*UND*";
+  if (v.section == SECTION_REGISTER) return "*GAS `reg' section*";
   return context_.symbols.section_name(v.section);
 }
 

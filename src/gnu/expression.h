@@ -14,6 +14,9 @@ namespace gnu {
 
 inline constexpr int SECTION_ABSOLUTE = 0;
 inline constexpr int SECTION_UNDEFINED = -1;
+// A register as a value (`$t0`, or a symbol set to one): its number is
+// register_value's (gnu/registers.h).
+inline constexpr int SECTION_REGISTER = -2;
 
 // The stretch of a value that stands in none (a constant).
 inline constexpr uint32_t NO_STRETCH = UINT32_MAX;

@@ -49,4 +49,27 @@ Register find_register(std::string_view text) {
   return {};
 }
 
+namespace {
+constexpr int64_t NUMBERED_BIT = 0x100;
+constexpr int64_t FLOAT_BIT = 0x200;
+constexpr int64_t NAMED_GENERAL_BIT = 0x1000;
+}  // namespace
+
+int64_t register_value(const Register& reg) {
+  const int64_t kind = reg.file == RegisterFile::FLOAT ? FLOAT_BIT
+                       : reg.numbered                  ? NUMBERED_BIT
+                                                       : NAMED_GENERAL_BIT;
+  return kind | reg.number;
+}
+
+Register register_of_value(int64_t value) {
+  // The field takes the number's low five bits; the kind is the first of
+  // the kind bits set.
+  const uint8_t number = static_cast<uint8_t>(value & 31);
+  if ((value & NUMBERED_BIT) != 0) return {RegisterFile::GENERAL, number, true};
+  if ((value & NAMED_GENERAL_BIT) != 0) return {RegisterFile::GENERAL, number, false};
+  if ((value & FLOAT_BIT) != 0) return {RegisterFile::FLOAT, number, false};
+  return {};
+}
+
 }  // namespace gnu

@@ -30,5 +30,13 @@ constexpr uint8_t pack_register(Register r) {
 constexpr Register unpack_register(uint8_t packed) {
   return {static_cast<RegisterFile>(packed >> 6), static_cast<uint8_t>(packed & 31), (packed & 0x20) != 0};
 }
+// A register as a value, which a symbol can hold (`.equ rtmp, $t0`): its
+// number with its kind in the bits above, as GNU gives it in an expression
+// ("$8" 0x108, "$t0" 0x1008, "$f8" 0x208).
+int64_t register_value(const Register& reg);
+// The register such a value holds (moved by a constant: `$t0+1` is $t1):
+// the low five bits, of the first kind whose bit is set; NONE when no kind
+// bit is.
+Register register_of_value(int64_t value);
 
 }  // namespace gnu

@@ -40,7 +40,7 @@ int section_group(const Section& s) {
 }
 
 uint64_t lay_out(std::vector<Section>& sections, uint64_t origin) {
-  for (Section& s : sections) s.size = align_up(s.size, std::min<uint64_t>(s.align, 16));
+  for (Section& s : sections) s.size = align_up(s.size, s.code ? s.align : std::min<uint64_t>(s.align, 16));
   // Each group in order: its first-named section (".text"), then the rest by name.
   std::vector<std::vector<Section*>> groups(5);
   for (Section& s : sections) {
@@ -84,6 +84,24 @@ uint64_t lay_out(std::vector<Section>& sections, uint64_t origin) {
     if (g != 4) end = address;
   }
   return end;
+}
+
+uint64_t nop16_in_gap(uint64_t at, uint64_t gap) {
+  if (gap > 0 && (at & 1) != 0) {
+    ++at;
+    --gap;
+  }
+  return gap >= 2 && (at & 3) == 2 ? at : NO_NOP16;
+}
+
+void pad_to_size(Section& section) {
+  const uint64_t at = section.bytes.size();
+  if (at >= section.size) return;
+  section.bytes.resize(section.size, 0);
+  if (!section.code || !section.nop16_gaps) return;
+  const uint64_t nop = nop16_in_gap(at, section.size - at);
+  if (nop == NO_NOP16) return;
+  section.bytes[nop] = 0x0C;
 }
 
 }  // namespace gnu

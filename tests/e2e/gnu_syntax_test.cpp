@@ -238,6 +238,46 @@ const Program PROGRAMS[] = {
      "\t.if 0\n\t.if 1\n\t.word 1\n\t.elseif undefined_here\n\t.word 2\n\t.else\n\t.word 3\n"
      "\t.endif\n\t.endif\n\t.macro m\n\t.rept 3\n\t.word 4\n\t.exitm\n\t.endr\n\t.word 5\n"
      "\t.endm\n\tm\n\t.rept 5\n\t.endr\n\t.rept 2\n\t.word 6\n\t.endr"},
+    // A code section's size is padded to its whole alignment, any other's
+    // to 16 at most; a .text.* section is code whatever flags within the
+    // name's it is given.
+    {"code_sections_padded_to_their_whole_alignment",
+     "\t.align 5\n\tnop\n\t.section x,\"ax\"\n\t.balign 64\n\t.byte 1\n"
+     "\t.section y,\"a\"\n\t.balign 64\n\t.byte 2\n\t.section .text.q,\"a\"\n"
+     "\t.balign 128\n\t.byte 3\n\t.section .text.r,\"\"\n\t.align 6\n\t.byte 4\n"
+     "\t.section .rodata.q,\"\"\n\t.byte 5\n\t.data\n\t.align 6\n\t.byte 6\n"},
+    // An instruction goes where the counter is, after data of any length,
+    // under either setting, and GNU says nothing.
+    {"instructions_after_odd_data_stand_unaligned",
+     "\t.byte 7\n\taddiu $2,$2,1\n\t.half 8\n\taddiu $3,$3,1\n\t.ascii \"abc\"\n\tnop\n"
+     "\t.set noreorder\n\t.byte 9\n\taddiu $4,$4,1\n\t.half 10\n\tori $5,$5,1\n"
+     "\t.ascii \"de\"\n\tlui $6,1\n"},
+    // A gap of two or three bytes in code takes a 16-bit nop when the
+    // section's last .align or automatic alignment came before the
+    // program's first instruction and `.set noreorder`; .balign and the
+    // padding at the end follow the section's last choice.
+    {"code_gap_nop_before_any_instruction_or_noreorder",
+     "\t.half 0x40\n\t.word 0x41\n\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n\t.align 3\n"
+     "\t.byte 5\n\t.align 2,0\n\t.byte 6,7\n\t.balign 4\n\t.set noreorder\n\t.byte 8,9\n"
+     "\t.balign 4\n\t.byte 10,11\n"},
+    {"code_gap_after_an_instruction_is_zeros",
+     "\t.half 0x40\n\tnop\n\t.word 0x41\n\t.byte 1,2\n\t.align 2\n\t.byte 3,4\n"},
+    {"code_gap_after_noreorder_is_zeros_even_under_reorder",
+     "\t.set noreorder\n\t.set reorder\n\t.byte 1,2\n\t.align 2\n\t.byte 3,4\n"},
+    {"code_gap_choice_of_each_section",
+     "\t.byte 1,2\n\t.align 2\n\t.data\n\t.byte 1\n\t.align 2\n\t.section .text.x,\"ax\"\n"
+     "\tnop\n\t.byte 1,2\n\t.balign 4\n\t.byte 3\n\t.text\n\t.byte 3,4\n\t.balign 4\n"
+     "\t.byte 5,6\n\t.align 2\n\t.byte 7,8\n"},
+ // A symbol set to a register is that register where one is expected,
+    // moved by a constant too; any definition may set it again.
+    {"symbols_set_to_registers",
+     "\t.set noreorder\n\t.equ C0_STATUS, $12\n\t.set rtmp, $t0\nrf = $f2\n"
+     "\tmfc0 $t1,C0_STATUS\n\tmtc0 rtmp,C0_STATUS\n\taddiu rtmp,rtmp,1\n\tlw rtmp,4(rtmp)\n"
+     "\tadd.s rf,rf,rf\n\tmtc1 rtmp,rf\n\tli rtmp,5\n\tmove rtmp,$2\n\tsw $2,8(rtmp)\n"
+     "\tsw rtmp,D\nnext = rtmp+1\n\taddiu next,next,1\ncopy = next\n\taddu copy,copy,rtmp\n"
+     "\t.equ rtmp,$t2\n\taddiu rtmp,rtmp,1\n\t.equiv ra2,$ra\n\t.equiv ra2,$31\n\tjr ra2\n"
+     "\tnop\nk = 5\nk:\tnop\n\t.data\nD:\t.word k\n"},
+    {"code_gap_of_a_balign_alone_is_zeros", "\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
@@ -279,6 +319,24 @@ std::string nested_uses(int inner = 2, int outer = 4, bool repeating = false) {
 }
 
 const Bad BAD[] = {
+    // A symbol set to a register further down is no register above: a
+    // value, which GNU cannot write out.
+    {"register_symbol_used_above_its_definition",
+     "\tsw $2, r\n\tlw $3, r+4\nr = $t0\n",
+     "bad.s:1: Error: operand 2 must be an immediate expression `sw $2,r'\n"
+     "bad.s:2: Error: operand 2 must be an immediate expression `lw $3,r+4'\n"},
+    // A register is no immediate, nor a symbol set to one; a symbol set
+    // to a number or not yet set is no register; .equiv of a register
+    // keeps a label from the name.
+    {"symbols_set_to_registers_where_they_do_not_serve",
+     "r = $t0\n\taddiu $2,$2,r\n\taddiu $2,$2,r+1\n\tli $2,r+0\n\tnop\n"
+     "\taddiu s,s,1\ns = $t1\nr = 5\n\taddiu r,r,1\n\t.equiv q,$t0\nq:\tnop\n",
+     "bad.s:2: Error: operand 3 must be an immediate expression `addiu $2,$2,r'\n"
+     "bad.s:3: Error: operand 3 must be an immediate expression `addiu $2,$2,r+1'\n"
+     "bad.s:4: Error: operand 2 must be an immediate expression `li $2,r+0'\n"
+     "bad.s:6: Error: invalid operands `addiu s,s,1'\n"
+     "bad.s:9: Error: invalid operands `addiu r,r,1'\n"
+     "bad.s:11: Error: symbol `q' is already defined\n"},
     {"gnu_texts",
      "\t.set noreorder\n\tlw $t0,($t1\n\tlw $t0,4($t1)x\n\taddiu $t0,$t1\n\t.foo 1\n"
      "\tori $t0,$t1,-1\n\taddiu $t0,$t0,70000\n\tfrob $t0\n\t.equiv q,1\n\t.equiv q,2\n"
@@ -600,9 +658,9 @@ TEST(GnuSyntax, WarningsOfTheMacroDirectivesDoNotFailTheRun) {
   EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex("00000001" "00000000" "00000000" "00000000")));
 }
 
-// The macro unit reads the value before a base register, "8*" of
-// "8*($t2)"; the immediate's position reads the whole operand, whose
-// product with a register is refused.
+// "($t2)" after an operator is an operand of the expression, not a base:
+// the immediate is read whole, and its product with a register is refused
+// as GNU refuses it, with no word of a missing operand.
 TEST(GnuSyntax, AnImmediateIsReadWholeNotAsTheValueBeforeABase) {
   TempDir dir;
   dir.write("b.s", "\t.set noreorder\n\taddiu $t0,$t1,8*($t2)\n");
@@ -610,8 +668,7 @@ TEST(GnuSyntax, AnImmediateIsReadWholeNotAsTheValueBeforeABase) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err,
             "b.s: Assembler messages:\n"
-            "b.s:2: Warning: missing operand; zero assumed\n"
-            "b.s:2: Error: invalid operands (*ABS* and *UND* sections) for `*'\n");
+            "b.s:2: Error: invalid operands (*ABS* and *GAS `reg' section* sections) for `*'\n");
 }
 
 TEST(GnuSyntax, WarningsDoNotFailTheRun) {
@@ -646,6 +703,25 @@ TEST(GnuSyntax, DirectiveWarningsAsGnuWordsThem) {
             hex(unhex("01000000" "01000000" "00000000" "01000000" "00010000" "00000000" "00000000" "00000000")));
 }
 
+// Two statements of one line that give the same message give it twice, and
+// pass 2 repeats none of pass 1's.
+TEST(GnuSyntax, EachStatementOfALineGivesItsOwnMessage) {
+  TempDir dir;
+  dir.write("w.s", "\t.set noreorder\n\t.set nomacro\nL:\tla $2,L; la $3,L\n"
+                   "\t.byte 256; .byte 256\n\t.word 1,,2; .word 3,\n\t.byte 256\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "w.s: Assembler messages:\n"
+            "w.s:3: Warning: macro instruction expanded into multiple instructions\n"
+            "w.s:3: Warning: macro instruction expanded into multiple instructions\n"
+            "w.s:4: Warning: value 0x100 truncated to 0x0\n"
+            "w.s:4: Warning: value 0x100 truncated to 0x0\n"
+            "w.s:5: Warning: zero assumed for missing expression\n"
+            "w.s:5: Warning: zero assumed for missing expression\n"
+            "w.s:6: Warning: value 0x100 truncated to 0x0\n");
+}
+
 // .incbin's message names the count it would take: the bytes after the
 // skip, when no count is given.
 TEST(GnuSyntax, IncbinBoundsNameSkipAndCount) {
@@ -660,6 +736,25 @@ TEST(GnuSyntax, IncbinBoundsNameSkipAndCount) {
             "i.s:2: Error: skip (-1) or count (5) invalid for file size (4)\n"
             "i.s:3: Error: skip (1) or count (9) invalid for file size (4)\n");
   EXPECT_FALSE(dir.exists("out.bin"));
+}
+
+// A register in a value is its number with its kind above, and GNU warns.
+TEST(GnuSyntax, RegisterAsAValueWarns) {
+  TempDir dir;
+  dir.write("w.s", "r = $t0\n\t.word $t0,r,r+1,$12,$f2\n\t.byte r\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "w.s: Assembler messages:\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:2: Warning: register value used as expression\n"
+            "w.s:3: Warning: register value used as expression\n"
+            "w.s:3: Warning: value 0x1008 truncated to 0x8\n");
+  EXPECT_EQ(hex(dir.read("out.bin")),
+            hex(unhex("00001008" "00001008" "00001009" "0000010c" "00000202" "08000c00" "00000000" "00000000")));
 }
 
 TEST(GnuSyntax, HeaderAndDefinitions) {

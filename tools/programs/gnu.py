@@ -802,7 +802,9 @@ class GnuGen(MacroBlocks):
     def layout(self):
         """Addresses of every section by the rules of docs/gnu-sections.md."""
         for sec in self.sections.values():
-            sec.size = align_up(sec.size, min(sec.align, 4))    # GNU pads the end
+            # GNU pads the end to the alignment, at most 16 but in code;
+            # the program aligns to no more than 16.
+            sec.size = align_up(sec.size, min(sec.align, 4))
         address = self.origin
         self.image_end = self.origin
         for n, group in enumerate(self.groups()):
