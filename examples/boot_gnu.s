@@ -26,17 +26,11 @@
         .equ    CART, 0x10000000        # the image's byte 0, physical
         .equ    PROGRAM, 0x1000         # where the program starts in the image
 
+        .include "isviewer_gnu.inc"
+
         .text
 
-# --- The cartridge header. ------------------------------------------------
-        .word   0x80371240              # format word: the image is big-endian
-        .word   0x0000000F              # clock rate
-        .word   0x80001000              # boot address: main
-        .word   0x00001443              # release
-        .word   0xFFFFFFFF, 0xFFFFFFFF  # checksums, not computed
-        .word   0, 0
-        .ascii  "QUILLON BOOT GNU"      # the name at 0x20, 20 bytes at most
-        .org    0x40
+        cart_header "QUILLON BOOT GNU", 0x80001000  # boot address: main
 
 # --- The stub, run at 0xA4000040. ------------------------------------------
 stub:   li      $sp, STACK_TOP - 16     # the stack, with room for four words
@@ -80,24 +74,12 @@ stub:   li      $sp, STACK_TOP - 16     # the stack, with room for four words
 # --- The program, run at 0x80001000. ---------------------------------------
 main:   jal     isv_start
         nop
-        la      $a0, started_text
-        jal     put_str
-        nop
-        la      $a0, main
-        jal     put_hex                 # where main runs
-        nop
-        jal     put_line
-        nop
+        la      $s0, main               # where main runs
+        print_hex "main at ", $s0
 
         # .data came with the copy.
-        la      $a0, data_text
-        jal     put_str
-        nop
-        lw      $a0, magic
-        jal     put_hex
-        nop
-        jal     put_line
-        nop
+        lw      $s0, magic
+        print_hex "data word ", $s0
 
         # .bss is all zeros: count the words that are not.
         la      $t0, bss_start
@@ -110,13 +92,7 @@ main:   jal     isv_start
         sltu    $t2, $t0, $t1
         bnez    $t2, 3b
         nop
-        la      $a0, bss_text
-        jal     put_str
-        nop
-        jal     put_hex
-        move    $a0, $s0                # delay slot: the count
-        jal     put_line
-        nop
+        print_hex "bss words not zero: ", $s0
 
         # The stack works: a value pushed and popped.
         addiu   $sp, $sp, -8
@@ -124,30 +100,12 @@ main:   jal     isv_start
         sw      $t0, 0($sp)
         lw      $s1, 0($sp)
         addiu   $sp, $sp, 8
-        la      $a0, stack_text
-        jal     put_str
-        nop
-        jal     put_hex
-        move    $a0, $s1
-        jal     put_line
-        nop
-
-        la      $a0, done_text
-        jal     put_str
-        nop
-        jal     put_line
-        nop
+        print_hex "stack word ", $s1
+        print   "boot done"
 4:      b       4b                      # nothing more to do
         nop
 
-        .include "isviewer_gnu.inc"
-
-        .rdata
-started_text:   .asciz "main at "
-data_text:      .asciz "data word "
-bss_text:       .asciz "bss words not zero: "
-stack_text:     .asciz "stack word "
-done_text:      .asciz "boot done"
+        isv_routines
 
         .data
         .align  2

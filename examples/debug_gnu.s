@@ -14,35 +14,7 @@
         .equ    IMAGE_SIZE, 0x1000
         .equ    COUNT, 8                # the squares of 1..COUNT are summed
 
-# print: prints the text as a line of its own. The text goes to .rdata
-# under a name of this expansion's own (\@ counts the expansions).
-        .macro  print text
-        .rdata
-print_text\@:
-        .asciz  "\text"
-        .text
-        la      $a0, print_text\@
-        jal     put_str
-        nop
-        jal     put_line
-        nop
-        .endm
-
-# print_hex: prints the text and the value of the register in hex. The
-# register must not be $a0, $t0-$t9 or $ra, which the printing changes.
-        .macro  print_hex text, reg
-        .rdata
-print_text\@:
-        .asciz  "\text"
-        .text
-        la      $a0, print_text\@
-        jal     put_str
-        nop
-        jal     put_hex
-        move    $a0, \reg               # delay slot
-        jal     put_line
-        nop
-        .endm
+        .include "isviewer_gnu.inc"     # cart_header, print, print_hex
 
 # debug_hex: print_hex in the debug build; nothing at all in the release
 # build, not even the text.
@@ -54,19 +26,11 @@ print_text\@:
 
         .text
 
-# --- The cartridge header. ------------------------------------------------
-        .word   0x80371240              # format word: the image is big-endian
-        .word   0x0000000F              # clock rate
-        .word   0x80000400              # boot address
-        .word   0x00001443              # release
-        .word   0xFFFFFFFF, 0xFFFFFFFF  # checksums, not computed
-        .word   0, 0
-        .ifdef  DEBUG                   # the name at 0x20, 20 bytes at most
-        .ascii  "QUILLON DEBUG GNU D"
+        .ifdef  DEBUG
+        cart_header "QUILLON DEBUG GNU D"
         .else
-        .ascii  "QUILLON DEBUG GNU"
+        cart_header "QUILLON DEBUG GNU"
         .endif
-        .org    0x40
 
 # --- The program. ----------------------------------------------------------
 start:  jal     isv_start
@@ -93,7 +57,7 @@ start:  jal     isv_start
 2:      b       2b                      # nothing more to do
         nop
 
-        .include "isviewer_gnu.inc"
+        isv_routines
 
         .org    TEXT_SIZE
 

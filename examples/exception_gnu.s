@@ -25,6 +25,8 @@
         .equ    SEEN_EPC, 4             #   the instruction's address
         .equ    SEEN_FIELD, 8           #   the code written in the instruction
 
+        .include "isviewer_gnu.inc"
+
 # The handler keeps every register but $zero, which is always 0, and $k0
 # and $k1, which are its own. Each macro runs through them with .irp; they
 # use $at, so they stand under .set noat.
@@ -83,15 +85,7 @@ raise_at\@:
 
         .text
 
-# --- The cartridge header. ------------------------------------------------
-        .word   0x80371240              # format word: the image is big-endian
-        .word   0x0000000F              # clock rate
-        .word   0x80000400              # boot address
-        .word   0x00001443              # release
-        .word   0xFFFFFFFF, 0xFFFFFFFF  # checksums, not computed
-        .word   0, 0
-        .ascii  "QUILLON EXCEPT GNU"    # the name at 0x20, 20 bytes at most
-        .org    0x40
+        cart_header "QUILLON EXCEPT GNU"
 
 # --- The program. ----------------------------------------------------------
 start:  jal     isv_start
@@ -116,11 +110,7 @@ start:  jal     isv_start
         addiu   $t1, $t1, 4             # delay slot
         li      $t0, 0x80000000
         cache   0x10, 0x180($t0)        # hit invalidate, instruction cache
-        la      $a0, installed_text
-        jal     put_str
-        nop
-        jal     put_line
-        nop
+        print   "handler installed at 0x80000180"
 
         # A syscall and a trap that is always taken, each with every
         # register set; the handler must give them back.
@@ -132,7 +122,7 @@ start:  jal     isv_start
 
 # report: prints the name at $a0, then what the handler saw: the exception
 # code, the instruction's code, whether EPC was $a1, and the count in $s0 of
-# registers that changed.
+# registers that changed. Changes $s1-$s4 besides what printing changes.
 report: move    $s1, $ra
         move    $s2, $a1
         jal     put_str
@@ -140,38 +130,19 @@ report: move    $s1, $ra
         jal     put_line
         nop
         li      $s3, SEEN
-        la      $a0, code_text
-        jal     put_line_hex
-        lw      $a1, SEEN_CODE($s3)     # delay slot
-        la      $a0, field_text
-        jal     put_line_hex
-        lw      $a1, SEEN_FIELD($s3)
+        lw      $s4, SEEN_CODE($s3)
+        print_hex "  exception code ", $s4
+        lw      $s4, SEEN_FIELD($s3)
+        print_hex "  code in the instruction ", $s4
         lw      $t0, SEEN_EPC($s3)
-        la      $a0, epc_ok_text
-        beq     $t0, $s2, 3f
+        bne     $t0, $s2, 3f
         nop
-        la      $a0, epc_bad_text
-3:      jal     put_str
+        print   "  EPC ok"
+        b       4f
         nop
-        jal     put_line
-        nop
-        la      $a0, changed_text
-        jal     put_line_hex
-        move    $a1, $s0
+3:      print   "  EPC WRONG"
+4:      print_hex "  registers changed ", $s0
         jr      $s1
-        nop
-
-# put_line_hex: prints the text at $a0 and $a1 in hex as a line. Changes
-# $s4 besides what the printing routines change.
-put_line_hex:
-        move    $s4, $ra
-        jal     put_str
-        nop
-        jal     put_hex
-        move    $a0, $a1                # delay slot
-        jal     put_line
-        nop
-        jr      $s4
         nop
 
 # --- The exception handler. ------------------------------------------------
@@ -209,17 +180,10 @@ handler:
         eret
         .set    at
 
-        .include "isviewer_gnu.inc"
+        isv_routines
 
         .org    TEXT_SIZE
 
-# --- Data. -----------------------------------------------------------------
+# --- Data: the texts the macros put in .rdata. ------------------------------
         .rdata
-installed_text: .asciz "handler installed at 0x80000180"
-code_text:      .asciz "  exception code "
-field_text:     .asciz "  code in the instruction "
-epc_ok_text:    .asciz "  EPC ok"
-epc_bad_text:   .asciz "  EPC WRONG"
-changed_text:   .asciz "  registers changed "
-
         .org    IMAGE_SIZE - TEXT_SIZE

@@ -2,8 +2,9 @@
 # the sum of 1..100 in hex and the results of a few checks of what the li
 # and la macros build through the IS-Viewer port, then waits forever.
 #
-# Built with GNU binutils for MIPS (tests/differential/gnu-sections.ld is the
-# section script, docs/gnu-sections.md the layout it gives):
+# Built with GNU binutils for MIPS in examples/, where the isviewer_gnu.inc
+# it includes stands (tests/differential/gnu-sections.ld is the section
+# script, docs/gnu-sections.md the layout it gives):
 #
 #   mips-linux-gnu-as -march=vr4300 -EB -mabi=o64 --fatal-warnings \
 #       -o hello_gnu.o hello_gnu.s
@@ -28,35 +29,18 @@
         .equ    TEXT_SIZE, 0xE00        # .text's share of the 4096 bytes
         .equ    IMAGE_SIZE, 0x1000
 
-        .equ    LINE, 0xA0100000        # the line being built, in RDRAM
-        .equ    LINE_TEXT, 16           # its characters, after the length word
-        .equ    ISV, 0xB3FF0000         # the IS-Viewer port
-        .equ    ISV_LENGTH, 0x14        # write the byte count here to print
-        .equ    ISV_TEXT, 0x20          # the text buffer
+        .include "isviewer_gnu.inc"     # the header, the printing
 
         .text
 
-# --- The cartridge header: the 64 bytes quillon's .v64header and
-# .romname "QUILLON HELLO GNU" write. ------------------------------------
-        .word   0x80371240              # format word: the image is big-endian
-        .word   0x0000000F              # clock rate
-        .word   0x80000400              # boot address
-        .word   0x00001443              # release
-        .word   0xFFFFFFFF, 0xFFFFFFFF  # checksums, not computed
-        .word   0, 0
-        .ascii  "QUILLON HELLO GNU"     # the name at 0x20, 20 bytes at most
-        .org    0x40                    # zeros up to the code
+        cart_header "QUILLON HELLO GNU" # .v64header and .romname's 64 bytes
 
 # --- The program. --------------------------------------------------------
 start:  li      $sp, 0xA0200000         # a stack in RDRAM: one lui
         jal     isv_start
         move    $s0, $zero              # delay slot: no failures yet
 
-        la      $a0, greeting           # lui + addiu of %hi and %lo
-        jal     put_str
-        nop
-        jal     put_line
-        nop
+        print   "hello from GNU syntax" # la: lui + addiu of %hi and %lo
 
         # The sum of 1..100, counted down in a loop.
         li      $t0, 100                # addiu $t0, $zero, 100
@@ -65,13 +49,7 @@ start:  li      $sp, 0xA0200000         # a stack in RDRAM: one lui
         addiu   $t0, $t0, -1
         bgtz    $t0, 1b
         nop
-        la      $a0, sum_text
-        jal     put_str
-        nop
-        jal     put_hex
-        move    $a0, $s1                # delay slot: the sum
-        jal     put_line
-        nop
+        print_hex "sum 1..100 = ", $s1
 
         # li in its three sizes, each against the value built another way.
         li      $a1, 0x12345678         # lui + ori
@@ -101,19 +79,11 @@ start:  li      $sp, 0xA0200000         # a stack in RDRAM: one lui
         # The verdict.
         bnez    $s0, 1f
         nop
-        la      $a0, passed_text
-        jal     put_str
-        nop
+        print   "all checks passed"
         b       2f
         nop
-1:      la      $a0, failed_text
-        jal     put_str
-        nop
-        jal     put_hex
-        move    $a0, $s0                # delay slot: the count
-2:      jal     put_line
-        nop
-3:      b       3b                      # nothing more to do
+1:      print_hex "FAILED: ", $s0       # the count
+2:      b       2b                      # nothing more to do
         nop
 
 # check: appends the name at $a0 and " ok" when $a1 equals $a2, else
@@ -135,108 +105,18 @@ check:  addiu   $sp, $sp, -8
         jr      $ra
         addiu   $sp, $sp, 8             # delay slot: runs before the return
 
-# --- Printing through the IS-Viewer port. --------------------------------
-# The port takes the text as 32-bit words (the first character in the top
-# byte) at ISV + ISV_TEXT and prints it when the byte count is written to
-# ISV + ISV_LENGTH. These routines build a line at LINE, its length in the
-# first word, and send it whole. They change only $a0 (put_char keeps it),
-# $t0-$t9 and $ra.
-
-# isv_start: empties the line.
-isv_start:
-        li      $t0, LINE
-        jr      $ra
-        sw      $zero, 0($t0)           # delay slot
-
-# put_char: appends the character in $a0.
-put_char:
-        li      $t0, LINE
-        lw      $t1, 0($t0)             # the characters so far
-        addu    $t8, $t0, $t1
-        sb      $a0, LINE_TEXT($t8)
-        addiu   $t1, $t1, 1
-        jr      $ra
-        sw      $t1, 0($t0)             # delay slot: the new length
-
-# put_str: appends the text at $a0, up to its zero byte.
-put_str:
-        move    $t9, $ra                # put_char changes $ra: keep ours
-        move    $t2, $a0
-1:      lbu     $a0, 0($t2)
-        beqz    $a0, 2f
-        addiu   $t2, $t2, 1             # delay slot: runs taken or not
-        jal     put_char
-        nop
-        b       1b
-        nop
-2:      jr      $t9
-        nop
-
-# put_hex: appends "0x" and the hex digits of the low 32 bits of $a0,
-# without leading zeros.
-put_hex:
-        move    $t9, $ra
-        move    $t3, $a0
-        jal     put_char
-        li      $a0, 48                 # delay slot: "0"
-        jal     put_char
-        li      $a0, 120                # delay slot: "x"
-        li      $t4, 28                 # the shift of the top digit
-        move    $t5, $zero              # 1 once a digit has been written
-1:      srlv    $t6, $t3, $t4
-        andi    $t6, $t6, 15
-        or      $t7, $t6, $t5
-        bnez    $t7, 2f                 # a digit that counts
-        nop
-        bnez    $t4, 3f                 # a zero in front is left out, the last is not
-        nop
-2:      sltiu   $t7, $t6, 10
-        bnez    $t7, 4f
-        addiu   $a0, $t6, 48            # delay slot: "0".."9"
-        addiu   $a0, $t6, 55            # "A".."F"
-4:      jal     put_char
-        li      $t5, 1                  # delay slot
-3:      bnez    $t4, 1b
-        addiu   $t4, $t4, -4            # delay slot: the next digit down
-        jr      $t9
-        nop
-
-# put_line: ends the line with a line feed and sends it to the port.
-put_line:
-        move    $t9, $ra
-        jal     put_char
-        li      $a0, 10                 # delay slot: line feed
-        li      $t0, LINE
-        lw      $t1, 0($t0)             # its length
-        li      $t2, ISV
-        move    $t3, $zero              # bytes copied
-1:      lw      $t4, LINE_TEXT($t0)
-        sw      $t4, ISV_TEXT($t2)
-        addiu   $t0, $t0, 4
-        addiu   $t3, $t3, 4
-        sltu    $t4, $t3, $t1
-        bnez    $t4, 1b
-        addiu   $t2, $t2, 4             # delay slot
-        li      $t2, ISV
-        sw      $t1, ISV_LENGTH($t2)    # the emulator prints the line now
-        li      $t0, LINE
-        jr      $t9
-        sw      $zero, 0($t0)           # delay slot: the next line starts empty
+        isv_routines
 
         .org    TEXT_SIZE               # .text ends here
 
 # --- Data, after .text in the image. -------------------------------------
         .rdata
-greeting:         .asciz "hello from GNU syntax"
-sum_text:         .asciz "sum 1..100 = "
 li_long_text:     .asciz "li 0x12345678"
 li_negative_text: .asciz "li -32768"
 li_unsigned_text: .asciz "li 0x8000"
 la_text:          .asciz "la table"
 ok_text:          .asciz " ok"
 bad_text:         .asciz " FAILED"
-passed_text:      .asciz "all checks passed"
-failed_text:      .asciz "FAILED: "
 
         .align  2                       # the words on a four-byte boundary
 word_12345678:  .word 0x12345678

@@ -18,17 +18,11 @@
         .equ    IMAGE_SIZE, 0x1000
         .equ    OUT, 0xA0120000         # the unpacked bytes, in RDRAM
 
+        .include "isviewer_gnu.inc"
+
         .text
 
-# --- The cartridge header. ------------------------------------------------
-        .word   0x80371240              # format word: the image is big-endian
-        .word   0x0000000F              # clock rate
-        .word   0x80000400              # boot address
-        .word   0x00001443              # release
-        .word   0xFFFFFFFF, 0xFFFFFFFF  # checksums, not computed
-        .word   0, 0
-        .ascii  "QUILLON LZSS GNU"      # the name at 0x20, 20 bytes at most
-        .org    0x40
+        cart_header "QUILLON LZSS GNU"
 
 # --- The program. ----------------------------------------------------------
 start:  jal     isv_start
@@ -100,7 +94,7 @@ next:   beq     $a1, $v0, done          # the last group may be short
 done:   jr      $ra
         nop
 
-        .include "isviewer_gnu.inc"
+        isv_routines
 
         .org    TEXT_SIZE
 

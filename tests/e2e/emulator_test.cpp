@@ -403,6 +403,10 @@ const std::vector<std::string> HELLO_GNU_LINES = {
 // where the boot path runs it.
 constexpr const char* HELLO_GNU_ORIGIN = "0xA4000000";
 
+// What hello_gnu.s includes, as every example in GNU syntax does: the header
+// and the printing.
+const std::vector<std::string> HELLO_GNU_FILES = {"isviewer_gnu.inc"};
+
 // The words in single quotes for the shell, quotes inside escaped.
 std::string shell_words(const std::vector<std::string>& words) {
   std::string line;
@@ -431,7 +435,7 @@ bool run_gnu_tool(const e2e::TempDir& dir, const std::vector<std::string>& comma
 // it: --fatal-warnings).
 std::string build_with_gnu(const e2e::TempDir& dir, const std::string& source = "hello_gnu.s",
                            const std::string& origin = HELLO_GNU_ORIGIN,
-                           const std::vector<std::string>& files = {},
+                           const std::vector<std::string>& files = HELLO_GNU_FILES,
                            const std::vector<std::string>& defines = {}) {
   dir.write(source, read_example(source));
   for (const auto& file : files) dir.write(file, read_example(file));
@@ -518,9 +522,9 @@ TEST(EmulatorGnu, QuillonBuildsTheImageGnuBuilds) {
 
 // An example in GNU syntax: its source, the files it reads, the origin it is
 // linked at, the NAME=VALUE definitions of its build (--defsym for GNU as,
-// --define for quillon) and the lines it prints. The name of one that uses
-// assembler macros or conditional assembly (.macro, .irp, .ifdef) ends in
-// "_uses_macros".
+// --define for quillon) and the lines it prints. Each uses the macros of
+// isviewer_gnu.inc; the name of one that defines macros of its own or uses
+// repetition or conditional assembly (.irp, .ifdef) ends in "_uses_macros".
 struct GnuExample {
   std::string name;
   std::string source;
@@ -616,9 +620,7 @@ TEST_P(EmulatorGnuExample, BuiltByGnuPrintsEveryLine) {
 }
 
 // quillon --syntax gnu builds the very image GNU builds, byte for byte, and
-// that image prints every line. The examples whose names end in
-// "_uses_macros" fail until quillon reads GNU's macro and conditional
-// directives.
+// that image prints every line.
 TEST_P(EmulatorGnuExample, QuillonBuildsTheImageGnuBuilds) {
   if (!e2e::gnu_tools_present(true)) GTEST_SKIP() << NO_GNU_TOOLS;
   const GnuExample& example = GetParam();
