@@ -10,28 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e/gnu_build.h"
 #include "e2e/harness.h"
 
 namespace {
 
 using namespace e2e;
 
-bool have_gnu() {
-  return std::system("cpp --version >/dev/null 2>&1 && "
-                     "mips-linux-gnu-as --version >/dev/null 2>&1 && "
-                     "mips-linux-gnu-ld --version >/dev/null 2>&1") == 0;
-}
-
 bool have_cpp() { return std::system("cpp --version >/dev/null 2>&1") == 0; }
-
-std::string script_path() {
-  const std::string merged = std::string(QUILLON_SOURCE_DIR) + "/tests/differential/gnu-sections.ld";
-  if (std::FILE* f = std::fopen(merged.c_str(), "r")) {
-    std::fclose(f);
-    return merged;
-  }
-  return std::string(QUILLON_SOURCE_DIR) + "/tests/gnu/gnu-sections.ld";
-}
 
 struct Program {
   std::string name;
@@ -41,38 +27,21 @@ struct Program {
   std::string as_options = "";             // and for GNU as
 };
 
-// The image GNU builds from main.S in the directory, or "" when a tool failed.
-std::string gnu_image(const TempDir& dir, const Program& p) {
-  const std::string cd = "cd '" + dir.path() + "' && ";
-  const std::string cmd = cd + "cpp -x assembler-with-cpp " + p.cpp_options +
-      " main.S 2>/dev/null | mips-linux-gnu-as -march=vr4300 -EB -mabi=o64 " + p.as_options +
-      " -o prog.o 2>/dev/null && "
-      "mips-linux-gnu-ld -T '" + script_path() + "' -Ttext=0x80000400 -o prog.elf prog.o && "
-      "mips-linux-gnu-objcopy -O binary prog.elf gnu.bin";
-  if (std::system(cmd.c_str()) != 0) return "";
-  std::string image = dir.read("gnu.bin");
-  std::system((cd + "rm -f prog.o prog.elf gnu.bin").c_str());
-  return image;
-}
-
 class CppSame : public ::testing::TestWithParam<Program> {};
 
+// cpp piped into GNU as builds the image that quillon --cpp builds.
 TEST_P(CppSame, ImageIsGnus) {
-  if (!have_gnu()) GTEST_SKIP() << "no cpp or GNU binutils for MIPS";
+  if (!have_cpp() || !gnu_tools_present(true)) GTEST_SKIP() << "no cpp or GNU binutils for MIPS";
   const Program& p = GetParam();
   TempDir dir;
   for (const auto& [name, bytes] : p.files) dir.write(name, bytes);
-  const std::string expected = gnu_image(dir, p);
-  ASSERT_FALSE(expected.empty()) << "GNU refused the source";
+  const std::string expected =
+      gnu_image(dir, "cpp -x assembler-with-cpp " + p.cpp_options + " main.S 2>/dev/null | " +
+                         GNU_AS + " " + p.as_options + " -o prog.o 2>/dev/null");
   std::vector<std::string> args = {"--syntax", "gnu"};
   args.insert(args.end(), p.options.begin(), p.options.end());
   args.insert(args.end(), {"--cpp", "main.S", "q.bin"});
-  const RunResult r = run_quillon(dir, args);
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(hex(dir.read("q.bin")), hex(expected));
-  EXPECT_FALSE(dir.exists("~0.tmp"));
-  EXPECT_FALSE(dir.exists("~1.tmp"));
+  expect_quillon_image(dir, args, expected);
 }
 
 const Program PROGRAMS[] = {

@@ -8,8 +8,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "e2e/gnu_build.h"
 #include "e2e/harness.h"
 
 namespace {
@@ -209,19 +211,15 @@ TEST(GnuSymbols, ASourceThatDefinesNothingWritesAnEmptyFile) {
 }
 
 bool have_gnu() {
-  return std::system("mips-linux-gnu-as --version >/dev/null 2>&1 && "
-                     "mips-linux-gnu-ld --version >/dev/null 2>&1 && "
-                     "mips-linux-gnu-nm --version >/dev/null 2>&1") == 0;
+  return gnu_tools_present(true) && std::system("command -v mips-linux-gnu-nm >/dev/null 2>&1") == 0;
 }
 
 // The symbols GNU's linked object holds (nm), by name: the low 32 bits of
 // each value. GNU keeps neither the .L names nor the numbered labels.
 std::map<std::string, std::string> gnu_symbols(const TempDir& dir) {
   const std::string cd = "cd '" + dir.path() + "' && ";
-  const std::string script = std::string(QUILLON_SOURCE_DIR) + "/tests/gnu/gnu-sections.ld";
-  const std::string cmd = cd +
-      "mips-linux-gnu-as -march=vr4300 -EB -mabi=o64 -o p.o main.s 2>/dev/null && "
-      "mips-linux-gnu-ld -T '" + script + "' -Ttext=0x80000400 -o p.elf p.o && "
+  const std::string cmd = cd + GNU_AS + " -o p.o main.s 2>/dev/null && "
+      "mips-linux-gnu-ld -T '" + gnu_section_script() + "' -Ttext=0x80000400 -o p.elf p.o && "
       "mips-linux-gnu-nm p.elf > nm.txt && rm -f p.o p.elf";
   std::map<std::string, std::string> symbols;
   if (std::system(cmd.c_str()) != 0) return symbols;
@@ -275,45 +273,35 @@ TEST(GnuSymbols, ValuesAreThoseOfGnusLinkedObject) {
 
 // The outputs fail as in quillon's syntax: the run stops with the message
 // and takes back every output it made.
+//
+// A run of main.s that fails after both passes: the heading, the lines that
+// name the outputs (`outputs`), then the message.
+Case output_failure(std::string name, const std::string& outputs, const std::string& message,
+                    std::vector<std::string> args) {
+  return {.name = std::move(name),
+          .files = {{"main.s", "x:\tnop\n"}},
+          .out = heading("main.s") + outputs + "\nPass1+2 ok!\n" + message + "\nBuild Aborted!\n",
+          .status = 255,
+          .image = {},
+          .args = gnu_args(std::move(args))};
+}
+
 std::vector<Case> failure_cases() {
-  const std::pair<std::string, std::string> main = {"main.s", "x:\tnop\n"};
-  const std::string PASSES = "\nPass1+2 ok!";
   return {
-      {.name = "symbol file in a missing directory",
-       .files = {main},
-       .out = heading("main.s") + "\nSymbol File:     no/dir/s.txt" + PASSES +
-              "\nCould not open >no/dir/s.txt< for writing!\nBuild Aborted!\n",
-       .status = 255,
-       .image = {},
-       .args = gnu_args({"main.s", "--symbols", "no/dir/s.txt"})},
-      {.name = "listing in a missing directory",
-       .files = {main},
-       .out = heading("main.s") + "\nListing File:    no/dir/l.txt" + PASSES +
-              "\nCould not open >no/dir/l.txt< for writing!\nBuild Aborted!\n",
-       .status = 255,
-       .image = {},
-       .args = gnu_args({"--listing", "no/dir/l.txt", "main.s"})},
-      {.name = "listing on a full device after a symbol file",
-       .files = {main},
-       .out = heading("main.s") + "\nSymbol File:     s.txt\nListing File:    /dev/full" +
-              PASSES + "\nWrite Error!\nBuild Aborted!\n",
-       .status = 255,
-       .image = {},
-       .args = gnu_args({"--symbols", "s.txt", "--listing", "/dev/full", "main.s"})},
-      {.name = "symbol file on a full device",
-       .files = {main},
-       .out = heading("main.s") + "\nSymbol File:     /dev/full" + PASSES +
-              "\nWrite Error!\nBuild Aborted!\n",
-       .status = 255,
-       .image = {},
-       .args = gnu_args({"--symbols", "/dev/full", "main.s"})},
-      {.name = "listing over the source",
-       .files = {main},
-       .out = heading("main.s") + "\nListing File:    main.s" + PASSES +
-              "\nOutput file >main.s< is also an input of this run!\nBuild Aborted!\n",
-       .status = 255,
-       .image = {},
-       .args = gnu_args({"--listing", "main.s", "main.s"})},
+      output_failure("symbol file in a missing directory", "\nSymbol File:     no/dir/s.txt",
+                     "Could not open >no/dir/s.txt< for writing!",
+                     {"main.s", "--symbols", "no/dir/s.txt"}),
+      output_failure("listing in a missing directory", "\nListing File:    no/dir/l.txt",
+                     "Could not open >no/dir/l.txt< for writing!",
+                     {"--listing", "no/dir/l.txt", "main.s"}),
+      output_failure("listing on a full device after a symbol file",
+                     "\nSymbol File:     s.txt\nListing File:    /dev/full", "Write Error!",
+                     {"--symbols", "s.txt", "--listing", "/dev/full", "main.s"}),
+      output_failure("symbol file on a full device", "\nSymbol File:     /dev/full", "Write Error!",
+                     {"--symbols", "/dev/full", "main.s"}),
+      output_failure("listing over the source", "\nListing File:    main.s",
+                     "Output file >main.s< is also an input of this run!",
+                     {"--listing", "main.s", "main.s"}),
   };
 }
 

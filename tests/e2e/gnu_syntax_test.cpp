@@ -3,45 +3,15 @@
 // diagnostic.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "e2e/gnu_build.h"
 #include "e2e/harness.h"
 
 namespace {
 
 using namespace e2e;
-
-bool have_gnu() {
-  return std::system("mips-linux-gnu-as --version >/dev/null 2>&1 && "
-                     "mips-linux-gnu-ld --version >/dev/null 2>&1") == 0;
-}
-
-// The section script in the source tree: the differential runner's once
-// merged, else the copy beside the unit tests.
-std::string script_path() {
-  const std::string merged = std::string(QUILLON_SOURCE_DIR) + "/tests/differential/gnu-sections.ld";
-  if (std::FILE* f = std::fopen(merged.c_str(), "r")) {
-    std::fclose(f);
-    return merged;
-  }
-  return std::string(QUILLON_SOURCE_DIR) + "/tests/gnu/gnu-sections.ld";
-}
-
-// The image GNU builds from gnu.s in the directory, or "" when a tool failed.
-std::string gnu_image(const TempDir& dir, const std::string& origin) {
-  const std::string cd = "cd '" + dir.path() + "' && ";
-  const std::string cmd = cd +
-      "mips-linux-gnu-as -march=vr4300 -EB -mabi=o64 -o prog.o gnu.s 2>/dev/null && "
-      "mips-linux-gnu-ld -T '" + script_path() + "' -Ttext=" + origin + " -o prog.elf prog.o && "
-      "mips-linux-gnu-objcopy -O binary prog.elf gnu.bin";
-  if (std::system(cmd.c_str()) != 0) return "";
-  std::string image = dir.read("gnu.bin");
-  std::system((cd + "rm -f prog.o prog.elf gnu.bin").c_str());
-  return image;
-}
 
 struct Program {
   std::string name;
@@ -53,19 +23,13 @@ struct Program {
 class GnuSame : public ::testing::TestWithParam<Program> {};
 
 TEST_P(GnuSame, ImageIsGnus) {
-  if (!have_gnu()) GTEST_SKIP() << "no GNU binutils for MIPS";
+  if (!gnu_tools_present(true)) GTEST_SKIP() << "no GNU binutils for MIPS";
   const Program& p = GetParam();
   TempDir dir;
   dir.write("gnu.s", p.source);
   for (const auto& [name, bytes] : p.files) dir.write(name, bytes);
-  const std::string expected = gnu_image(dir, p.origin);
-  ASSERT_FALSE(expected.empty()) << "GNU refused the source";
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "--origin", p.origin, "gnu.s", "q.bin"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(hex(dir.read("q.bin")), hex(expected));
-  EXPECT_FALSE(dir.exists("~0.tmp"));
-  EXPECT_FALSE(dir.exists("~1.tmp"));
+  const std::string expected = gnu_image(dir, GNU_AS + " -o prog.o gnu.s 2>/dev/null", p.origin);
+  expect_quillon_image(dir, {"--syntax", "gnu", "--origin", p.origin, "gnu.s", "q.bin"}, expected);
 }
 
 const Program PROGRAMS[] = {
