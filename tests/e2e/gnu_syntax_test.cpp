@@ -3,7 +3,9 @@
 // diagnostic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/gnu_build.h"
@@ -248,11 +250,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
                          [](const auto& info) { return info.param.name; });
 
 // Every error of the run, in GNU's form on standard error; exit 255, no
-// image and no temporary file left.
+// image and no temporary file left: the directory holds the inputs alone.
 struct Bad {
   std::string name;
   std::string source;
   std::string err;
+  std::vector<std::pair<std::string, std::string>> files = {};  // more inputs
 };
 
 class GnuErrors : public ::testing::TestWithParam<Bad> {};
@@ -261,11 +264,16 @@ TEST_P(GnuErrors, ReportedAsGnuDoes) {
   const Bad& b = GetParam();
   TempDir dir;
   dir.write("bad.s", b.source);
+  std::vector<std::string> inputs = {"bad.s"};
+  for (const auto& [name, bytes] : b.files) {
+    dir.write(name, bytes);
+    inputs.push_back(name);
+  }
+  std::sort(inputs.begin(), inputs.end());
   const RunResult r = run_quillon(dir, {"--syntax", "gnu", "bad.s", "out.bin"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "bad.s: Assembler messages:\n" + b.err);
-  EXPECT_FALSE(dir.exists("out.bin"));
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"bad.s"});
+  EXPECT_EQ(dir.entries(), inputs);
 }
 
 // The lines that follow a message made by a macro using itself, to the
@@ -551,175 +559,137 @@ const Bad BAD[] = {
      "bad.s:2: Error: invalid operand (.text section) for `-'\n"
      "bad.s:3: Error: invalid operand (.text section) for `-'\n"
      "bad.s:4: Error: invalid operands (.text and .text sections) for `||'\n"},
+    // "($t2)" after an operator is an operand of the expression, not a
+    // base: the immediate is read whole, and its product with a register is
+    // refused as GNU refuses it, with no word of a missing operand.
+    {"an_immediate_is_read_whole_not_as_the_value_before_a_base",
+     "\t.set noreorder\n\taddiu $t0,$t1,8*($t2)\n",
+     "bad.s:2: Error: invalid operands (*ABS* and *GAS `reg' section* sections) for `*'\n"},
+    // .incbin's message names the count it would take: the bytes after the
+    // skip, when no count is given.
+    {"incbin_bounds_name_skip_and_count",
+     "\t.incbin \"b.bin\",9\n\t.incbin \"b.bin\",-1\n\t.incbin \"b.bin\",1,9\n",
+     "bad.s:1: Error: skip (9) or count (-5) invalid for file size (4)\n"
+     "bad.s:2: Error: skip (-1) or count (5) invalid for file size (4)\n"
+     "bad.s:3: Error: skip (1) or count (9) invalid for file size (4)\n",
+     {{"b.bin", "ABCD"}}},
+    {"error_in_an_include_names_the_included_file",
+     "\tnop\n\t.include \"sub.s\"\n",
+     "sub.s:2: Error: unrecognized opcode `frob'\n",
+     {{"sub.s", "\tnop\n\tfrob\n"}}},
+    // Each include met while another is read adds a name that the outer
+    // file's messages still point to: the warnings of a file, given once it
+    // has been read, and an error after its includes name that file.
+    {"messages_after_nested_includes_name_their_file",
+     "\t.include \"a.inc\"\n",
+     "c.inc:2: Error: unrecognized opcode `frab'\n"
+     "a.inc:3: Error: unrecognized opcode `frob'\n"
+     "a.inc:4: Warning: unterminated string; newline inserted\n",
+     {{"a.inc", "\t.include \"b.inc\"\n\t.include \"c.inc\"\n\tfrob\n\t.ascii \"x\n"},
+      {"b.inc", "\tnop\n"},
+      {"c.inc", "\t.include \"b.inc\"\n\tfrab\n"}}},
+    // A file that includes itself, directly or through another, is refused
+    // where it does so, at once: two such includes in one file would
+    // otherwise be read twice for every level of nesting allowed.
+    {"recursive_include_is_refused_at_once",
+     "\tnop\n\t.include \"a.inc\"\n\t.include \"bad.s\"\n",
+     "b.inc:1: Error: recursive include of `a.inc'\n"
+     "b.inc:2: Error: recursive include of `a.inc'\n"
+     "a.inc:2: Error: recursive include of `a.inc'\n"
+     "bad.s:3: Error: recursive include of `bad.s'\n",
+     {{"a.inc", "\t.include \"b.inc\"\n\t.include \"a.inc\"\n\t.include \"b.inc\"\n"},
+      {"b.inc", "\t.include \"a.inc\"\n\t.include \"a.inc\"\n\tnop\n"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, GnuErrors, ::testing::ValuesIn(BAD),
                          [](const auto& info) { return info.param.name; });
 
-TEST(GnuSyntax, ErrorInIncludeNamesTheIncludedFile) {
-  TempDir dir;
-  dir.write("main.s", "\tnop\n\t.include \"sub.s\"\n");
-  dir.write("sub.s", "\tnop\n\tfrob\n");
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "main.s: Assembler messages:\nsub.s:2: Error: unrecognized opcode `frob'\n");
-}
+// Warnings leave the run good: exit 0, every warning in GNU's form on
+// standard error, and the image written (its bytes checked where given).
+struct Warned {
+  std::string name;
+  std::string source;
+  std::string err;
+  std::string image = "";  // hex
+  std::string out = "";    // a part of standard output
+};
 
-// Each include met while another is read adds a name that the outer file's
-// messages still point to: the warnings of a file, given once it has been
-// read, and an error after its includes name that file.
-TEST(GnuSyntax, MessagesAfterNestedIncludesNameTheirFile) {
-  TempDir dir;
-  dir.write("main.s", "\t.include \"a.inc\"\n");
-  dir.write("a.inc", "\t.include \"b.inc\"\n\t.include \"c.inc\"\n\tfrob\n\t.ascii \"x\n");
-  dir.write("b.inc", "\tnop\n");
-  dir.write("c.inc", "\t.include \"b.inc\"\n\tfrab\n");
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err,
-            "main.s: Assembler messages:\nc.inc:2: Error: unrecognized opcode `frab'\n"
-            "a.inc:3: Error: unrecognized opcode `frob'\n"
-            "a.inc:4: Warning: unterminated string; newline inserted\n");
-  EXPECT_FALSE(dir.exists("out.bin"));
-}
+class GnuWarnings : public ::testing::TestWithParam<Warned> {};
 
-// A file that includes itself, directly or through another, is refused
-// where it does so, at once: two such includes in one file would otherwise
-// be read twice for every level of nesting allowed.
-TEST(GnuSyntax, RecursiveIncludeIsRefusedAtOnce) {
+TEST_P(GnuWarnings, DoNotFailTheRun) {
+  const Warned& w = GetParam();
   TempDir dir;
-  dir.write("main.s", "\tnop\n\t.include \"a.inc\"\n\t.include \"main.s\"\n");
-  dir.write("a.inc", "\t.include \"b.inc\"\n\t.include \"a.inc\"\n\t.include \"b.inc\"\n");
-  dir.write("b.inc", "\t.include \"a.inc\"\n\t.include \"a.inc\"\n\tnop\n");
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "main.s", "out.bin"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err,
-            "main.s: Assembler messages:\n"
-            "b.inc:1: Error: recursive include of `a.inc'\n"
-            "b.inc:2: Error: recursive include of `a.inc'\n"
-            "a.inc:2: Error: recursive include of `a.inc'\n"
-            "main.s:3: Error: recursive include of `main.s'\n");
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.inc", "b.inc", "main.s"}));
-}
-
-// The directives GNU only warns about leave the run good; .print writes
-// its text on standard output.
-TEST(GnuSyntax, WarningsOfTheMacroDirectivesDoNotFailTheRun) {
-  TempDir dir;
-  dir.write("w.s", "\t.endm\n\t.endr\n\t.exitm\n\t.purgem none\n\t.macro .word\n\t.endm\n"
-                   "\t.warning \"careful\"\n\t.print \"hello\"\n\t.word 1\n");
+  dir.write("w.s", w.source);
   const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "w.s: Assembler messages:\n"
-            "w.s:1: Warning: .endm encountered without preceding .macro\n"
-            "w.s:2: Warning: .endr encountered without preceding .rept, .irp, or .irpc\n"
-            "w.s:3: Warning: ignoring macro exit outside a macro definition.\n"
-            "w.s:4: Warning: Attempt to purge non-existing macro `none'\n"
-            "w.s:5: Warning: attempt to redefine pseudo-op `.word' ignored\n"
-            "w.s:7: Warning: careful\n");
-  EXPECT_NE(r.out.find("\nhello\n"), std::string::npos) << r.out;
-  EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex("00000001" "00000000" "00000000" "00000000")));
+  EXPECT_EQ(r.err, "w.s: Assembler messages:\n" + w.err);
+  EXPECT_NE(r.out.find(w.out), std::string::npos) << r.out;
+  ASSERT_TRUE(dir.exists("out.bin"));
+  if (!w.image.empty()) {
+    EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex(w.image)));
+  }
 }
 
-// "($t2)" after an operator is an operand of the expression, not a base:
-// the immediate is read whole, and its product with a register is refused
-// as GNU refuses it, with no word of a missing operand.
-TEST(GnuSyntax, AnImmediateIsReadWholeNotAsTheValueBeforeABase) {
-  TempDir dir;
-  dir.write("b.s", "\t.set noreorder\n\taddiu $t0,$t1,8*($t2)\n");
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "b.s", "out.bin"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err,
-            "b.s: Assembler messages:\n"
-            "b.s:2: Error: invalid operands (*ABS* and *GAS `reg' section* sections) for `*'\n");
-}
+const Warned WARNED[] = {
+    {"values_truncated_and_missing",
+     "\t.byte 256\n\t.word 1,\n",
+     "w.s:1: Warning: value 0x100 truncated to 0x0\n"
+     "w.s:2: Warning: zero assumed for missing expression\n",
+     "00000c00" "00000001" "00000000" "00000000"},
+    // The directives GNU only warns about; .print writes its text on
+    // standard output.
+    {"of_the_macro_directives",
+     "\t.endm\n\t.endr\n\t.exitm\n\t.purgem none\n\t.macro .word\n\t.endm\n"
+     "\t.warning \"careful\"\n\t.print \"hello\"\n\t.word 1\n",
+     "w.s:1: Warning: .endm encountered without preceding .macro\n"
+     "w.s:2: Warning: .endr encountered without preceding .rept, .irp, or .irpc\n"
+     "w.s:3: Warning: ignoring macro exit outside a macro definition.\n"
+     "w.s:4: Warning: Attempt to purge non-existing macro `none'\n"
+     "w.s:5: Warning: attempt to redefine pseudo-op `.word' ignored\n"
+     "w.s:7: Warning: careful\n",
+     "00000001" "00000000" "00000000" "00000000",
+     "\nhello\n"},
+    // The warnings of directives given odd values, as GNU words them:
+    // .set's ends in a newline of its own, which leaves an empty line.
+    {"of_directives_as_gnu_words_them",
+     "\t.byte 1\n\t.space 0\n\t.align -1\n\t.set bogus\n\t.set\n\t.fill 2,9,1\n"
+     "\t.byte 0x10000000000000000+1, 2*0x10000000000000000\n",
+     "w.s:2: Warning: .space repeat count is zero, ignored\n"
+     "w.s:3: Warning: alignment negative, 0 assumed\n"
+     "w.s:4: Warning: tried to set unrecognized symbol: bogus\n\n"
+     "w.s:5: Warning: tried to set unrecognized symbol: \n\n"
+     "w.s:6: Warning: .fill size clamped to 8\n"
+     "w.s:7: Warning: left operand is a bignum; integer 0 assumed\n"
+     "w.s:7: Warning: right operand is a bignum; integer 0 assumed\n",
+     "01000000" "01000000" "00000000" "01000000" "00010000" "00000000" "00000000" "00000000"},
+    // Two statements of one line that give the same message give it twice,
+    // and pass 2 repeats none of pass 1's.
+    {"each_statement_of_a_line_gives_its_own",
+     "\t.set noreorder\n\t.set nomacro\nL:\tla $2,L; la $3,L\n"
+     "\t.byte 256; .byte 256\n\t.word 1,,2; .word 3,\n\t.byte 256\n",
+     "w.s:3: Warning: macro instruction expanded into multiple instructions\n"
+     "w.s:3: Warning: macro instruction expanded into multiple instructions\n"
+     "w.s:4: Warning: value 0x100 truncated to 0x0\n"
+     "w.s:4: Warning: value 0x100 truncated to 0x0\n"
+     "w.s:5: Warning: zero assumed for missing expression\n"
+     "w.s:5: Warning: zero assumed for missing expression\n"
+     "w.s:6: Warning: value 0x100 truncated to 0x0\n"},
+    // A register in a value is its number with its kind above, and GNU
+    // warns.
+    {"register_as_a_value",
+     "r = $t0\n\t.word $t0,r,r+1,$12,$f2\n\t.byte r\n",
+     "w.s:2: Warning: register value used as expression\n"
+     "w.s:2: Warning: register value used as expression\n"
+     "w.s:2: Warning: register value used as expression\n"
+     "w.s:2: Warning: register value used as expression\n"
+     "w.s:2: Warning: register value used as expression\n"
+     "w.s:3: Warning: register value used as expression\n"
+     "w.s:3: Warning: value 0x1008 truncated to 0x8\n",
+     "00001008" "00001008" "00001009" "0000010c" "00000202" "08000c00" "00000000" "00000000"},
+};
 
-TEST(GnuSyntax, WarningsDoNotFailTheRun) {
-  TempDir dir;
-  dir.write("w.s", "\t.byte 256\n\t.word 1,\n");
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "w.s: Assembler messages:\nw.s:1: Warning: value 0x100 truncated to 0x0\n"
-            "w.s:2: Warning: zero assumed for missing expression\n");
-  EXPECT_EQ(hex(dir.read("out.bin")), hex(unhex("00000c00" "00000001" "00000000" "00000000")));
-}
-
-// The warnings of directives given odd values, as GNU words them: .set's
-// ends in a newline of its own, which leaves an empty line.
-TEST(GnuSyntax, DirectiveWarningsAsGnuWordsThem) {
-  TempDir dir;
-  dir.write("w.s", "\t.byte 1\n\t.space 0\n\t.align -1\n\t.set bogus\n\t.set\n\t.fill 2,9,1\n"
-                   "\t.byte 0x10000000000000000+1, 2*0x10000000000000000\n");
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "w.s: Assembler messages:\n"
-            "w.s:2: Warning: .space repeat count is zero, ignored\n"
-            "w.s:3: Warning: alignment negative, 0 assumed\n"
-            "w.s:4: Warning: tried to set unrecognized symbol: bogus\n\n"
-            "w.s:5: Warning: tried to set unrecognized symbol: \n\n"
-            "w.s:6: Warning: .fill size clamped to 8\n"
-            "w.s:7: Warning: left operand is a bignum; integer 0 assumed\n"
-            "w.s:7: Warning: right operand is a bignum; integer 0 assumed\n");
-  EXPECT_EQ(hex(dir.read("out.bin")),
-            hex(unhex("01000000" "01000000" "00000000" "01000000" "00010000" "00000000" "00000000" "00000000")));
-}
-
-// Two statements of one line that give the same message give it twice, and
-// pass 2 repeats none of pass 1's.
-TEST(GnuSyntax, EachStatementOfALineGivesItsOwnMessage) {
-  TempDir dir;
-  dir.write("w.s", "\t.set noreorder\n\t.set nomacro\nL:\tla $2,L; la $3,L\n"
-                   "\t.byte 256; .byte 256\n\t.word 1,,2; .word 3,\n\t.byte 256\n");
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "w.s: Assembler messages:\n"
-            "w.s:3: Warning: macro instruction expanded into multiple instructions\n"
-            "w.s:3: Warning: macro instruction expanded into multiple instructions\n"
-            "w.s:4: Warning: value 0x100 truncated to 0x0\n"
-            "w.s:4: Warning: value 0x100 truncated to 0x0\n"
-            "w.s:5: Warning: zero assumed for missing expression\n"
-            "w.s:5: Warning: zero assumed for missing expression\n"
-            "w.s:6: Warning: value 0x100 truncated to 0x0\n");
-}
-
-// .incbin's message names the count it would take: the bytes after the
-// skip, when no count is given.
-TEST(GnuSyntax, IncbinBoundsNameSkipAndCount) {
-  TempDir dir;
-  dir.write("b.bin", "ABCD");
-  dir.write("i.s", "\t.incbin \"b.bin\",9\n\t.incbin \"b.bin\",-1\n\t.incbin \"b.bin\",1,9\n");
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "i.s", "out.bin"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err,
-            "i.s: Assembler messages:\n"
-            "i.s:1: Error: skip (9) or count (-5) invalid for file size (4)\n"
-            "i.s:2: Error: skip (-1) or count (5) invalid for file size (4)\n"
-            "i.s:3: Error: skip (1) or count (9) invalid for file size (4)\n");
-  EXPECT_FALSE(dir.exists("out.bin"));
-}
-
-// A register in a value is its number with its kind above, and GNU warns.
-TEST(GnuSyntax, RegisterAsAValueWarns) {
-  TempDir dir;
-  dir.write("w.s", "r = $t0\n\t.word $t0,r,r+1,$12,$f2\n\t.byte r\n");
-  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "w.s", "out.bin"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "w.s: Assembler messages:\n"
-            "w.s:2: Warning: register value used as expression\n"
-            "w.s:2: Warning: register value used as expression\n"
-            "w.s:2: Warning: register value used as expression\n"
-            "w.s:2: Warning: register value used as expression\n"
-            "w.s:2: Warning: register value used as expression\n"
-            "w.s:3: Warning: register value used as expression\n"
-            "w.s:3: Warning: value 0x1008 truncated to 0x8\n");
-  EXPECT_EQ(hex(dir.read("out.bin")),
-            hex(unhex("00001008" "00001008" "00001009" "0000010c" "00000202" "08000c00" "00000000" "00000000")));
-}
+INSTANTIATE_TEST_SUITE_P(Sources, GnuWarnings, ::testing::ValuesIn(WARNED),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(GnuSyntax, HeaderAndDefinitions) {
   TempDir dir;
