@@ -11,15 +11,22 @@ void Conditionals::open(const CondPlace& at, bool value) {
   blocks_.push_back(b);
 }
 
+std::vector<CondMessage> Conditionals::misplaced(const CondPlace& at, const char* stray,
+                                                 const char* late) const {
+  if (blocks_.empty()) return {{at, stray}};
+  const Block& b = blocks_.back();
+  if (!b.else_seen) return {};
+  return {{at, late},
+          {b.else_at, "here is the previous \".else\""},
+          {b.if_at, "here is the previous \".if\""}};
+}
+
 std::vector<CondMessage> Conditionals::else_if(const CondPlace& at, bool& needs_value) {
   needs_value = false;
-  if (blocks_.empty()) return {{at, "\".elseif\" without matching \".if\""}};
+  std::vector<CondMessage> messages =
+      misplaced(at, "\".elseif\" without matching \".if\"", "\".elseif\" after \".else\"");
+  if (!messages.empty()) return messages;
   Block& b = blocks_.back();
-  if (b.else_seen) {
-    return {{at, "\".elseif\" after \".else\""},
-            {b.else_at, "here is the previous \".else\""},
-            {b.if_at, "here is the previous \".if\""}};
-  }
   b.active = false;
   needs_value = b.outer_active && !b.taken;
   return {};
@@ -32,13 +39,10 @@ void Conditionals::decide(bool value) {
 }
 
 std::vector<CondMessage> Conditionals::otherwise(const CondPlace& at) {
-  if (blocks_.empty()) return {{at, "\".else\" without matching \".if\""}};
+  std::vector<CondMessage> messages =
+      misplaced(at, "\".else\" without matching \".if\"", "duplicate \".else\"");
+  if (!messages.empty()) return messages;
   Block& b = blocks_.back();
-  if (b.else_seen) {
-    return {{at, "duplicate \".else\""},
-            {b.else_at, "here is the previous \".else\""},
-            {b.if_at, "here is the previous \".if\""}};
-  }
   b.else_seen = true;
   b.else_at = at;
   b.active = b.outer_active && !b.taken;

@@ -55,6 +55,11 @@ class Conditionals {
     CondPlace else_at;
   };
   std::vector<Block> blocks_;
+
+  // The messages of an .elseif or .else met outside a block (`stray`) or
+  // after its block's .else (`late`, then where the .else and the .if
+  // stand); none when it may stand there.
+  std::vector<CondMessage> misplaced(const CondPlace& at, const char* stray, const char* late) const;
 };
 
 // Which comparison an expression conditional makes of its value with zero.
