@@ -45,6 +45,9 @@ constexpr int64_t MOST_ALIGN_POWER = 28;
 // The bit of an instruction's entry in known_then_ (above its operands'
 // bits) that marks an address macro of a symbol not defined above it.
 constexpr uint8_t OPEN_TO_END = 0x80;
+// The bit that marks an address GNU cannot take: a difference of symbols
+// not folded where the statement stands.
+constexpr uint8_t TOO_COMPLEX = 0x40;
 
 struct Symbol {
   int section = SECTION_ABSOLUTE;
@@ -273,6 +276,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   bool macro_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
                          size_t index, int row);
   bool is_macro(const MacroStatement& ms, int row);
+  bool unfolded_address(const Stmt& st, size_t index, const Value& v);
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
                      Value& value);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
@@ -819,11 +823,11 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
 
 // Whether a symbol keeps its expression, to be worked out where it is
 // used: a distance between labels of two stretches, which an alignment
-// after it may still change. A numbered label's reference ("1b") names the
+// after it may still change, or a value of symbols not defined yet. A numbered label's reference ("1b") names the
 // label of the place it stands, and an expression of the symbol itself
 // its value before, so those take their value now.
 bool Assembler::keep_late(std::string_view name, const Token* t, size_t n, const Value& v) const {
-  if (!v.known || !v.late) return false;
+  if (v.known && !v.late) return false;
   for (size_t i = 0; i < n; ++i) {
     if (t[i].kind == TokenKind::LOCAL_REF || (t[i].kind == TokenKind::NAME && t[i].text == name)) return false;
   }
@@ -1844,12 +1848,26 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
   if (!r.ok || r.next < n || r.value.reloc != Reloc::NONE) return false;
   for (const ExprMessage& w : r.warnings) warning(st, w.text);
   const uint8_t bit = static_cast<uint8_t>(1u << i);
+  // A constant only when no symbol in it waits for the end: a distance
+  // across stretches, or a symbol set to one or to symbols defined further
+  // down, is relocated as a label is.
   if (pass_ == 1) {
-    if (r.value.known && r.value.section == SECTION_ABSOLUTE) known_then_[index] |= bit;
+    if (r.value.known && r.value.section == SECTION_ABSOLUTE && !r.value.late && !r.value.unfolded) {
+      known_then_[index] |= bit;
+    }
   }
   out.known = index < known_then_.size() && (known_then_[index] & bit) != 0;
   value = r.value;
   out.value = r.value.known && r.value.section == SECTION_ABSOLUTE ? r.value.number : 0;
+  return true;
+}
+
+// An address that is a difference of symbols GNU does not fold where the
+// statement stands: true after its error, in both passes.
+bool Assembler::unfolded_address(const Stmt& st, size_t index, const Value& v) {
+  if (pass_ == 1 && v.unfolded) known_then_[index] |= TOO_COMPLEX;
+  if (index >= known_then_.size() || (known_then_[index] & TOO_COMPLEX) == 0) return false;
+  error(st, "expression too complex");
   return true;
 }
 
@@ -1872,6 +1890,7 @@ bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
     if (!macro_operand(st, ops[i], index, static_cast<int>(i), ms.operands[i], values[i])) {
       return false;
     }
+    if (ms.operands[i].kind == MacroOperand::MEMORY && unfolded_address(st, index, values[i])) return true;
     // A register in an expression is no value (`li $2, rtmp`).
     if (values[i].section == SECTION_REGISTER) {
       error(st, "operand " + std::to_string(i + 1) + " must be an immediate expression `" +
@@ -1910,6 +1929,7 @@ bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
       error(st, "expression too complex");
       return true;
     }
+    if (unfolded_address(st, index, values[i])) return true;
     if (pass_ == 1 && (!values[i].known || values[i].section == SECTION_UNDEFINED)) {
       known_then_[index] |= OPEN_TO_END;
     }

@@ -77,6 +77,10 @@ struct Value {
   // A distance between labels of two stretches, or a value made from one:
   // it may change while the labels before an alignment move.
   bool late = false;
+  // A difference of two symbols that is no constant where it is written
+  // (one not defined yet, or the two in different stretches), or a value
+  // made from one: an address of a load or store cannot take it.
+  bool unfolded = false;
 };
 
 struct ExprMessage {

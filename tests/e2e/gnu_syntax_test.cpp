@@ -278,6 +278,19 @@ const Program PROGRAMS[] = {
      "\t.equ rtmp,$t2\n\taddiu rtmp,rtmp,1\n\t.equiv ra2,$ra\n\t.equiv ra2,$31\n\tjr ra2\n"
      "\tnop\nk = 5\nk:\tnop\n\t.data\nD:\t.word k\n"},
     {"code_gap_of_a_balign_alone_is_zeros", "\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n"},
+    // A symbol less itself is a constant wherever it stands, defined
+    // further down, in another section or nowhere: one word each.
+    {"symbol_less_itself_is_a_constant",
+     "\t.set noreorder\n\tlw $t0,(d-d)+4($t1)\n\tlw $t0,d+4-d\n\tla $t0,d-(d-8)\n"
+     "\tla $t0,(u-u)+4($t1)\n\tsw $t0,x-x+2($t1)\n\tcache 1,d-d($t1)\n\taddu $t0,d-d+1\n"
+     "\tli $t0,(n-n)|1\n\t.word u+4-u,d-d-4\nn:\tnop\n\t.data\nd:\t.word 1\nx = d+4\n"},
+    // A symbol set to a distance across stretches, or to symbols defined
+    // further down, is relocated as a label in an address; li takes it in
+    // one word.
+    {"symbol_set_to_a_late_value_in_an_address",
+     "\t.set noreorder\nd:\tnop\n\t.word 0\ne:\tnop\nx = e-d\nf = g+4\nh = lab\n"
+     "\tlw $t0,x($t1)\n\tla $t0,x\n\tsw $t0,f\n\tla $t0,f($t1)\n\tlw $t0,h($t1)\n"
+     "\tli $t0,x\n\tli $t0,f\ng = 5\nlab:\tnop\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
@@ -581,6 +594,21 @@ const Bad BAD[] = {
      "bad.s:19: Error: alignment too large, 28 assumed\n"
      "bad.s:8: Error: .space, .nops or .fill specifies non-absolute value\n"
      "bad.s:9: Error: .space, .nops or .fill specifies non-absolute value\n"},
+    // A difference of labels that is no constant where it stands (one
+    // not defined yet, or across an alignment) is no address; the
+    // shortened forms want a constant.
+    {"unfolded_difference_in_an_address",
+     "\tlw $t0,e-d($t1)\n\tla $t0,e-d\n\tsw $t0,(e-d)+4\nd:\tnop\ne:\tnop\n\t.word 0\n"
+     "f:\tlw $t0,f-e($t1)\n\tcache 1,f-d($t1)\n\tla $t0,f-e($t1)\n\taddu $t0,f-e\n"
+     "x = y+4\n\taddu $t0,$t1,x\ny = 5\n",
+     "bad.s:1: Error: expression too complex\n"
+     "bad.s:2: Error: expression too complex\n"
+     "bad.s:3: Error: expression too complex\n"
+     "bad.s:7: Error: expression too complex\n"
+     "bad.s:8: Error: expression too complex\n"
+     "bad.s:9: Error: expression too complex\n"
+     "bad.s:10: Error: operand 2 must be constant `addu $t0,f-e'\n"
+     "bad.s:12: Error: operand 3 must be constant `addu $t0,$t1,x'\n"},
     // Any operator on a negated label is refused as the negation itself.
     {"operators_on_a_negated_label",
      "L:\tnop\n\t.word !-L\n\t.word ~-L\n\t.word L || L\n",
