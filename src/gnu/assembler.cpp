@@ -579,11 +579,13 @@ Status Assembler::run() {
                            " for writing: " + std::strerror(errno) + "\n");
     return ST_FAIL;
   }
-  s_.out.location = static_cast<int32_t>(static_cast<uint32_t>(options_.origin));
+  // The body starts at the first byte objcopy writes, behind the header.
+  const uint64_t first = image_start(sections_, options_.origin, end);
+  s_.out.location = static_cast<int32_t>(static_cast<uint32_t>(first));
   s_.out.bytes_written = 0;
   s_.out.big_endian = true;
   s_.out.have_pending_byte = false;
-  uint64_t at = options_.origin;
+  uint64_t at = first;
   Status status = ST_OK;
   // The statements have told the observer their bytes; the image's are not theirs.
   PassObserver* const observer = std::exchange(s_.observer, nullptr);
@@ -594,7 +596,7 @@ Status Assembler::run() {
     at = sec->address + sec->size;
   }
   if (status != ST_FAIL && end > at) status = emit_fill(s_, 0, static_cast<uint32_t>(end - at), true, 0);
-  const uint64_t body = end - options_.origin + (s_.header.requested ? 64 : 0);
+  const uint64_t body = end - first + (s_.header.requested ? 64 : 0);
   if (status != ST_FAIL && wantsize_ > body) {
     status = emit_fill(s_, 0, static_cast<uint32_t>(wantsize_ - body), true, 0);
   }

@@ -278,6 +278,17 @@ const Program PROGRAMS[] = {
      "\t.equ rtmp,$t2\n\taddiu rtmp,rtmp,1\n\t.equiv ra2,$ra\n\t.equiv ra2,$31\n\tjr ra2\n"
      "\tnop\nk = 5\nk:\tnop\n\t.data\nD:\t.word k\n"},
     {"code_gap_of_a_balign_alone_is_zeros", "\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n"},
+    // The image starts at the first section holding a byte when .text
+    // holds none; the .text group's padding past the origin is bytes.
+    {"image_starts_at_the_first_byte_past_an_empty_text",
+     "\t.data\n\t.align 11\nd:\t.word d\n\t.bss\n\t.space 16\n"},
+    {"image_starts_at_an_aligned_section_of_a_later_group",
+     "\t.text\n\t.section .rodata\n\t.align 11\n\t.section .rodata.b\n\t.byte 1\n"
+     "\t.section .x,\"a\"\n\t.align 12\n\t.byte 2\n"},
+    {"image_keeps_the_padding_of_an_aligned_empty_code_section",
+     "\t.section .text.a,\"ax\"\n\t.align 11\n\t.data\n\t.word 1\n"},
+    {"image_keeps_the_padding_of_text_past_an_unaligned_origin",
+     "\t.data\n\t.align 4\n\t.word 1\n", "0x80000404"},
     // A symbol less itself is a constant wherever it stands, defined
     // further down, in another section or nowhere: one word each.
     {"symbol_less_itself_is_a_constant",
@@ -795,6 +806,23 @@ TEST(GnuSyntax, HeaderAndDefinitions) {
   ASSERT_EQ(image.size(), 64u + 16u);
   EXPECT_EQ(image.substr(0x20, 3), "GNU");
   EXPECT_EQ(hex(image.substr(64)), hex(unhex("00000010" "ffffffff" "00000000" "00000000")));
+}
+
+// With the header, the body is GNU's image from its first byte, and
+// .wantsize counts from there.
+TEST(GnuSyntax, HeaderAndWantsizeFollowTheFirstByte) {
+  TempDir dir;
+  dir.write("h.s", "\t.v64header\n\t.wantsize 96\n\t.data\n\t.align 11\nd:\t.word d\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "h.s", "h.v64"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string image = dir.read("h.v64");
+  ASSERT_EQ(image.size(), 96u);
+  EXPECT_EQ(hex(image.substr(64)), hex(unhex("80000800" "00000000" "00000000" "00000000") + std::string(16, '\0')));
+  // Only .bss: no byte at all, as objcopy writes none.
+  dir.write("b.s", "\t.bss\n\t.align 12\n\t.space 4\n");
+  const RunResult b = run_quillon(dir, {"--syntax", "gnu", "b.s", "b.bin"});
+  ASSERT_EQ(b.status, 0) << b.out << b.err;
+  EXPECT_EQ(dir.read("b.bin"), "");
 }
 
 TEST(GnuSyntax, QuillonSyntaxTakesDefineAndOrigin) {
