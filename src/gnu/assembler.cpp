@@ -206,10 +206,13 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   ExprResult expr(const Token* t, size_t n) const;
   // The value of the tokens, evaluated once a statement: the macro unit and
   // the encoder both ask for an instruction's operands.
-  const ExprResult& operand_value(const Token* t, size_t n);
+  const ExprResult& operand_value(const Token* t, size_t n, bool relocations = true);
   // The value of an operand that must be one whole expression; null after
   // its message (the expression's error, or junk after it).
-  const ExprResult* whole_expression(const Stmt& st, const Operand& op);
+  const ExprResult* whole_expression(const Stmt& st, const Operand& op, bool relocations = true);
+  // A directive's failed expression: its error, and the junk GNU finds
+  // where it reads on.
+  void expression_error(const Stmt& st, const ExprResult& r, const Token* t, size_t n);
   // The address a branch or jump operand names: false after the message;
   // true with no address in pass 1 and while a symbol it needs is not known.
   bool operand_address(const Stmt& st, const Operand& op, std::optional<int64_t>& address,
@@ -793,7 +796,7 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
   }
   const ExprResult r = expr(t, n);
   if (!r.ok) {
-    error(st, r.error.text);
+    expression_error(st, r, t, n);
     return;
   }
   if (r.next < n) {
@@ -839,20 +842,22 @@ bool Assembler::keep_late(std::string_view name, const Token* t, size_t n, const
 // ---- values ---------------------------------------------------------------
 
 ExprResult Assembler::expr(const Token* t, size_t n) const {
-  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1, stretches_[cur_]};
+  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1, stretches_[cur_],
+                            false};
   return evaluate(t, n, context);
 }
 
 // Nothing that a statement's operands depend on changes before its bytes
 // are placed, and each statement starts with none kept.
-const ExprResult& Assembler::operand_value(const Token* t, size_t n) {
+const ExprResult& Assembler::operand_value(const Token* t, size_t n, bool relocations) {
   for (size_t i = 0; i < values_kept_; ++i) {
     if (kept_values_[i].t == t && kept_values_[i].n == n) return kept_values_[i].result;
   }
   KeptValue& slot = kept_values_[values_kept_ < kept_values_.size() ? values_kept_++ : kept_values_.size() - 1];
   slot.t = t;
   slot.n = n;
-  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1};
+  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1, NO_STRETCH,
+                            relocations};
   evaluate_into(t, n, context, slot.result);
   return slot.result;
 }
@@ -888,7 +893,7 @@ bool Assembler::constant_operand(const Stmt& st, const Token* t, size_t n, int64
                                  size_t* used) {
   const ExprResult r = expr(t, n);
   if (!r.ok) {
-    error(st, r.error.text);
+    expression_error(st, r, t, n);
     return false;
   }
   if (used != nullptr) {
@@ -1028,7 +1033,7 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
       put(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       continue;
     }
-    const ExprResult* whole = whole_expression(st, op);
+    const ExprResult* whole = whole_expression(st, op, false);
     if (whole == nullptr) {
       put_value(0, size);
       continue;
@@ -1240,7 +1245,7 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
   }
   const ExprResult r = expr(ops[0].t, ops[0].n);
   if (!r.ok) {
-    error(st, r.error.text);
+    expression_error(st, r, ops[0].t, ops[0].n);
     return;
   }
   if (!r.value.known || (r.value.section != SECTION_ABSOLUTE &&
@@ -1574,10 +1579,14 @@ bool Assembler::operand_address(const Stmt& st, const Operand& op,
   return true;
 }
 
-const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op) {
-  const ExprResult& r = operand_value(op.t, op.n);
+const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op, bool relocations) {
+  const ExprResult& r = operand_value(op.t, op.n, relocations);
   if (!r.ok) {
-    error(st, r.error.text);
+    if (relocations) {
+      error(st, r.error.text);
+    } else {
+      expression_error(st, r, op.t, op.n);
+    }
     return nullptr;
   }
   if (r.next < op.n) {
@@ -1585,6 +1594,11 @@ const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op)
     return nullptr;
   }
   return &r;
+}
+
+void Assembler::expression_error(const Stmt& st, const ExprResult& r, const Token* t, size_t n) {
+  error(st, r.error.text);
+  if (const auto junk = message_after_error(r, t, n)) error(st, *junk);
 }
 
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,

@@ -127,8 +127,9 @@ void Evaluator::run() {
   result_.error.column = 0;
   result_.error.text.clear();
   result_.warnings.clear();
+  result_.resumes = false;
   Reloc reloc = Reloc::NONE;
-  if (reloc_prefix(reloc)) {
+  if (context_.relocations && reloc_prefix(reloc)) {
     Value v = expression(0);
     if (reloc == Reloc::HI && v.section == SECTION_ABSOLUTE) v.number = hi_part(v.number);
     if (reloc == Reloc::LO && v.section == SECTION_ABSOLUTE) v.number = lo_part(v.number);
@@ -236,6 +237,7 @@ Value Evaluator::nested_operand() {
     default:
       break;
   }
+  if (result_.ok) result_.resumes = true;
   fail(t, "bad expression");
   return Value{};
 }
@@ -467,6 +469,11 @@ std::optional<std::string> truncation_warning(const Value& v, int bytes) {
   char text[80];
   std::snprintf(text, sizeof text, "value 0x%" PRIx64 " truncated to 0x%" PRIx64, n, n & ~high);
   return text;
+}
+
+std::optional<std::string> message_after_error(const ExprResult& r, const Token* tokens, size_t count) {
+  if (r.ok || !r.resumes || r.next >= count || binary_op(tokens[r.next]) != nullptr) return std::nullopt;
+  return junk_message(tokens[r.next]);
 }
 
 std::string junk_message(const Token& t) {

@@ -620,6 +620,48 @@ const Bad BAD[] = {
      "bad.s:9: Error: expression too complex\n"
      "bad.s:10: Error: operand 2 must be constant `addu $t0,f-e'\n"
      "bad.s:12: Error: operand 3 must be constant `addu $t0,$t1,x'\n"},
+    // %hi and %lo belong to instructions: in a directive the "%" is a bad
+    // operand, and GNU reads on after it to the junk that follows (none
+    // after an operator). No expression is no constant in a conditional.
+    {"relocation_operators_and_bad_operands_in_directives",
+     "\t.org %lo(8)\n\t.word %hi(x)\n\t.half %lo(5)\n\t.byte 1,%hi(5),2\n\t.dword 1+%lo(5)\n"
+     "\t.if %hi(5)\n\t.endif\n\t.rept %lo(2)\n\tnop\n\t.endr\ny = %hi(0x12345678)\n"
+     "\t.align %lo(2)\n\t.fill %lo(2),1,1\nx:\n\t.word % 5\n\t.word *5\n\t.word % + 5\n"
+     "\t.if ,\n\t.endif\n\t.if\n\t.endif\n\t.if 0\n\t.elseif ,\n\t.endif\n\t.if u 5\n"
+     "\t.endif\n\t.equ z, % 5\n\tlui $t0,%hi(x)\n\tlw $t0,%lo(x)($t0)\n",
+     "bad.s:1: Error: bad expression\n"
+     "bad.s:1: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:2: Error: bad expression\n"
+     "bad.s:2: Error: junk at end of line, first unrecognized character is `h'\n"
+     "bad.s:3: Error: bad expression\n"
+     "bad.s:3: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:4: Error: bad expression\n"
+     "bad.s:4: Error: junk at end of line, first unrecognized character is `h'\n"
+     "bad.s:5: Error: bad expression\n"
+     "bad.s:5: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:6: Error: bad expression\n"
+     "bad.s:6: Error: junk at end of line, first unrecognized character is `h'\n"
+     "bad.s:8: Error: bad expression\n"
+     "bad.s:11: Error: bad expression\n"
+     "bad.s:11: Error: junk at end of line, first unrecognized character is `h'\n"
+     "bad.s:12: Error: bad expression\n"
+     "bad.s:12: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:13: Error: bad expression\n"
+     "bad.s:13: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:15: Error: bad expression\n"
+     "bad.s:15: Error: junk at end of line, first unrecognized character is `5'\n"
+     "bad.s:16: Error: bad expression\n"
+     "bad.s:16: Error: junk at end of line, first unrecognized character is `5'\n"
+     "bad.s:17: Error: bad expression\n"
+     "bad.s:18: Error: non-constant expression in \".if\" statement\n"
+     "bad.s:18: Error: junk at end of line, first unrecognized character is `,'\n"
+     "bad.s:20: Error: non-constant expression in \".if\" statement\n"
+     "bad.s:23: Error: non-constant expression in \".elseif\" statement\n"
+     "bad.s:23: Error: junk at end of line, first unrecognized character is `,'\n"
+     "bad.s:25: Error: non-constant expression in \".if\" statement\n"
+     "bad.s:25: Error: junk at end of line, first unrecognized character is `5'\n"
+     "bad.s:27: Error: bad expression\n"
+     "bad.s:27: Error: junk at end of line, first unrecognized character is `5'\n"},
     // Any operator on a negated label is refused as the negation itself.
     {"operators_on_a_negated_label",
      "L:\tnop\n\t.word !-L\n\t.word ~-L\n\t.word L || L\n",
