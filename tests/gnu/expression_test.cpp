@@ -271,7 +271,8 @@ TEST(GnuExpression, PercentOutsideAnInstruction) {
       {"%", ""},
   };
   for (const Case& c : cases) {
-    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(c.text);
+    const std::string text = c.text;  // the tokens point into it
+    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(text);
     gnu::ExprContext context{symbols};
     context.relocations = false;
     const gnu::ExprResult r = gnu::evaluate(tokens.data(), tokens.size(), context);
