@@ -45,6 +45,9 @@ constexpr int64_t MOST_ALIGN_POWER = 28;
 // The bit of an instruction's entry in known_then_ (above its operands'
 // bits) that marks an address macro of a symbol not defined above it.
 constexpr uint8_t OPEN_TO_END = 0x80;
+// The bit that marks an address GNU cannot take: a difference of symbols
+// not folded where the statement stands.
+constexpr uint8_t TOO_COMPLEX = 0x40;
 
 struct Symbol {
   int section = SECTION_ABSOLUTE;
@@ -203,10 +206,13 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   ExprResult expr(const Token* t, size_t n) const;
   // The value of the tokens, evaluated once a statement: the macro unit and
   // the encoder both ask for an instruction's operands.
-  const ExprResult& operand_value(const Token* t, size_t n);
+  const ExprResult& operand_value(const Token* t, size_t n, bool relocations = true);
   // The value of an operand that must be one whole expression; null after
   // its message (the expression's error, or junk after it).
-  const ExprResult* whole_expression(const Stmt& st, const Operand& op);
+  const ExprResult* whole_expression(const Stmt& st, const Operand& op, bool relocations = true);
+  // A directive's failed expression: its error, and the junk GNU finds
+  // where it reads on.
+  void expression_error(const Stmt& st, const ExprResult& r, const Token* t, size_t n);
   // The address a branch or jump operand names: false after the message;
   // true with no address in pass 1 and while a symbol it needs is not known.
   bool operand_address(const Stmt& st, const Operand& op, std::optional<int64_t>& address,
@@ -273,6 +279,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   bool macro_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
                          size_t index, int row);
   bool is_macro(const MacroStatement& ms, int row);
+  bool unfolded_address(const Stmt& st, size_t index, const Value& v);
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
                      Value& value);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
@@ -575,11 +582,13 @@ Status Assembler::run() {
                            " for writing: " + std::strerror(errno) + "\n");
     return ST_FAIL;
   }
-  s_.out.location = static_cast<int32_t>(static_cast<uint32_t>(options_.origin));
+  // The body starts at the first byte objcopy writes, behind the header.
+  const uint64_t first = image_start(sections_, options_.origin, end);
+  s_.out.location = static_cast<int32_t>(static_cast<uint32_t>(first));
   s_.out.bytes_written = 0;
   s_.out.big_endian = true;
   s_.out.have_pending_byte = false;
-  uint64_t at = options_.origin;
+  uint64_t at = first;
   Status status = ST_OK;
   // The statements have told the observer their bytes; the image's are not theirs.
   PassObserver* const observer = std::exchange(s_.observer, nullptr);
@@ -590,7 +599,7 @@ Status Assembler::run() {
     at = sec->address + sec->size;
   }
   if (status != ST_FAIL && end > at) status = emit_fill(s_, 0, static_cast<uint32_t>(end - at), true, 0);
-  const uint64_t body = end - options_.origin + (s_.header.requested ? 64 : 0);
+  const uint64_t body = end - first + (s_.header.requested ? 64 : 0);
   if (status != ST_FAIL && wantsize_ > body) {
     status = emit_fill(s_, 0, static_cast<uint32_t>(wantsize_ - body), true, 0);
   }
@@ -787,7 +796,7 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
   }
   const ExprResult r = expr(t, n);
   if (!r.ok) {
-    error(st, r.error.text);
+    expression_error(st, r, t, n);
     return;
   }
   if (r.next < n) {
@@ -819,11 +828,11 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
 
 // Whether a symbol keeps its expression, to be worked out where it is
 // used: a distance between labels of two stretches, which an alignment
-// after it may still change. A numbered label's reference ("1b") names the
+// after it may still change, or a value of symbols not defined yet. A numbered label's reference ("1b") names the
 // label of the place it stands, and an expression of the symbol itself
 // its value before, so those take their value now.
 bool Assembler::keep_late(std::string_view name, const Token* t, size_t n, const Value& v) const {
-  if (!v.known || !v.late) return false;
+  if (v.known && !v.late) return false;
   for (size_t i = 0; i < n; ++i) {
     if (t[i].kind == TokenKind::LOCAL_REF || (t[i].kind == TokenKind::NAME && t[i].text == name)) return false;
   }
@@ -833,20 +842,22 @@ bool Assembler::keep_late(std::string_view name, const Token* t, size_t n, const
 // ---- values ---------------------------------------------------------------
 
 ExprResult Assembler::expr(const Token* t, size_t n) const {
-  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1, stretches_[cur_]};
+  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1, stretches_[cur_],
+                            false};
   return evaluate(t, n, context);
 }
 
 // Nothing that a statement's operands depend on changes before its bytes
 // are placed, and each statement starts with none kept.
-const ExprResult& Assembler::operand_value(const Token* t, size_t n) {
+const ExprResult& Assembler::operand_value(const Token* t, size_t n, bool relocations) {
   for (size_t i = 0; i < values_kept_; ++i) {
     if (kept_values_[i].t == t && kept_values_[i].n == n) return kept_values_[i].result;
   }
   KeptValue& slot = kept_values_[values_kept_ < kept_values_.size() ? values_kept_++ : kept_values_.size() - 1];
   slot.t = t;
   slot.n = n;
-  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1};
+  const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1, NO_STRETCH,
+                            relocations};
   evaluate_into(t, n, context, slot.result);
   return slot.result;
 }
@@ -882,7 +893,7 @@ bool Assembler::constant_operand(const Stmt& st, const Token* t, size_t n, int64
                                  size_t* used) {
   const ExprResult r = expr(t, n);
   if (!r.ok) {
-    error(st, r.error.text);
+    expression_error(st, r, t, n);
     return false;
   }
   if (used != nullptr) {
@@ -1022,7 +1033,7 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
       put(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       continue;
     }
-    const ExprResult* whole = whole_expression(st, op);
+    const ExprResult* whole = whole_expression(st, op, false);
     if (whole == nullptr) {
       put_value(0, size);
       continue;
@@ -1234,7 +1245,7 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
   }
   const ExprResult r = expr(ops[0].t, ops[0].n);
   if (!r.ok) {
-    error(st, r.error.text);
+    expression_error(st, r, ops[0].t, ops[0].n);
     return;
   }
   if (!r.value.known || (r.value.section != SECTION_ABSOLUTE &&
@@ -1568,10 +1579,14 @@ bool Assembler::operand_address(const Stmt& st, const Operand& op,
   return true;
 }
 
-const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op) {
-  const ExprResult& r = operand_value(op.t, op.n);
+const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op, bool relocations) {
+  const ExprResult& r = operand_value(op.t, op.n, relocations);
   if (!r.ok) {
-    error(st, r.error.text);
+    if (relocations) {
+      error(st, r.error.text);
+    } else {
+      expression_error(st, r, op.t, op.n);
+    }
     return nullptr;
   }
   if (r.next < op.n) {
@@ -1579,6 +1594,11 @@ const ExprResult* Assembler::whole_expression(const Stmt& st, const Operand& op)
     return nullptr;
   }
   return &r;
+}
+
+void Assembler::expression_error(const Stmt& st, const ExprResult& r, const Token* t, size_t n) {
+  error(st, r.error.text);
+  if (const auto junk = message_after_error(r, t, n)) error(st, *junk);
 }
 
 bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile file,
@@ -1844,12 +1864,26 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
   if (!r.ok || r.next < n || r.value.reloc != Reloc::NONE) return false;
   for (const ExprMessage& w : r.warnings) warning(st, w.text);
   const uint8_t bit = static_cast<uint8_t>(1u << i);
+  // A constant only when no symbol in it waits for the end: a distance
+  // across stretches, or a symbol set to one or to symbols defined further
+  // down, is relocated as a label is.
   if (pass_ == 1) {
-    if (r.value.known && r.value.section == SECTION_ABSOLUTE) known_then_[index] |= bit;
+    if (r.value.known && r.value.section == SECTION_ABSOLUTE && !r.value.late && !r.value.unfolded) {
+      known_then_[index] |= bit;
+    }
   }
   out.known = index < known_then_.size() && (known_then_[index] & bit) != 0;
   value = r.value;
   out.value = r.value.known && r.value.section == SECTION_ABSOLUTE ? r.value.number : 0;
+  return true;
+}
+
+// An address that is a difference of symbols GNU does not fold where the
+// statement stands: true after its error, in both passes.
+bool Assembler::unfolded_address(const Stmt& st, size_t index, const Value& v) {
+  if (pass_ == 1 && v.unfolded) known_then_[index] |= TOO_COMPLEX;
+  if (index >= known_then_.size() || (known_then_[index] & TOO_COMPLEX) == 0) return false;
+  error(st, "expression too complex");
   return true;
 }
 
@@ -1872,6 +1906,7 @@ bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
     if (!macro_operand(st, ops[i], index, static_cast<int>(i), ms.operands[i], values[i])) {
       return false;
     }
+    if (ms.operands[i].kind == MacroOperand::MEMORY && unfolded_address(st, index, values[i])) return true;
     // A register in an expression is no value (`li $2, rtmp`).
     if (values[i].section == SECTION_REGISTER) {
       error(st, "operand " + std::to_string(i + 1) + " must be an immediate expression `" +
@@ -1910,6 +1945,7 @@ bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
       error(st, "expression too complex");
       return true;
     }
+    if (unfolded_address(st, index, values[i])) return true;
     if (pass_ == 1 && (!values[i].known || values[i].section == SECTION_UNDEFINED)) {
       known_then_[index] |= OPEN_TO_END;
     }

@@ -386,15 +386,16 @@ bool Expansion::evaluate_condition(const Token* t, size_t n, const Place& at,
   for (const ExprMessage& w : r.warnings) warning(at, w.text);
   if (!r.ok) {
     error(at, r.error.text);
+    if (const auto junk = message_after_error(r, t, n)) error(at, *junk);
     return false;
   }
-  if (!r.value.known || r.value.section != SECTION_ABSOLUTE || r.value.reloc != Reloc::NONE) {
-    error(at, std::string("non-constant expression in \"") + directive + "\" statement");
-    return false;
-  }
-  value = r.value.number;
+  // No expression at all is no constant either; what follows is junk.
+  const bool constant = r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.reloc == Reloc::NONE &&
+                        !r.value.absent;
+  if (!constant) error(at, std::string("non-constant expression in \"") + directive + "\" statement");
   if (r.next < n) error(at, junk_message(t[r.next]));
-  return true;
+  value = r.value.number;
+  return constant;
 }
 
 // The body that follows the opening statement, up to its closing line;

@@ -78,6 +78,15 @@ bool same_text_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether two operands are one symbol, each moved by a constant at most.
+bool same_symbol(const Value& l, const Value& r) {
+  const auto plain = [](const Value& v) {
+    return !v.symbol.empty() && v.section != SECTION_ABSOLUTE && v.section != SECTION_REGISTER && !v.negated &&
+           !v.complex && !v.unfolded && v.reloc == Reloc::NONE;
+  };
+  return plain(l) && plain(r) && l.symbol == r.symbol;
+}
+
 class Evaluator {
  public:
   Evaluator(const Token* tokens, size_t count, const ExprContext& context, ExprResult& result)
@@ -118,8 +127,9 @@ void Evaluator::run() {
   result_.error.column = 0;
   result_.error.text.clear();
   result_.warnings.clear();
+  result_.resumes = false;
   Reloc reloc = Reloc::NONE;
-  if (reloc_prefix(reloc)) {
+  if (context_.relocations && reloc_prefix(reloc)) {
     Value v = expression(0);
     if (reloc == Reloc::HI && v.section == SECTION_ABSOLUTE) v.number = hi_part(v.number);
     if (reloc == Reloc::LO && v.section == SECTION_ABSOLUTE) v.number = lo_part(v.number);
@@ -227,6 +237,7 @@ Value Evaluator::nested_operand() {
     default:
       break;
   }
+  if (result_.ok) result_.resumes = true;
   fail(t, "bad expression");
   return Value{};
 }
@@ -303,12 +314,18 @@ std::string_view Evaluator::section_text(const Value& v) const {
 // value; a label negated with a constant on it stays complex.
 Value Evaluator::apply(const BinaryOp& b, const Token& at, const Value& l, const Value& r) {
   Value v = combine(b, at, l, r);
-  if (!result_.ok || !l.known || !r.known) return v;
+  if (!result_.ok) return v;
+  const bool l_symbolic = !l.known || l.section > SECTION_ABSOLUTE;
+  const bool r_symbolic = !r.known || r.section > SECTION_ABSOLUTE;
+  v.unfolded = l.unfolded || r.unfolded ||
+               (b.op == Op::SUB && l_symbolic && r_symbolic && !same_symbol(l, r) && (!l.known || !r.known));
+  if (!l.known || !r.known) return v;
   v.late = l.late || r.late;
   v.complex = l.complex || r.complex;
   if (b.op == Op::SUB && l.section == r.section && l.section > SECTION_ABSOLUTE && l.stretch != r.stretch &&
       l.stretch != NO_STRETCH && r.stretch != NO_STRETCH && !l.negated && !r.negated) {
     v.late = true;
+    v.unfolded = true;
   }
   if (b.op == Op::SUB && l.section == SECTION_ABSOLUTE && r.section > SECTION_ABSOLUTE && r.addend != 0) {
     v.complex = true;
@@ -326,7 +343,20 @@ Value Evaluator::apply(const BinaryOp& b, const Token& at, const Value& l, const
 // compare to a constant; any other mix is an error.
 Value Evaluator::combine(const BinaryOp& b, const Token& at, Value l, Value r) {
   if (!result_.ok) return l;
-  if (!l.known || !r.known) return l.known ? r : l;
+  // A symbol less itself is the difference of the constants on the two,
+  // whether or not the symbol is defined yet.
+  if (b.op == Op::SUB && same_symbol(l, r)) return constant(fold(Op::SUB, at, l.number, r.number));
+  if (!l.known || !r.known) {
+    // A symbol not defined yet carries the constant that moves it, for
+    // the difference above.
+    Value& unknown = l.known ? r : l;
+    const Value& other = l.known ? l : r;
+    if (other.known && other.section == SECTION_ABSOLUTE && !other.big &&
+        (b.op == Op::ADD || (b.op == Op::SUB && !l.known))) {
+      unknown.number = fold(b.op, at, l.number, r.number);
+    }
+    return unknown;
+  }
   const bool l_abs = l.section == SECTION_ABSOLUTE;
   const bool r_abs = r.section == SECTION_ABSOLUTE;
   // A negated label only moves by a constant.
@@ -439,6 +469,11 @@ std::optional<std::string> truncation_warning(const Value& v, int bytes) {
   char text[80];
   std::snprintf(text, sizeof text, "value 0x%" PRIx64 " truncated to 0x%" PRIx64, n, n & ~high);
   return text;
+}
+
+std::optional<std::string> message_after_error(const ExprResult& r, const Token* tokens, size_t count) {
+  if (r.ok || !r.resumes || r.next >= count || binary_op(tokens[r.next]) != nullptr) return std::nullopt;
+  return junk_message(tokens[r.next]);
 }
 
 std::string junk_message(const Token& t) {

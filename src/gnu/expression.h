@@ -77,6 +77,10 @@ struct Value {
   // A distance between labels of two stretches, or a value made from one:
   // it may change while the labels before an alignment move.
   bool late = false;
+  // A difference of two symbols that is no constant where it is written
+  // (one not defined yet, or the two in different stretches), or a value
+  // made from one: an address of a load or store cannot take it.
+  bool unfolded = false;
 };
 
 struct ExprMessage {
@@ -90,6 +94,9 @@ struct ExprResult {
   size_t next = 0;  // the first token after the expression
   ExprMessage error;
   std::vector<ExprMessage> warnings;
+  // After "bad expression" at an operand GNU takes 0 for it and reads on
+  // from `next`, the token after it.
+  bool resumes = false;
 };
 
 struct ExprContext {
@@ -97,6 +104,9 @@ struct ExprContext {
   int64_t location = 0;  // the value of "."
   int location_section = SECTION_ABSOLUTE;
   uint32_t location_stretch = NO_STRETCH;
+  // %hi and %lo are read in an instruction's operands only; elsewhere the
+  // "%" is a bad operand, as in GNU.
+  bool relocations = true;
 };
 
 // The deepest that operands nest in an expression (each parenthesis and
@@ -119,5 +129,9 @@ constexpr int64_t lo_part(int64_t v) { return v & 0xffff; }
 std::optional<std::string> truncation_warning(const Value& v, int bytes);
 // GNU's error for a token left over after an expression.
 std::string junk_message(const Token& t);
+// The message GNU gives after a failed expression of a directive, from the
+// token it reads on at: the junk left when that token cannot continue an
+// expression; none when the expression did not resume or nothing is left.
+std::optional<std::string> message_after_error(const ExprResult& r, const Token* tokens, size_t count);
 
 }  // namespace gnu

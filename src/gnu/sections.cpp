@@ -86,6 +86,18 @@ uint64_t lay_out(std::vector<Section>& sections, uint64_t origin) {
   return end;
 }
 
+uint64_t image_start(const std::vector<Section>& sections, uint64_t origin, uint64_t end) {
+  uint64_t start = end;
+  for (const Section& s : sections) {
+    if (!s.placed || s.nobits) continue;
+    // The .text group's output section starts at the origin and holds the
+    // padding before an aligned section of it, empty or not.
+    if (section_group(s) == 0 && s.address + s.size > origin) return origin;
+    if (s.size > 0 && s.address < start) start = s.address;
+  }
+  return start;
+}
+
 uint64_t nop16_in_gap(uint64_t at, uint64_t gap) {
   if (gap > 0 && (at & 1) != 0) {
     ++at;

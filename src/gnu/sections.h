@@ -37,6 +37,10 @@ int section_group(const Section& section);
 // address, from `origin`; returns where the image's bytes end (the end of
 // the last group before .bss that holds a byte).
 uint64_t lay_out(std::vector<Section>& sections, uint64_t origin);
+// Where the image's bytes start once laid out (objcopy's first byte): the
+// origin when the .text group reaches past it (its padding included), else
+// the address of the first section that holds a byte; `end` when none does.
+uint64_t image_start(const std::vector<Section>& sections, uint64_t origin, uint64_t end);
 // Where a gap of `gap` bytes at offset `at` of a code section whose gaps
 // take a 16-bit nop has it: a zero byte first to an even offset, then the
 // nop if that offset is 2 mod 4 and two bytes remain; NO_NOP16 for none.

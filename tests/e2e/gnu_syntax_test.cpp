@@ -244,6 +244,30 @@ const Program PROGRAMS[] = {
      "\t.equ rtmp,$t2\n\taddiu rtmp,rtmp,1\n\t.equiv ra2,$ra\n\t.equiv ra2,$31\n\tjr ra2\n"
      "\tnop\nk = 5\nk:\tnop\n\t.data\nD:\t.word k\n"},
     {"code_gap_of_a_balign_alone_is_zeros", "\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n"},
+    // The image starts at the first section holding a byte when .text
+    // holds none; the .text group's padding past the origin is bytes.
+    {"image_starts_at_the_first_byte_past_an_empty_text",
+     "\t.data\n\t.align 11\nd:\t.word d\n\t.bss\n\t.space 16\n"},
+    {"image_starts_at_an_aligned_section_of_a_later_group",
+     "\t.text\n\t.section .rodata\n\t.align 11\n\t.section .rodata.b\n\t.byte 1\n"
+     "\t.section .x,\"a\"\n\t.align 12\n\t.byte 2\n"},
+    {"image_keeps_the_padding_of_an_aligned_empty_code_section",
+     "\t.section .text.a,\"ax\"\n\t.align 11\n\t.data\n\t.word 1\n"},
+    {"image_keeps_the_padding_of_text_past_an_unaligned_origin",
+     "\t.data\n\t.align 4\n\t.word 1\n", "0x80000404"},
+    // A symbol less itself is a constant wherever it stands, defined
+    // further down, in another section or nowhere: one word each.
+    {"symbol_less_itself_is_a_constant",
+     "\t.set noreorder\n\tlw $t0,(d-d)+4($t1)\n\tlw $t0,d+4-d\n\tla $t0,d-(d-8)\n"
+     "\tla $t0,(u-u)+4($t1)\n\tsw $t0,x-x+2($t1)\n\tcache 1,d-d($t1)\n\taddu $t0,d-d+1\n"
+     "\tli $t0,(n-n)|1\n\t.word u+4-u,d-d-4\nn:\tnop\n\t.data\nd:\t.word 1\nx = d+4\n"},
+    // A symbol set to a distance across stretches, or to symbols defined
+    // further down, is relocated as a label in an address; li takes it in
+    // one word.
+    {"symbol_set_to_a_late_value_in_an_address",
+     "\t.set noreorder\nd:\tnop\n\t.word 0\ne:\tnop\nx = e-d\nf = g+4\nh = lab\n"
+     "\tlw $t0,x($t1)\n\tla $t0,x\n\tsw $t0,f\n\tla $t0,f($t1)\n\tlw $t0,h($t1)\n"
+     "\tli $t0,x\n\tli $t0,f\ng = 5\nlab:\tnop\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
@@ -553,6 +577,63 @@ const Bad BAD[] = {
      "bad.s:19: Error: alignment too large, 28 assumed\n"
      "bad.s:8: Error: .space, .nops or .fill specifies non-absolute value\n"
      "bad.s:9: Error: .space, .nops or .fill specifies non-absolute value\n"},
+    // A difference of labels that is no constant where it stands (one
+    // not defined yet, or across an alignment) is no address; the
+    // shortened forms want a constant.
+    {"unfolded_difference_in_an_address",
+     "\tlw $t0,e-d($t1)\n\tla $t0,e-d\n\tsw $t0,(e-d)+4\nd:\tnop\ne:\tnop\n\t.word 0\n"
+     "f:\tlw $t0,f-e($t1)\n\tcache 1,f-d($t1)\n\tla $t0,f-e($t1)\n\taddu $t0,f-e\n"
+     "x = y+4\n\taddu $t0,$t1,x\ny = 5\n",
+     "bad.s:1: Error: expression too complex\n"
+     "bad.s:2: Error: expression too complex\n"
+     "bad.s:3: Error: expression too complex\n"
+     "bad.s:7: Error: expression too complex\n"
+     "bad.s:8: Error: expression too complex\n"
+     "bad.s:9: Error: expression too complex\n"
+     "bad.s:10: Error: operand 2 must be constant `addu $t0,f-e'\n"
+     "bad.s:12: Error: operand 3 must be constant `addu $t0,$t1,x'\n"},
+    // %hi and %lo belong to instructions: in a directive the "%" is a bad
+    // operand, and GNU reads on after it to the junk that follows (none
+    // after an operator). No expression is no constant in a conditional.
+    {"relocation_operators_and_bad_operands_in_directives",
+     "\t.org %lo(8)\n\t.word %hi(x)\n\t.half %lo(5)\n\t.byte 1,%hi(5),2\n\t.dword 1+%lo(5)\n"
+     "\t.if %hi(5)\n\t.endif\n\t.rept %lo(2)\n\tnop\n\t.endr\ny = %hi(0x12345678)\n"
+     "\t.align %lo(2)\n\t.fill %lo(2),1,1\nx:\n\t.word % 5\n\t.word *5\n\t.word % + 5\n"
+     "\t.if ,\n\t.endif\n\t.if\n\t.endif\n\t.if 0\n\t.elseif ,\n\t.endif\n\t.if u 5\n"
+     "\t.endif\n\t.equ z, % 5\n\tlui $t0,%hi(x)\n\tlw $t0,%lo(x)($t0)\n",
+     "bad.s:1: Error: bad expression\n"
+     "bad.s:1: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:2: Error: bad expression\n"
+     "bad.s:2: Error: junk at end of line, first unrecognized character is `h'\n"
+     "bad.s:3: Error: bad expression\n"
+     "bad.s:3: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:4: Error: bad expression\n"
+     "bad.s:4: Error: junk at end of line, first unrecognized character is `h'\n"
+     "bad.s:5: Error: bad expression\n"
+     "bad.s:5: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:6: Error: bad expression\n"
+     "bad.s:6: Error: junk at end of line, first unrecognized character is `h'\n"
+     "bad.s:8: Error: bad expression\n"
+     "bad.s:11: Error: bad expression\n"
+     "bad.s:11: Error: junk at end of line, first unrecognized character is `h'\n"
+     "bad.s:12: Error: bad expression\n"
+     "bad.s:12: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:13: Error: bad expression\n"
+     "bad.s:13: Error: junk at end of line, first unrecognized character is `l'\n"
+     "bad.s:15: Error: bad expression\n"
+     "bad.s:15: Error: junk at end of line, first unrecognized character is `5'\n"
+     "bad.s:16: Error: bad expression\n"
+     "bad.s:16: Error: junk at end of line, first unrecognized character is `5'\n"
+     "bad.s:17: Error: bad expression\n"
+     "bad.s:18: Error: non-constant expression in \".if\" statement\n"
+     "bad.s:18: Error: junk at end of line, first unrecognized character is `,'\n"
+     "bad.s:20: Error: non-constant expression in \".if\" statement\n"
+     "bad.s:23: Error: non-constant expression in \".elseif\" statement\n"
+     "bad.s:23: Error: junk at end of line, first unrecognized character is `,'\n"
+     "bad.s:25: Error: non-constant expression in \".if\" statement\n"
+     "bad.s:25: Error: junk at end of line, first unrecognized character is `5'\n"
+     "bad.s:27: Error: bad expression\n"
+     "bad.s:27: Error: junk at end of line, first unrecognized character is `5'\n"},
     // Any operator on a negated label is refused as the negation itself.
     {"operators_on_a_negated_label",
      "L:\tnop\n\t.word !-L\n\t.word ~-L\n\t.word L || L\n",
@@ -701,6 +782,23 @@ TEST(GnuSyntax, HeaderAndDefinitions) {
   ASSERT_EQ(image.size(), 64u + 16u);
   EXPECT_EQ(image.substr(0x20, 3), "GNU");
   EXPECT_EQ(hex(image.substr(64)), hex(unhex("00000010" "ffffffff" "00000000" "00000000")));
+}
+
+// With the header, the body is GNU's image from its first byte, and
+// .wantsize counts from there.
+TEST(GnuSyntax, HeaderAndWantsizeFollowTheFirstByte) {
+  TempDir dir;
+  dir.write("h.s", "\t.v64header\n\t.wantsize 96\n\t.data\n\t.align 11\nd:\t.word d\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "h.s", "h.v64"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string image = dir.read("h.v64");
+  ASSERT_EQ(image.size(), 96u);
+  EXPECT_EQ(hex(image.substr(64)), hex(unhex("80000800" "00000000" "00000000" "00000000") + std::string(16, '\0')));
+  // Only .bss: no byte at all, as objcopy writes none.
+  dir.write("b.s", "\t.bss\n\t.align 12\n\t.space 4\n");
+  const RunResult b = run_quillon(dir, {"--syntax", "gnu", "b.s", "b.bin"});
+  ASSERT_EQ(b.status, 0) << b.out << b.err;
+  EXPECT_EQ(dir.read("b.bin"), "");
 }
 
 TEST(GnuSyntax, QuillonSyntaxTakesDefineAndOrigin) {

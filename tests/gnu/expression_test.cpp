@@ -219,6 +219,72 @@ TEST(GnuExpression, ForwardSymbolsInAFirstPass) {
   EXPECT_TRUE(eval_text("a - a", symbols).value.known);
 }
 
+// A symbol less itself is a constant at once, defined or not; any other
+// difference not folded where it stands is marked unfolded.
+TEST(GnuExpression, SymbolLessItselfAndUnfoldedDifferences) {
+  gnu_test::TableSymbols symbols;
+  symbols.first_pass = true;
+  symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x100, 0};
+  symbols.table["b"] = {gnu::SymbolState::DEFINED, 1, 0x108, 0};
+  symbols.table["c"] = {gnu::SymbolState::DEFINED, 1, 0x110, 1};
+  symbols.table["u"] = {gnu::SymbolState::UNDEFINED, gnu::SECTION_UNDEFINED, 0};
+  struct Case {
+    const char* text;
+    bool known;
+    int64_t value;  // when known
+    bool unfolded;
+  };
+  const Case cases[] = {
+      {"later-later", true, 0, false},     {"(later+4)-later", true, 4, false},
+      {"later-(later-8)", true, 8, false}, {"later+4-later", true, 4, false},
+      {"u-u+2", true, 2, false},           {"a-a", true, 0, false},
+      {"(later-later)*3|1", true, 1, false}, {"b-a", true, 8, false},
+      {"later-a", false, 0, true},         {"a-later", false, 0, true},
+      {"(later-a)-later", false, 0, true}, {"c-a", true, 0x10, true},
+      {"(c-a)+4", true, 0x14, true},       {"later+4", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    const gnu::ExprResult r = eval_text(c.text, symbols);
+    ASSERT_TRUE(r.ok) << c.text << ": " << r.error.text;
+    EXPECT_EQ(r.value.known, c.known) << c.text;
+    if (c.known) {
+      EXPECT_EQ(r.value.number, c.value) << c.text;
+      EXPECT_EQ(r.value.section, gnu::SECTION_ABSOLUTE) << c.text;
+    }
+    EXPECT_EQ(r.value.unfolded, c.unfolded) << c.text;
+  }
+}
+
+// Outside an instruction "%" is a bad operand; GNU reads on after it, and
+// the token there is junk unless an operator continues the expression.
+TEST(GnuExpression, PercentOutsideAnInstruction) {
+  gnu_test::TableSymbols symbols;
+  struct Case {
+    const char* text;
+    const char* after;  // the message after "bad expression", or ""
+  };
+  const Case cases[] = {
+      {"%hi(5)", "junk at end of line, first unrecognized character is `h'"},
+      {"% 5", "junk at end of line, first unrecognized character is `5'"},
+      {"1+%lo(5)", "junk at end of line, first unrecognized character is `l'"},
+      {"% + 5", ""},
+      {"%", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.text;  // the tokens point into it
+    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(text);
+    gnu::ExprContext context{symbols};
+    context.relocations = false;
+    const gnu::ExprResult r = gnu::evaluate(tokens.data(), tokens.size(), context);
+    ASSERT_FALSE(r.ok) << c.text;
+    EXPECT_EQ(r.error.text, "bad expression") << c.text;
+    const auto after = gnu::message_after_error(r, tokens.data(), tokens.size());
+    EXPECT_EQ(after.value_or(""), c.after) << c.text;
+  }
+  // In an instruction's operand the same text is a relocation.
+  EXPECT_TRUE(eval_text("%hi(5)", symbols).ok);
+}
+
 TEST(GnuExpression, HiAndLo) {
   gnu_test::TableSymbols symbols;
   symbols.table["a"] = {gnu::SymbolState::DEFINED, 1, 0x80001234};
