@@ -271,8 +271,10 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   bool macro_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
                          size_t index, int row);
   bool is_macro(const MacroStatement& ms, int row);
+  // `keep`: the operand's bit in known_then_ is set (false for a statement
+  // no macro takes, which only the warnings concern).
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
-                     Value& value);
+                     Value& value, bool keep = true);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
   // What the encoder asks of a row's mnemonic, decided once a row.
   enum : uint8_t { TRAIT_DECIDED = 1, TRAIT_ANY_FILE = 2, TRAIT_NUMBERED = 4, TRAIT_UNSIGNED = 8 };
@@ -344,7 +346,16 @@ class Assembler final : public SymbolSource, public ExpansionHost {
     uint32_t line;
     std::string_view file;
     uint32_t frame;
+    // An instruction whose word pass 1 knew whole (registers and numbers
+    // only, no branch or jump offset): pass 2 places the word again.
+    uint8_t kept = 0;  // KEPT_WORD, with KEPT_TRANSFERS for a word with a delay slot
+    uint32_t word = 0;
   };
+  enum : uint8_t { KEPT_WORD = 1, KEPT_TRANSFERS = 2 };
+  // The entry of the statement pass 1 is reading, or null.
+  RecordedStmt* reading_ = nullptr;
+  const RecordedStmt* replaying_ = nullptr;  // pass 2's, likewise
+  size_t messages_ = 0;  // messages given so far
   // A kept entry of no tokens marks where a text read begins (`first`: its
   // index in walked_) or ends (TEXT_ENDS), for the listing.
   static constexpr size_t TEXT_ENDS = SIZE_MAX;
@@ -449,14 +460,19 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
 void Assembler::keep_and_assemble(const Stmt& st, int depth) {
   recorded_.push_back({recorded_tokens_.size(), st.n, st.line, st.file, st.frame});
   recorded_tokens_.insert(recorded_tokens_.end(), st.t, st.t + st.n);
+  const size_t at = recorded_.size() - 1;
+  reading_ = &recorded_[at];
   statement(st, depth);
+  reading_ = nullptr;
 }
 
 // Pass 2 meets the statements pass 1 kept, with no text read again.
 void Assembler::replay() {
   for (const RecordedStmt& r : recorded_) {
     if (r.n > 0) {
+      replaying_ = &r;
       statement({recorded_tokens_.data() + r.first, r.n, r.line, r.file, r.frame}, 0);
+      replaying_ = nullptr;
     } else if (s_.observer == nullptr) {
     } else if (r.first == TEXT_ENDS) {
       s_.observer->source_ends();
@@ -626,6 +642,7 @@ void Assembler::report(const Place& at, const char* kind, const std::string& tex
 // is given as often as pass 1 met it, and pass 2 gives it as often again
 // only beyond that.
 void Assembler::emit_message(const std::string& line, bool repeatable) {
+  ++messages_;
   int& met = reported_[line];
   if (pass_ == 1 && repeatable) {
     ++met;
@@ -1434,6 +1451,13 @@ void Assembler::statement(const Stmt& st, int depth) {
     define_symbol(st, first.text, st.t + i + 2, st.n - i - 2, false);
     return;
   }
+  // The first case of an instruction in pass 2: the word pass 1 kept.
+  if (replaying_ != nullptr && (replaying_->kept & KEPT_WORD) != 0) {
+    ++insn_count_;
+    put_value(replaying_->word, 4);
+    delay_slot_ = (replaying_->kept & KEPT_TRANSFERS) != 0;
+    return;
+  }
   const Token* ops = st.t + i + 1;
   const size_t count = st.n - i - 1;
   if (first.text[0] != '.') {
@@ -1736,6 +1760,49 @@ void Assembler::emit_insn(const Stmt&, uint32_t word, bool transfers) {
   delay_slot_ = transfers;
 }
 
+// Whether the tokens are numbers, characters and operators only: a value
+// that no symbol and no address decides.
+bool literal_only(const Token* t, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (t[i].kind != TokenKind::NUMBER && t[i].kind != TokenKind::CHAR && t[i].kind != TokenKind::OPERATOR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether pass 1 knows a row's word whole from its operands: registers
+// where the row takes registers, a base register of an offset, and
+// elsewhere numbers, characters and operators only; no operand an offset
+// or a target that the addresses decide. (A register's name in a value
+// is a symbol, which only pass 2 may find undefined.)
+bool word_known_whole(int row, const std::vector<Operand>& ops) {
+  const InsnEntry& entry = insn_rows()[row];
+  if (ops.size() != static_cast<size_t>(entry.operand_count)) return false;
+  for (int i = 0; i < entry.operand_count; ++i) {
+    const Operand& op = ops[static_cast<size_t>(i)];
+    switch (entry.operand_kind[i]) {
+      case OP_REGISTER:
+      case OP_FPU_REGISTER:
+        break;  // the encoder took a register's name, alone
+      case OP_RELATIVE:
+      case OP_TARGET:
+        return false;
+      case OP_BASE_OFFSET:
+        if (op.n >= 3 && is_op(op.t[op.n - 1], ")") && is_op(op.t[op.n - 3], "(") &&
+            op.t[op.n - 2].kind == TokenKind::NAME) {
+          if (!literal_only(op.t, op.n - 3)) return false;
+        } else if (!literal_only(op.t, op.n)) {
+          return false;
+        }
+        break;
+      default:
+        if (!literal_only(op.t, op.n)) return false;
+    }
+  }
+  return true;
+}
+
 // Whether a word is a branch or a jump, whose next word is its delay slot.
 bool word_transfers(uint32_t word) {
   const uint32_t opcode = word >> 26;
@@ -1759,7 +1826,7 @@ bool word_transfers(uint32_t word) {
 // value; false for what the unit takes no part in (a %hi/%lo value, an
 // expression in error, which the instruction table reports).
 bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, int i,
-                              MacroOperand& out, Value& value) {
+                              MacroOperand& out, Value& value, bool keep) {
   if (op.n == 1 && op.t[0].kind == TokenKind::NAME) {
     const Register reg = register_of(op.t[0]);
     if (reg.file == RegisterFile::GENERAL) {
@@ -1789,6 +1856,7 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
   const ExprResult& r = operand_value(op.t, n);
   if (!r.ok || r.next < n || r.value.reloc != Reloc::NONE) return false;
   for (const ExprMessage& w : r.warnings) warning(st, w.text);
+  if (!keep) return true;
   const uint8_t bit = static_cast<uint8_t>(1u << i);
   if (pass_ == 1) {
     if (r.value.known && r.value.section == SECTION_ABSOLUTE) known_then_[index] |= bit;
@@ -1808,6 +1876,17 @@ bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
   if (ops.size() > 3) return false;
   if ((m[0] == 'j' && (m == "j" || m == "jal")) || (m[0] == 'b' && m == "break") ||
       (m[0] == 's' && m == "syscall")) {
+    return false;
+  }
+  // Most statements are instructions of the table that no macro names:
+  // of the unit's reading of their operands only the evaluator's warnings
+  // are left, operand by operand up to the first the unit would refuse.
+  if (row >= 0 && names_macro_[static_cast<size_t>(row)] == 0) {
+    for (const Operand& op : ops) {
+      MacroOperand unused;
+      Value value;
+      if (!macro_operand(st, op, index, 0, unused, value, false)) break;
+    }
     return false;
   }
   MacroStatement ms;
@@ -1935,6 +2014,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     m = mnemonic_;
   }
   operand_shift_ = 0;
+  const size_t messages_before = messages_;
   std::vector<Operand>& ops = insn_operands_;
   split_operands(st.t + at + 1, st.n - at - 1, ops);
   if (ops.size() == 1 && ops[0].n == 0) ops.clear();
@@ -2036,7 +2116,13 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     }
   }
   uint32_t word = 0;
+  const int errors_before = errors_;
   if (!encode_row(st, form, ops, word)) word = 0;
+  if (pass_ == 1 && reading_ != nullptr && errors_ == errors_before && messages_ == messages_before &&
+      word_known_whole(form, ops)) {
+    reading_->kept = static_cast<uint8_t>(KEPT_WORD | (transfers ? KEPT_TRANSFERS : 0));
+    reading_->word = word;
+  }
   emit_insn(st, word, transfers);
 }
 
