@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -126,6 +127,8 @@ bool is_op(const Token& t, std::string_view text) {
   return t.kind == TokenKind::OPERATOR && t.text.size() == text.size() && t.text[0] == text[0] &&
          (text.size() == 1 || t.text == text);
 }
+
+struct DirectiveRow;
 
 class Assembler final : public SymbolSource, public ExpansionHost {
  public:
@@ -263,6 +266,8 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   void dir_header(const Stmt& st, const Token* t, size_t n);
   void dir_header_field(const Stmt& st, const Token* t, size_t n);
   void dir_wantsize(const Stmt& st, const Token* t, size_t n);
+  void run_directive(const Stmt& st, size_t index, const Token* ops, size_t count);
+  static std::span<const DirectiveRow> directive_rows();
   const std::string* find_file(const Stmt& st, const Token* t, size_t n, std::string& name);
   const std::vector<Operand>& directive_operands(const Token* t, size_t n);
 
@@ -349,6 +354,9 @@ class Assembler final : public SymbolSource, public ExpansionHost {
     // An instruction whose word pass 1 knew whole (registers and numbers
     // only, no branch or jump offset): pass 2 places the word again.
     uint8_t kept = 0;  // KEPT_WORD, with KEPT_TRANSFERS for a word with a delay slot
+    // A directive's row of the table, plus one, as pass 1 found it; 0 for
+    // another statement.
+    uint8_t directive = 0;
     uint32_t word = 0;
   };
   enum : uint8_t { KEPT_WORD = 1, KEPT_TRANSFERS = 2 };
@@ -539,7 +547,11 @@ Status Assembler::run() {
   if (errors_ > 0) return ST_FAIL;
   // Pass 1's sizes stand; pass 2 fills the same offsets.
   std::vector<uint64_t> sizes = pos_;
-  for (size_t i = 0; i < sections_.size(); ++i) sections_[i].size = sizes[i];
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    sections_[i].size = sizes[i];
+    // Pass 2 writes each section's bytes into room set aside once.
+    if (!sections_[i].nobits) sections_[i].bytes.reserve(sizes[i]);
+  }
   const uint64_t end = lay_out(sections_, options_.origin);
   start_pass(2);
   replay();
@@ -1423,6 +1435,38 @@ struct DirectiveRow {
   void (Assembler::*handler)(const Stmt&, const Token*, size_t);
 };
 
+// The directives of the statement layer (.include apart), by name.
+std::span<const DirectiveRow> Assembler::directive_rows() {
+  static const DirectiveRow ROWS[] = {
+      {".byte", &Assembler::dir_byte},        {".half", &Assembler::dir_half},
+      {".hword", &Assembler::dir_half},       {".short", &Assembler::dir_half},
+      {".word", &Assembler::dir_word},        {".int", &Assembler::dir_word},
+      {".long", &Assembler::dir_word},        {".dword", &Assembler::dir_dword},
+      {".quad", &Assembler::dir_dword},       {".float", &Assembler::dir_single},
+      {".single", &Assembler::dir_single},    {".double", &Assembler::dir_double},
+      {".ascii", &Assembler::dir_ascii},      {".asciz", &Assembler::dir_asciz},
+      {".string", &Assembler::dir_asciz},     {".space", &Assembler::dir_space},
+      {".skip", &Assembler::dir_space},       {".fill", &Assembler::dir_fill},
+      {".align", &Assembler::dir_align_power}, {".balign", &Assembler::dir_balign},
+      {".org", &Assembler::dir_org},          {".text", &Assembler::dir_text},
+      {".data", &Assembler::dir_data_section}, {".bss", &Assembler::dir_bss},
+      {".rdata", &Assembler::dir_rdata},      {".section", &Assembler::dir_section},
+      {".set", &Assembler::dir_set},          {".equ", &Assembler::dir_equ_plain},
+      {".equiv", &Assembler::dir_equiv},      {".incbin", &Assembler::dir_incbin},
+      {".globl", &Assembler::dir_ignore},     {".global", &Assembler::dir_ignore},
+      {".extern", &Assembler::dir_ignore},    {".type", &Assembler::dir_ignore},
+      {".size", &Assembler::dir_ignore},      {".ent", &Assembler::dir_ignore},
+      {".end", &Assembler::dir_ignore},       {".frame", &Assembler::dir_ignore},
+      {".mask", &Assembler::dir_ignore},      {".fmask", &Assembler::dir_ignore},
+      {".local", &Assembler::dir_ignore},     {".v64header", &Assembler::dir_header},
+      {".romname", &Assembler::dir_header_field}, {".romid", &Assembler::dir_header_field},
+      {".manufacturer", &Assembler::dir_header_field},
+      {".romcountry", &Assembler::dir_header_field},
+      {".wantsize", &Assembler::dir_wantsize},
+  };
+  return ROWS;
+}
+
 // ---- statements -----------------------------------------------------------
 
 void Assembler::statement(const Stmt& st, int depth) {
@@ -1465,6 +1509,11 @@ void Assembler::statement(const Stmt& st, int depth) {
     instruction(st, i);
     return;
   }
+  // Pass 2 takes the directive's row that pass 1 found.
+  if (replaying_ != nullptr && replaying_->directive != 0) {
+    run_directive(st, replaying_->directive - 1, ops, count);
+    return;
+  }
   std::string& name = directive_;
   lower_into(first.text, name);
   if (std::string_view(name) == ".include") {
@@ -1492,48 +1541,29 @@ void Assembler::statement(const Stmt& st, int depth) {
     including_.pop_back();
     return;
   }
-  static const DirectiveRow ROWS[] = {
-      {".byte", &Assembler::dir_byte},        {".half", &Assembler::dir_half},
-      {".hword", &Assembler::dir_half},       {".short", &Assembler::dir_half},
-      {".word", &Assembler::dir_word},        {".int", &Assembler::dir_word},
-      {".long", &Assembler::dir_word},        {".dword", &Assembler::dir_dword},
-      {".quad", &Assembler::dir_dword},       {".float", &Assembler::dir_single},
-      {".single", &Assembler::dir_single},    {".double", &Assembler::dir_double},
-      {".ascii", &Assembler::dir_ascii},      {".asciz", &Assembler::dir_asciz},
-      {".string", &Assembler::dir_asciz},     {".space", &Assembler::dir_space},
-      {".skip", &Assembler::dir_space},       {".fill", &Assembler::dir_fill},
-      {".align", &Assembler::dir_align_power}, {".balign", &Assembler::dir_balign},
-      {".org", &Assembler::dir_org},          {".text", &Assembler::dir_text},
-      {".data", &Assembler::dir_data_section}, {".bss", &Assembler::dir_bss},
-      {".rdata", &Assembler::dir_rdata},      {".section", &Assembler::dir_section},
-      {".set", &Assembler::dir_set},          {".equ", &Assembler::dir_equ_plain},
-      {".equiv", &Assembler::dir_equiv},      {".incbin", &Assembler::dir_incbin},
-      {".globl", &Assembler::dir_ignore},     {".global", &Assembler::dir_ignore},
-      {".extern", &Assembler::dir_ignore},    {".type", &Assembler::dir_ignore},
-      {".size", &Assembler::dir_ignore},      {".ent", &Assembler::dir_ignore},
-      {".end", &Assembler::dir_ignore},       {".frame", &Assembler::dir_ignore},
-      {".mask", &Assembler::dir_ignore},      {".fmask", &Assembler::dir_ignore},
-      {".local", &Assembler::dir_ignore},     {".v64header", &Assembler::dir_header},
-      {".romname", &Assembler::dir_header_field}, {".romid", &Assembler::dir_header_field},
-      {".manufacturer", &Assembler::dir_header_field},
-      {".romcountry", &Assembler::dir_header_field},
-      {".wantsize", &Assembler::dir_wantsize},
-  };
   const std::string_view lowered = name;
-  for (const DirectiveRow& row : ROWS) {
+  const std::span<const DirectiveRow> rows = directive_rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const DirectiveRow& row = rows[i];
     if (row.name.size() == lowered.size() && row.name[1] == lowered[1] && row.name == lowered) {
-      (this->*row.handler)(st, ops, count);
-      // A statement that places bytes, even none (`.fill 0`, `.balign`
-      // already met), ends the wait of the labels above: a later automatic
-      // alignment leaves them.
-      if (row.handler != &Assembler::dir_ignore && row.handler != &Assembler::dir_set &&
-          row.handler != &Assembler::dir_equ_plain && row.handler != &Assembler::dir_equiv) {
-        pending_labels_.clear();
-      }
+      if (reading_ != nullptr) reading_->directive = static_cast<uint8_t>(i + 1);
+      run_directive(st, i, ops, count);
       return;
     }
   }
   error(st, "unknown pseudo-op: `" + name + "'");
+}
+
+void Assembler::run_directive(const Stmt& st, size_t index, const Token* ops, size_t count) {
+  const DirectiveRow& row = directive_rows()[index];
+  (this->*row.handler)(st, ops, count);
+  // A statement that places bytes, even none (`.fill 0`, `.balign`
+  // already met), ends the wait of the labels above: a later automatic
+  // alignment leaves them.
+  if (row.handler != &Assembler::dir_ignore && row.handler != &Assembler::dir_set &&
+      row.handler != &Assembler::dir_equ_plain && row.handler != &Assembler::dir_equiv) {
+    pending_labels_.clear();
+  }
 }
 
 // ---- instructions ---------------------------------------------------------
