@@ -364,6 +364,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   RecordedStmt* reading_ = nullptr;
   const RecordedStmt* replaying_ = nullptr;  // pass 2's, likewise
   size_t messages_ = 0;  // messages given so far
+  size_t kept_tokens_ = 0;  // a kept word's tokens up to its mnemonic
   // A kept entry of no tokens marks where a text read begins (`first`: its
   // index in walked_) or ends (TEXT_ENDS), for the listing.
   static constexpr size_t TEXT_ENDS = SIZE_MAX;
@@ -472,6 +473,13 @@ void Assembler::keep_and_assemble(const Stmt& st, int depth) {
   reading_ = &recorded_[at];
   statement(st, depth);
   reading_ = nullptr;
+  // Of an instruction whose word is kept, pass 2 reads the labels and the
+  // mnemonic only: its operands' tokens are dropped.
+  RecordedStmt& r = recorded_[at];
+  if ((r.kept & KEPT_WORD) != 0 && at + 1 == recorded_.size() && r.first + r.n == recorded_tokens_.size()) {
+    r.n = kept_tokens_;
+    recorded_tokens_.resize(r.first + r.n);
+  }
 }
 
 // Pass 2 meets the statements pass 1 kept, with no text read again.
@@ -502,14 +510,14 @@ std::string_view Assembler::kept_file_name(std::string_view name) {
 }
 
 Status Assembler::run() {
-  std::string text;
+  // The source's text, which the tokens view until the run ends.
+  std::string_view text;
   TextBuffer kept;
   size_t start = 0;
   if (options_.text != nullptr) {
     text = *options_.text;
   } else if (s_.work_file.take_kept_source(kept, start)) {
-    text = std::string(kept.view().substr(start));
-    kept.release();
+    text = kept.view().substr(start);
   } else {
     const std::string* loaded = source_text(s_.run.source_path);
     if (loaded == nullptr) {
@@ -2151,6 +2159,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   if (pass_ == 1 && reading_ != nullptr && errors_ == errors_before && messages_ == messages_before &&
       word_known_whole(form, ops)) {
     reading_->kept = static_cast<uint8_t>(KEPT_WORD | (transfers ? KEPT_TRANSFERS : 0));
+    kept_tokens_ = at + 1;
     reading_->word = word;
   }
   emit_insn(st, word, transfers);
