@@ -256,11 +256,13 @@ TEST(GnuExpression, OneNumberIntoAKeptResultIsTheWholeEvaluation) {
   symbols.table["a"] = label;
   for (const char* text : {"0x", "0x1234", "077", "123456789012345678901234567890", "-5"}) {
     SCOPED_TRACE(text);
-    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(text);
+    const std::string source = text;  // the tokens view it
+    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(source);
     const gnu::ExprResult whole = gnu::evaluate(tokens.data(), tokens.size(), {symbols});
     gnu::ExprResult kept;
     for (const char* before : {"a", "1+", "(2"}) {
-      const std::vector<gnu::Token> first = gnu_test::tokens_of(before);
+      const std::string first_source = before;
+      const std::vector<gnu::Token> first = gnu_test::tokens_of(first_source);
       gnu::evaluate_into(first.data(), first.size(), {symbols}, kept);
       gnu::evaluate_into(tokens.data(), tokens.size(), {symbols}, kept);
       EXPECT_EQ(kept.ok, whole.ok);
