@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -130,6 +131,8 @@ bool is_op(const Token& t, std::string_view text) {
   return t.kind == TokenKind::OPERATOR && t.text.size() == text.size() && t.text[0] == text[0] &&
          (text.size() == 1 || t.text == text);
 }
+
+struct DirectiveRow;
 
 class Assembler final : public SymbolSource, public ExpansionHost {
  public:
@@ -271,17 +274,22 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   void dir_header(const Stmt& st, const Token* t, size_t n);
   void dir_header_field(const Stmt& st, const Token* t, size_t n);
   void dir_wantsize(const Stmt& st, const Token* t, size_t n);
+  void run_directive(const Stmt& st, size_t index, const Token* ops, size_t count);
+  static std::span<const DirectiveRow> directive_rows();
   const std::string* find_file(const Stmt& st, const Token* t, size_t n, std::string& name);
   const std::vector<Operand>& directive_operands(const Token* t, size_t n);
 
   // Instructions.
+  void begin_instruction();
   void instruction(const Stmt& st, size_t at);
   bool macro_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
                          size_t index, int row);
   bool is_macro(const MacroStatement& ms, int row);
   bool unfolded_address(const Stmt& st, size_t index, const Value& v);
+  // `keep`: the operand's bit in known_then_ is set (false for a statement
+  // no macro takes, which only the warnings concern).
   bool macro_operand(const Stmt& st, const Operand& op, size_t index, int i, MacroOperand& out,
-                     Value& value);
+                     Value& value, bool keep = true);
   bool encode_row(const Stmt& st, int row, const std::vector<Operand>& ops, uint32_t& word);
   // What the encoder asks of a row's mnemonic, decided once a row.
   enum : uint8_t { TRAIT_DECIDED = 1, TRAIT_ANY_FILE = 2, TRAIT_NUMBERED = 4, TRAIT_UNSIGNED = 8 };
@@ -367,7 +375,20 @@ class Assembler final : public SymbolSource, public ExpansionHost {
     uint32_t line;
     std::string_view file;
     uint32_t frame;
+    // An instruction whose word pass 1 knew whole (registers and numbers
+    // only, no branch or jump offset): pass 2 places the word again.
+    uint8_t kept = 0;  // KEPT_WORD, with KEPT_TRANSFERS for a word with a delay slot
+    // A directive's row of the table, plus one, as pass 1 found it; 0 for
+    // another statement.
+    uint8_t directive = 0;
+    uint32_t word = 0;
   };
+  enum : uint8_t { KEPT_WORD = 1, KEPT_TRANSFERS = 2 };
+  // The entry of the statement pass 1 is reading, or null.
+  RecordedStmt* reading_ = nullptr;
+  const RecordedStmt* replaying_ = nullptr;  // pass 2's, likewise
+  size_t messages_ = 0;  // messages given so far
+  size_t kept_tokens_ = 0;  // a kept word's tokens up to its mnemonic
   // A kept entry of no tokens marks where a text read begins (`first`: its
   // index in walked_) or ends (TEXT_ENDS), for the listing.
   static constexpr size_t TEXT_ENDS = SIZE_MAX;
@@ -474,14 +495,26 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
 void Assembler::keep_and_assemble(const Stmt& st, int depth) {
   recorded_.push_back({recorded_tokens_.size(), st.n, st.line, st.file, st.frame});
   recorded_tokens_.insert(recorded_tokens_.end(), st.t, st.t + st.n);
+  const size_t at = recorded_.size() - 1;
+  reading_ = &recorded_[at];
   statement(st, depth);
+  reading_ = nullptr;
+  // Of an instruction whose word is kept, pass 2 reads the labels and the
+  // mnemonic only: its operands' tokens are dropped.
+  RecordedStmt& r = recorded_[at];
+  if ((r.kept & KEPT_WORD) != 0 && at + 1 == recorded_.size() && r.first + r.n == recorded_tokens_.size()) {
+    r.n = kept_tokens_;
+    recorded_tokens_.resize(r.first + r.n);
+  }
 }
 
 // Pass 2 meets the statements pass 1 kept, with no text read again.
 void Assembler::replay() {
   for (const RecordedStmt& r : recorded_) {
     if (r.n > 0) {
+      replaying_ = &r;
       statement({recorded_tokens_.data() + r.first, r.n, r.line, r.file, r.frame}, 0);
+      replaying_ = nullptr;
     } else if (s_.observer == nullptr) {
     } else if (r.first == TEXT_ENDS) {
       s_.observer->source_ends();
@@ -503,14 +536,14 @@ std::string_view Assembler::kept_file_name(std::string_view name) {
 }
 
 Status Assembler::run() {
-  std::string text;
+  // The source's text, which the tokens view until the run ends.
+  std::string_view text;
   TextBuffer kept;
   size_t start = 0;
   if (options_.text != nullptr) {
     text = *options_.text;
   } else if (s_.work_file.take_kept_source(kept, start)) {
-    text = std::string(kept.view().substr(start));
-    kept.release();
+    text = kept.view().substr(start);
   } else {
     const std::string* loaded = source_text(s_.run.source_path);
     if (loaded == nullptr) {
@@ -548,7 +581,11 @@ Status Assembler::run() {
   if (errors_ > 0) return ST_FAIL;
   // Pass 1's sizes stand; pass 2 fills the same offsets.
   std::vector<uint64_t> sizes = pos_;
-  for (size_t i = 0; i < sections_.size(); ++i) sections_[i].size = sizes[i];
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    sections_[i].size = sizes[i];
+    // Pass 2 writes each section's bytes into room set aside once.
+    if (!sections_[i].nobits) sections_[i].bytes.reserve(sizes[i]);
+  }
   const uint64_t end = lay_out(sections_, options_.origin);
   start_pass(2);
   replay();
@@ -652,6 +689,7 @@ void Assembler::report(const Place& at, const char* kind, const std::string& tex
 // of one line (or of the copies of a repetition) too; pass 2 meets pass 1's
 // again and gives only those pass 1 did not give.
 void Assembler::emit_message(const std::string& line) {
+  ++messages_;
   if (pass_ == 1) {
     reported_.insert(line);
   } else if (reported_.count(line) != 0) {
@@ -1452,6 +1490,38 @@ struct DirectiveRow {
   void (Assembler::*handler)(const Stmt&, const Token*, size_t);
 };
 
+// The directives of the statement layer (.include apart), by name.
+std::span<const DirectiveRow> Assembler::directive_rows() {
+  static const DirectiveRow ROWS[] = {
+      {".byte", &Assembler::dir_byte},        {".half", &Assembler::dir_half},
+      {".hword", &Assembler::dir_half},       {".short", &Assembler::dir_half},
+      {".word", &Assembler::dir_word},        {".int", &Assembler::dir_word},
+      {".long", &Assembler::dir_word},        {".dword", &Assembler::dir_dword},
+      {".quad", &Assembler::dir_dword},       {".float", &Assembler::dir_single},
+      {".single", &Assembler::dir_single},    {".double", &Assembler::dir_double},
+      {".ascii", &Assembler::dir_ascii},      {".asciz", &Assembler::dir_asciz},
+      {".string", &Assembler::dir_asciz},     {".space", &Assembler::dir_space},
+      {".skip", &Assembler::dir_space},       {".fill", &Assembler::dir_fill},
+      {".align", &Assembler::dir_align_power}, {".balign", &Assembler::dir_balign},
+      {".org", &Assembler::dir_org},          {".text", &Assembler::dir_text},
+      {".data", &Assembler::dir_data_section}, {".bss", &Assembler::dir_bss},
+      {".rdata", &Assembler::dir_rdata},      {".section", &Assembler::dir_section},
+      {".set", &Assembler::dir_set},          {".equ", &Assembler::dir_equ_plain},
+      {".equiv", &Assembler::dir_equiv},      {".incbin", &Assembler::dir_incbin},
+      {".globl", &Assembler::dir_ignore},     {".global", &Assembler::dir_ignore},
+      {".extern", &Assembler::dir_ignore},    {".type", &Assembler::dir_ignore},
+      {".size", &Assembler::dir_ignore},      {".ent", &Assembler::dir_ignore},
+      {".end", &Assembler::dir_ignore},       {".frame", &Assembler::dir_ignore},
+      {".mask", &Assembler::dir_ignore},      {".fmask", &Assembler::dir_ignore},
+      {".local", &Assembler::dir_ignore},     {".v64header", &Assembler::dir_header},
+      {".romname", &Assembler::dir_header_field}, {".romid", &Assembler::dir_header_field},
+      {".manufacturer", &Assembler::dir_header_field},
+      {".romcountry", &Assembler::dir_header_field},
+      {".wantsize", &Assembler::dir_wantsize},
+  };
+  return ROWS;
+}
+
 // ---- statements -----------------------------------------------------------
 
 void Assembler::statement(const Stmt& st, int depth) {
@@ -1480,11 +1550,24 @@ void Assembler::statement(const Stmt& st, int depth) {
     define_symbol(st, first.text, st.t + i + 2, st.n - i - 2, false);
     return;
   }
+  // The first case of an instruction in pass 2: the word pass 1 kept.
+  if (replaying_ != nullptr && (replaying_->kept & KEPT_WORD) != 0) {
+    begin_instruction();
+    ++insn_count_;
+    put_value(replaying_->word, 4);
+    delay_slot_ = (replaying_->kept & KEPT_TRANSFERS) != 0;
+    return;
+  }
   const Token* ops = st.t + i + 1;
   const size_t count = st.n - i - 1;
   if (first.text[0] != '.') {
     insn_at_ = i;
     instruction(st, i);
+    return;
+  }
+  // Pass 2 takes the directive's row that pass 1 found.
+  if (replaying_ != nullptr && replaying_->directive != 0) {
+    run_directive(st, replaying_->directive - 1, ops, count);
     return;
   }
   std::string& name = directive_;
@@ -1514,48 +1597,29 @@ void Assembler::statement(const Stmt& st, int depth) {
     including_.pop_back();
     return;
   }
-  static const DirectiveRow ROWS[] = {
-      {".byte", &Assembler::dir_byte},        {".half", &Assembler::dir_half},
-      {".hword", &Assembler::dir_half},       {".short", &Assembler::dir_half},
-      {".word", &Assembler::dir_word},        {".int", &Assembler::dir_word},
-      {".long", &Assembler::dir_word},        {".dword", &Assembler::dir_dword},
-      {".quad", &Assembler::dir_dword},       {".float", &Assembler::dir_single},
-      {".single", &Assembler::dir_single},    {".double", &Assembler::dir_double},
-      {".ascii", &Assembler::dir_ascii},      {".asciz", &Assembler::dir_asciz},
-      {".string", &Assembler::dir_asciz},     {".space", &Assembler::dir_space},
-      {".skip", &Assembler::dir_space},       {".fill", &Assembler::dir_fill},
-      {".align", &Assembler::dir_align_power}, {".balign", &Assembler::dir_balign},
-      {".org", &Assembler::dir_org},          {".text", &Assembler::dir_text},
-      {".data", &Assembler::dir_data_section}, {".bss", &Assembler::dir_bss},
-      {".rdata", &Assembler::dir_rdata},      {".section", &Assembler::dir_section},
-      {".set", &Assembler::dir_set},          {".equ", &Assembler::dir_equ_plain},
-      {".equiv", &Assembler::dir_equiv},      {".incbin", &Assembler::dir_incbin},
-      {".globl", &Assembler::dir_ignore},     {".global", &Assembler::dir_ignore},
-      {".extern", &Assembler::dir_ignore},    {".type", &Assembler::dir_ignore},
-      {".size", &Assembler::dir_ignore},      {".ent", &Assembler::dir_ignore},
-      {".end", &Assembler::dir_ignore},       {".frame", &Assembler::dir_ignore},
-      {".mask", &Assembler::dir_ignore},      {".fmask", &Assembler::dir_ignore},
-      {".local", &Assembler::dir_ignore},     {".v64header", &Assembler::dir_header},
-      {".romname", &Assembler::dir_header_field}, {".romid", &Assembler::dir_header_field},
-      {".manufacturer", &Assembler::dir_header_field},
-      {".romcountry", &Assembler::dir_header_field},
-      {".wantsize", &Assembler::dir_wantsize},
-  };
   const std::string_view lowered = name;
-  for (const DirectiveRow& row : ROWS) {
+  const std::span<const DirectiveRow> rows = directive_rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const DirectiveRow& row = rows[i];
     if (row.name.size() == lowered.size() && row.name[1] == lowered[1] && row.name == lowered) {
-      (this->*row.handler)(st, ops, count);
-      // A statement that places bytes, even none (`.fill 0`, `.balign`
-      // already met), ends the wait of the labels above: a later automatic
-      // alignment leaves them.
-      if (row.handler != &Assembler::dir_ignore && row.handler != &Assembler::dir_set &&
-          row.handler != &Assembler::dir_equ_plain && row.handler != &Assembler::dir_equiv) {
-        pending_labels_.clear();
-      }
+      if (reading_ != nullptr) reading_->directive = static_cast<uint8_t>(i + 1);
+      run_directive(st, i, ops, count);
       return;
     }
   }
   error(st, "unknown pseudo-op: `" + name + "'");
+}
+
+void Assembler::run_directive(const Stmt& st, size_t index, const Token* ops, size_t count) {
+  const DirectiveRow& row = directive_rows()[index];
+  (this->*row.handler)(st, ops, count);
+  // A statement that places bytes, even none (`.fill 0`, `.balign`
+  // already met), ends the wait of the labels above: a later automatic
+  // alignment leaves them.
+  if (row.handler != &Assembler::dir_ignore && row.handler != &Assembler::dir_set &&
+      row.handler != &Assembler::dir_equ_plain && row.handler != &Assembler::dir_equiv) {
+    pending_labels_.clear();
+  }
 }
 
 // ---- instructions ---------------------------------------------------------
@@ -1806,6 +1870,49 @@ void Assembler::emit_insn(const Stmt&, uint32_t word, bool transfers) {
   delay_slot_ = transfers;
 }
 
+// Whether the tokens are numbers, characters and operators only: a value
+// that no symbol and no address decides.
+bool literal_only(const Token* t, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (t[i].kind != TokenKind::NUMBER && t[i].kind != TokenKind::CHAR && t[i].kind != TokenKind::OPERATOR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether pass 1 knows a row's word whole from its operands: registers
+// where the row takes registers, a base register of an offset, and
+// elsewhere numbers, characters and operators only; no operand an offset
+// or a target that the addresses decide. (A register's name in a value
+// is a symbol, which only pass 2 may find undefined.)
+bool word_known_whole(int row, const std::vector<Operand>& ops) {
+  const InsnEntry& entry = insn_rows()[row];
+  if (ops.size() != static_cast<size_t>(entry.operand_count)) return false;
+  for (int i = 0; i < entry.operand_count; ++i) {
+    const Operand& op = ops[static_cast<size_t>(i)];
+    switch (entry.operand_kind[i]) {
+      case OP_REGISTER:
+      case OP_FPU_REGISTER:
+        break;  // the encoder took a register's name, alone
+      case OP_RELATIVE:
+      case OP_TARGET:
+        return false;
+      case OP_BASE_OFFSET:
+        if (op.n >= 3 && is_op(op.t[op.n - 1], ")") && is_op(op.t[op.n - 3], "(") &&
+            op.t[op.n - 2].kind == TokenKind::NAME) {
+          if (!literal_only(op.t, op.n - 3)) return false;
+        } else if (!literal_only(op.t, op.n)) {
+          return false;
+        }
+        break;
+      default:
+        if (!literal_only(op.t, op.n)) return false;
+    }
+  }
+  return true;
+}
+
 // Whether a word is a branch or a jump, whose next word is its delay slot.
 bool word_transfers(uint32_t word) {
   const uint32_t opcode = word >> 26;
@@ -1829,7 +1936,7 @@ bool word_transfers(uint32_t word) {
 // value; false for what the unit takes no part in (a %hi/%lo value, an
 // expression in error, which the instruction table reports).
 bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, int i,
-                              MacroOperand& out, Value& value) {
+                              MacroOperand& out, Value& value, bool keep) {
   if (op.n == 1 && op.t[0].kind == TokenKind::NAME) {
     const Register reg = named_register(op.t[0]);
     if (reg.file == RegisterFile::GENERAL) {
@@ -1863,6 +1970,7 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
   const ExprResult& r = operand_value(op.t, n);
   if (!r.ok || r.next < n || r.value.reloc != Reloc::NONE) return false;
   for (const ExprMessage& w : r.warnings) warning(st, w.text);
+  if (!keep) return true;
   const uint8_t bit = static_cast<uint8_t>(1u << i);
   // A constant only when no symbol in it waits for the end: a distance
   // across stretches, or a symbol set to one or to symbols defined further
@@ -1896,6 +2004,17 @@ bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
   if (ops.size() > 3) return false;
   if ((m[0] == 'j' && (m == "j" || m == "jal")) || (m[0] == 'b' && m == "break") ||
       (m[0] == 's' && m == "syscall")) {
+    return false;
+  }
+  // Most statements are instructions of the table that no macro names:
+  // of the unit's reading of their operands only the evaluator's warnings
+  // are left, operand by operand up to the first the unit would refuse.
+  if (row >= 0 && names_macro_[static_cast<size_t>(row)] == 0) {
+    for (const Operand& op : ops) {
+      MacroOperand unused;
+      Value value;
+      if (!macro_operand(st, op, index, 0, unused, value, false)) break;
+    }
     return false;
   }
   MacroStatement ms;
@@ -2013,10 +2132,16 @@ bool Assembler::is_macro(const MacroStatement& ms, int row) {
   return answer == 1;
 }
 
-void Assembler::instruction(const Stmt& st, size_t at) {
+// What every instruction changes before its bytes, a kept word's too: its
+// section's gaps are zeros from here on, as are every later section's.
+void Assembler::begin_instruction() {
   current().nop16_gaps = false;
   gaps_stay_zero_ = true;
   at_warned_ = false;
+}
+
+void Assembler::instruction(const Stmt& st, size_t at) {
+  begin_instruction();
   // The mnemonic in lower case, ended by a zero byte for the macro unit: in
   // place for any mnemonic of the table, in a kept string for a longer one.
   char lowered[32];
@@ -2034,6 +2159,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     m = mnemonic_;
   }
   operand_shift_ = 0;
+  const size_t messages_before = messages_;
   std::vector<Operand>& ops = insn_operands_;
   split_operands(st.t + at + 1, st.n - at - 1, ops);
   if (ops.size() == 1 && ops[0].n == 0) ops.clear();
@@ -2135,7 +2261,14 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     }
   }
   uint32_t word = 0;
+  const int errors_before = errors_;
   if (!encode_row(st, form, ops, word)) word = 0;
+  if (pass_ == 1 && reading_ != nullptr && errors_ == errors_before && messages_ == messages_before &&
+      word_known_whole(form, ops)) {
+    reading_->kept = static_cast<uint8_t>(KEPT_WORD | (transfers ? KEPT_TRANSFERS : 0));
+    kept_tokens_ = at + 1;
+    reading_->word = word;
+  }
   emit_insn(st, word, transfers);
 }
 

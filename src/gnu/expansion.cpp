@@ -277,6 +277,13 @@ Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer,
   if (i >= n || t[i].kind != TokenKind::NAME) {
     return conditionals_.active() ? Step::ASSEMBLE : Step::TAKEN;
   }
+  // Most statements are instructions that no macro is named after: no
+  // directive of this unit starts without a '.', so they are assembled as
+  // they stand, nothing lowered or copied for them.
+  if (t[i].text[0] != '.' && conditionals_.active() &&
+      (macros_.empty() || macros_.find(lower(t[i].text)) == macros_.end())) {
+    return Step::ASSEMBLE;
+  }
   const std::string name = lower(t[i].text);
   // The operand text as written, from the end of the name on.
   const std::string_view statement = lexer.statement_text();

@@ -457,6 +457,18 @@ ExprResult evaluate(const Token* tokens, size_t count, const ExprContext& contex
 }
 
 void evaluate_into(const Token* tokens, size_t count, const ExprContext& context, ExprResult& out) {
+  // The first case: an operand of one number, most of them, is its value.
+  if (count == 1 && tokens[0].kind == TokenKind::NUMBER) {
+    out.ok = true;
+    out.value = constant(static_cast<int64_t>(tokens[0].number));
+    out.value.absent = tokens[0].absent;
+    out.value.big = tokens[0].big;
+    out.next = 1;
+    out.error.column = 0;
+    out.error.text.clear();
+    out.warnings.clear();
+    return;
+  }
   Evaluator(tokens, count, context, out).run();
 }
 

@@ -50,6 +50,17 @@ constexpr char char_escape(char c) {
 constexpr std::string_view TWO_CHAR_OPERATORS[] = {"<<", ">>", "<=", ">=", "==", "!=", "<>", "&&", "||", "!!"};
 constexpr std::string_view ONE_CHAR_OPERATORS = "(),+-*/%~!&|^<>=:";
 
+constexpr uint8_t ONE_CHAR = 1;   // an operator of one character
+constexpr uint8_t PAIR_FIRST = 2;  // the first character of a two-character one
+
+consteval std::array<uint8_t, 256> make_operator_classes() {
+  std::array<uint8_t, 256> classes{};
+  for (char c : ONE_CHAR_OPERATORS) classes[static_cast<uint8_t>(c)] |= ONE_CHAR;
+  for (std::string_view op : TWO_CHAR_OPERATORS) classes[static_cast<uint8_t>(op[0])] |= PAIR_FIRST;
+  return classes;
+}
+constexpr std::array<uint8_t, 256> OPERATOR_CLASSES = make_operator_classes();
+
 }  // namespace
 
 bool is_name_char(char c) { return (NAME_CLASSES[static_cast<uint8_t>(c)] & NAME_PART) != 0; }
@@ -250,6 +261,13 @@ void Lexer::read_string(Token& t) {
 // token of that one byte.
 void Lexer::read_operator(Token& t) {
   t.kind = TokenKind::OPERATOR;
+  const uint8_t classes = OPERATOR_CLASSES[static_cast<uint8_t>(text_[pos_])];
+  // A comma, a parenthesis, "+": no two-character operator starts so.
+  if ((classes & PAIR_FIRST) == 0) {
+    if ((classes & ONE_CHAR) == 0) t.kind = TokenKind::ERROR;
+    ++pos_;
+    return;
+  }
   size_t second = pos_ + 1;
   while (second < text_.size() && is_blank(text_[second])) ++second;
   if (second < text_.size()) {
@@ -263,7 +281,7 @@ void Lexer::read_operator(Token& t) {
       }
     }
   }
-  if (ONE_CHAR_OPERATORS.find(text_[pos_]) == std::string_view::npos) t.kind = TokenKind::ERROR;
+  if ((classes & ONE_CHAR) == 0) t.kind = TokenKind::ERROR;
   ++pos_;
 }
 

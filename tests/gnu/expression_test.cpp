@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gnu/gnu_eval.h"
 
@@ -307,6 +308,43 @@ TEST(GnuExpression, HiAndLo) {
     EXPECT_EQ(r.value.reloc, c.reloc) << c.text;
   }
   EXPECT_EQ(eval_text("%hi(a)", symbols).value.section, 1);
+}
+
+// An operand of one number is its value at once: into a result that held
+// another value (an error, a warning, a symbol's section), the same as the
+// whole evaluation gives.
+TEST(GnuExpression, OneNumberIntoAKeptResultIsTheWholeEvaluation) {
+  gnu_test::TableSymbols symbols;
+  gnu::SymbolInfo label;
+  label.state = gnu::SymbolState::DEFINED;
+  label.section = 1;
+  label.value = 8;
+  symbols.table["a"] = label;
+  for (const char* text : {"0x", "0x1234", "077", "123456789012345678901234567890", "-5"}) {
+    SCOPED_TRACE(text);
+    const std::string source = text;  // the tokens view it
+    const std::vector<gnu::Token> tokens = gnu_test::tokens_of(source);
+    const gnu::ExprResult whole = gnu::evaluate(tokens.data(), tokens.size(), {symbols});
+    gnu::ExprResult kept;
+    for (const char* before : {"a", "1+", "(2"}) {
+      const std::string first_source = before;
+      const std::vector<gnu::Token> first = gnu_test::tokens_of(first_source);
+      gnu::evaluate_into(first.data(), first.size(), {symbols}, kept);
+      gnu::evaluate_into(tokens.data(), tokens.size(), {symbols}, kept);
+      EXPECT_EQ(kept.ok, whole.ok);
+      EXPECT_EQ(kept.next, whole.next);
+      EXPECT_EQ(kept.error.text, whole.error.text);
+      EXPECT_EQ(kept.warnings.size(), whole.warnings.size());
+      EXPECT_EQ(kept.value.number, whole.value.number);
+      EXPECT_EQ(kept.value.section, whole.value.section);
+      EXPECT_EQ(kept.value.symbol, whole.value.symbol);
+      EXPECT_EQ(kept.value.known, whole.value.known);
+      EXPECT_EQ(kept.value.absent, whole.value.absent);
+      EXPECT_EQ(kept.value.big, whole.value.big);
+      EXPECT_EQ(kept.value.reloc, whole.value.reloc);
+      EXPECT_EQ(kept.value.stretch, whole.value.stretch);
+    }
+  }
 }
 
 TEST(GnuExpression, AbsentAndTruncated) {
