@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstring>
 
 namespace gnu {
 namespace {
@@ -79,6 +81,12 @@ BodyEnd find_body_end(std::string_view text, BodyKind kind) {
 
 std::string scrub_operands(std::string_view raw) {
   std::string out;
+  scrub_operands_into(raw, out);
+  return out;
+}
+
+void scrub_operands_into(std::string_view raw, std::string& out) {
+  out.clear();
   bool blank = false;
   for (size_t i = 0; i < raw.size();) {
     const char c = raw[i];
@@ -105,39 +113,43 @@ std::string scrub_operands(std::string_view raw) {
     out += c;
     ++i;
   }
-  return out;
+}
+
+bool next_piece(std::string_view text, size_t& at, Piece& out) {
+  size_t i = at;
+  if (i >= text.size()) return false;
+  out.start = i;
+  int depth = 0;
+  while (i < text.size() && text[i] != ',' && !(text[i] == ' ' && depth == 0)) {
+    if (text[i] == '"') {
+      const bool whole = i == out.start;
+      i = string_end(text, i);
+      if (whole) break;
+      continue;
+    }
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')' && depth > 0) --depth;
+    ++i;
+  }
+  out.text = text.substr(out.start, i - out.start);
+  if (i < text.size() && (text[i] == ',' || text[i] == ' ')) ++i;
+  at = i;
+  return true;
 }
 
 std::vector<Piece> split_pieces(std::string_view text) {
   std::vector<Piece> pieces;
-  size_t i = 0;
-  while (i < text.size()) {
-    Piece p;
-    p.start = i;
-    int depth = 0;
-    while (i < text.size() && text[i] != ',' && !(text[i] == ' ' && depth == 0)) {
-      if (text[i] == '"') {
-        const bool whole = i == p.start;
-        i = string_end(text, i);
-        if (whole) break;
-        continue;
-      }
-      if (text[i] == '(') ++depth;
-      if (text[i] == ')' && depth > 0) --depth;
-      ++i;
-    }
-    p.text = std::string(text.substr(p.start, i - p.start));
-    pieces.push_back(std::move(p));
-    if (i < text.size() && (text[i] == ',' || text[i] == ' ')) ++i;
-  }
+  size_t at = 0;
+  Piece p;
+  while (next_piece(text, at, p)) pieces.push_back(p);
   return pieces;
 }
 
-std::string unquote(std::string_view piece) {
+std::string_view unquote(std::string_view piece) {
   if (piece.size() >= 2 && piece.front() == '"' && piece.back() == '"') {
-    return std::string(piece.substr(1, piece.size() - 2));
+    return piece.substr(1, piece.size() - 2);
   }
-  return std::string(piece);
+  return piece;
 }
 
 bool parse_macro_header(std::string_view text, MacroDefinition& out, std::string& message) {
@@ -178,16 +190,18 @@ bool parse_macro_header(std::string_view text, MacroDefinition& out, std::string
   return true;
 }
 
-bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector<std::string>& values,
-                    std::vector<std::string>& messages) {
-  std::vector<bool> given(m.parameters.size(), false);
-  values.assign(m.parameters.size(), "");
+bool bind_arguments(const MacroDefinition& m, std::string_view text,
+                    std::vector<std::string_view>& values, std::vector<std::string>& messages) {
+  // A parameter is given when its value is not empty.
+  values.assign(m.parameters.size(), std::string_view());
   size_t position = 0;
   bool keywords = false;
-  for (const Piece& p : split_pieces(text)) {
+  size_t at = 0;
+  Piece p;
+  while (next_piece(text, at, p)) {
     const size_t equals = p.text.find('=');
-    const std::string_view key = std::string_view(p.text).substr(0, equals);
-    const bool keyword = equals != std::string::npos && !key.empty() && is_name_start(key[0]) &&
+    const std::string_view key = p.text.substr(0, equals);
+    const bool keyword = equals != std::string_view::npos && !key.empty() && is_name_start(key[0]) &&
                          std::all_of(key.begin(), key.end(), is_name_char);
     if (keyword) {
       keywords = true;
@@ -198,9 +212,7 @@ bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector
                            m.name + "'");
         continue;
       }
-      const size_t index = static_cast<size_t>(found - m.parameters.begin());
-      values[index] = unquote(std::string_view(p.text).substr(equals + 1));
-      given[index] = !values[index].empty();
+      values[static_cast<size_t>(found - m.parameters.begin())] = unquote(p.text.substr(equals + 1));
       continue;
     }
     if (keywords) {
@@ -212,17 +224,15 @@ bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector
       return false;
     }
     if (m.parameters[position].vararg) {
-      values[position] = std::string(text.substr(p.start));
-      given[position] = !values[position].empty();
+      values[position] = text.substr(p.start);
       ++position;
       break;
     }
     values[position] = unquote(p.text);
-    given[position] = !values[position].empty();
     ++position;
   }
   for (size_t i = 0; i < m.parameters.size(); ++i) {
-    if (given[i]) continue;
+    if (!values[i].empty()) continue;
     if (m.parameters[i].required) {
       messages.push_back("Missing value for required parameter `" + m.parameters[i].name +
                          "' of macro `" + m.name + "'");
@@ -233,21 +243,24 @@ bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector
   return true;
 }
 
-std::string substitute(std::string_view body, const std::vector<std::string>& names,
-                       const std::vector<std::string>& values, const uint64_t* counter) {
-  std::string out;
-  out.reserve(body.size());
+std::vector<BodyPart> split_body(std::string_view body, const std::vector<std::string>& names,
+                                 bool counter) {
+  std::vector<BodyPart> parts;
+  size_t from = 0;  // where the text part being gathered starts
+  const auto cut = [&](size_t end, size_t next, int32_t param) {
+    if (end > from) parts.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(end - from), BodyPart::TEXT});
+    if (param != BodyPart::TEXT) parts.push_back({0, 0, param});
+    from = next;
+  };
   for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] != '\\' || i + 1 >= body.size()) {
-      out += body[i];
-      continue;
-    }
+    if (body[i] != '\\' || i + 1 >= body.size()) continue;
     if (body.compare(i + 1, 2, "()") == 0) {
+      cut(i, i + 3, BodyPart::TEXT);
       i += 2;
       continue;
     }
-    if (counter != nullptr && body[i + 1] == '@') {
-      out += std::to_string(*counter);
+    if (counter && body[i + 1] == '@') {
+      cut(i, i + 2, BodyPart::COUNTER);
       ++i;
       continue;
     }
@@ -255,13 +268,75 @@ std::string substitute(std::string_view body, const std::vector<std::string>& na
     while (end < body.size() && is_name_char(body[end])) ++end;
     const std::string_view word = body.substr(i + 1, end - i - 1);
     const auto found = std::find(names.begin(), names.end(), word);
-    if (word.empty() || found == names.end()) {
-      out += body[i];
-      continue;
-    }
-    out += values[static_cast<size_t>(found - names.begin())];
+    if (word.empty() || found == names.end()) continue;  // the backslash is text
+    cut(i, end, static_cast<int32_t>(found - names.begin()));
     i = end - 1;
   }
+  cut(body.size(), body.size(), BodyPart::TEXT);
+  return parts;
+}
+
+size_t joined_size(const std::vector<BodyPart>& parts, const std::string_view* values,
+                   std::string_view counter) {
+  size_t bytes = 0;
+  for (const BodyPart& part : parts) {
+    bytes += part.param == BodyPart::TEXT      ? part.size
+             : part.param == BodyPart::COUNTER ? counter.size()
+                                               : values[part.param].size();
+  }
+  return bytes;
+}
+
+void join_parts(std::string_view body, const std::vector<BodyPart>& parts,
+                const std::string_view* values, std::string_view counter, char* out) {
+  for (const BodyPart& part : parts) {
+    const std::string_view piece = part.param == BodyPart::TEXT      ? body.substr(part.start, part.size)
+                                   : part.param == BodyPart::COUNTER ? counter
+                                                                     : values[part.param];
+    if (!piece.empty()) std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+  }
+}
+
+std::string substitute(std::string_view body, const std::vector<std::string>& names,
+                       const std::vector<std::string>& values, const uint64_t* counter) {
+  const std::vector<BodyPart> parts = split_body(body, names, counter != nullptr);
+  const std::vector<std::string_view> views(values.begin(), values.end());
+  const std::string digits = counter != nullptr ? std::to_string(*counter) : "";
+  std::string out(joined_size(parts, views.data(), digits), '\0');
+  join_parts(body, parts, views.data(), digits, out.data());
+  return out;
+}
+
+size_t NoCaseHash::operator()(std::string_view text) const {
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : text) {
+    h = (h ^ static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+char* TextStore::allot(size_t bytes) {
+  if (bytes > left_) {
+    // A text larger than a block has a block of its own.
+    const size_t size = std::max(bytes, BLOCK);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    free_ = blocks_.back().get();
+    left_ = size;
+  }
+  char* const out = free_;
+  free_ += bytes;
+  left_ -= bytes;
   return out;
 }
 
@@ -277,25 +352,33 @@ Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer,
   if (i >= n || t[i].kind != TokenKind::NAME) {
     return conditionals_.active() ? Step::ASSEMBLE : Step::TAKEN;
   }
-  const std::string name = lower(t[i].text);
-  // The operand text as written, from the end of the name on.
-  const std::string_view statement = lexer.statement_text();
-  const size_t after = static_cast<size_t>(t[i].text.data() + t[i].text.size() - statement.data());
-  const std::string operands = scrub_operands(after <= statement.size() ? statement.substr(after) : "");
+  const Token& word = t[i];
+  // Every name the expansions take but a macro's starts with '.': those
+  // are lowered into `buffer` (none is longer than it).
+  char buffer[16];
+  std::string_view name;
+  if (word.text[0] == '.' && word.text.size() < sizeof buffer) {
+    for (size_t k = 0; k < word.text.size(); ++k) {
+      const char c = word.text[k];
+      buffer[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    name = std::string_view(buffer, word.text.size());
+  }
   const Token* ops = t + i + 1;
   const size_t count = n - i - 1;
-  if (name[0] == '.' && conditional(name, ops, count, at, operands)) return Step::TAKEN;
+  if (!name.empty() && conditional(name, ops, count, at, lexer, word)) return Step::TAKEN;
   if (!conditionals_.active()) return Step::TAKEN;
-  const auto macro = macros_.find(name);
-  const bool directive = name == ".macro" || name == ".endm" || name == ".exitm" || name == ".purgem" ||
-                         name == ".rept" || name == ".irp" || name == ".irpc" || name == ".endr" ||
-                         name == ".error" || name == ".warning" || name == ".print";
+  const auto macro = macros_.empty() ? macros_.end() : macros_.find(word.text);
+  const bool directive = !name.empty() &&
+                         (name == ".macro" || name == ".endm" || name == ".exitm" || name == ".purgem" ||
+                          name == ".rept" || name == ".irp" || name == ".irpc" || name == ".endr" ||
+                          name == ".error" || name == ".warning" || name == ".print");
   if (!directive && macro == macros_.end()) return Step::ASSEMBLE;
   if (i > 0) host_.assemble_labels(at, t, i, depth);
   if (!directive) {
-    use_macro(macro->second, at, operands, depth);
+    use_macro(macro->second, at, operands(lexer, word), depth);
   } else if (name == ".macro") {
-    define_macro(at, operands, lexer);
+    define_macro(at, operands(lexer, word), lexer);
   } else if (name == ".endm") {
     warning(at, ".endm encountered without preceding .macro");
   } else if (name == ".endr") {
@@ -310,20 +393,31 @@ Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer,
       return Step::STOP;
     }
   } else if (name == ".purgem") {
-    if (macros_.erase(lower(operands)) == 0) {
-      warning(at, "Attempt to purge non-existing macro `" + operands + "'");
+    const std::string_view purged = operands(lexer, word);
+    if (macros_.erase(lower(purged)) == 0) {
+      warning(at, "Attempt to purge non-existing macro `" + std::string(purged) + "'");
     }
   } else if (name == ".rept" || name == ".irp" || name == ".irpc") {
-    repeat(name, ops, count, at, operands, lexer, depth);
+    // The operand text is kept apart: the repetitions' statements reuse `operands_`.
+    const std::string text(operands(lexer, word));
+    repeat(name, ops, count, at, text, lexer, depth);
   } else {
     message_directive(name, ops, count, at);
   }
   return stopping() ? Step::STOP : Step::TAKEN;
 }
 
+std::string_view Expansion::operands(const Lexer& lexer, const Token& word) {
+  // The operand text as written, from the end of the name on.
+  const std::string_view statement = lexer.statement_text();
+  const size_t after = static_cast<size_t>(word.text.data() + word.text.size() - statement.data());
+  scrub_operands_into(after <= statement.size() ? statement.substr(after) : "", operands_);
+  return operands_;
+}
+
 // The .if family, .elseif, .else and .endif; false for another name.
 bool Expansion::conditional(std::string_view name, const Token* t, size_t n, const Place& at,
-                            std::string_view operands) {
+                            const Lexer& lexer, const Token& word) {
   const auto report = [&](const std::vector<CondMessage>& messages) {
     for (const CondMessage& m : messages) error(m.at, m.text);
   };
@@ -365,10 +459,10 @@ bool Expansion::conditional(std::string_view name, const Token* t, size_t n, con
     if (n > 1) error(at, junk_message(t[1]));
     value = host_.symbol_defined(t[0].text) == (name == ".ifdef");
   } else if (blank_test) {
-    value = operands.empty() == (name == ".ifb");
+    value = operands(lexer, word).empty() == (name == ".ifb");
   } else {
     std::string first, second;
-    if (!compared_strings(operands, first, second)) {
+    if (!compared_strings(operands(lexer, word), first, second)) {
       error(at, "bad format for ifc or ifnc");
     } else {
       value = (first == second) == (name == ".ifc");
@@ -436,6 +530,9 @@ void Expansion::define_macro(const Place& at, std::string_view operands, Lexer& 
     return;
   }
   m.body = std::string(body);
+  std::vector<std::string> names;
+  for (const MacroParameter& p : m.parameters) names.push_back(p.name);
+  m.parts = split_body(m.body, names, true);
   m.file = at.file;
   macros_.emplace(key, std::move(m));
 }
@@ -443,20 +540,29 @@ void Expansion::define_macro(const Place& at, std::string_view operands, Lexer& 
 void Expansion::use_macro(const MacroDefinition& m, const Place& at, std::string_view operands,
                           int depth) {
   if (too_deep(at)) return;
-  std::vector<std::string> values;
-  std::vector<std::string> messages;
-  const bool bound = bind_arguments(m, operands, values, messages);
-  for (const std::string& text : messages) error(at, text);
+  messages_.clear();
+  const bool bound = bind_arguments(m, operands, values_, messages_);
+  for (const std::string& text : messages_) error(at, text);
   if (!bound) return;
-  std::vector<std::string> names;
-  for (const MacroParameter& p : m.parameters) names.push_back(p.name);
+  char digits[24];
   const uint64_t number = uses_++;
-  std::string text = substitute(m.body, names, values, &number);
-  if (!within_budget(at, text.size())) return;
-  texts_.push_back(std::move(text));
-  const std::string_view file = m.file;
-  const uint32_t first_line = m.first_line;
-  read(texts_.back(), file, first_line, add_frame(at, true), true, depth);
+  const auto written = std::to_chars(digits, digits + sizeof digits, number);
+  std::string_view text;
+  if (!make_text(at, m.body, m.parts, values_.data(), std::string_view(digits, written.ptr - digits), text)) {
+    return;
+  }
+  read(text, m.file, m.first_line, add_frame(at, true), true, depth);
+}
+
+bool Expansion::make_text(const Place& at, std::string_view body, const std::vector<BodyPart>& parts,
+                          const std::string_view* values, std::string_view counter,
+                          std::string_view& out) {
+  const size_t bytes = joined_size(parts, values, counter);
+  if (!within_budget(at, bytes)) return false;
+  char* const text = texts_.allot(bytes);
+  join_parts(body, parts, values, counter, text);
+  out = std::string_view(text, bytes);
+  return true;
 }
 
 void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Place& at,
@@ -504,8 +610,9 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
                              ? MOST_EXPANDED_BYTES + 1
                              : body.size() * static_cast<size_t>(times);
     if (!within_budget(at, bytes)) return;
-    texts_.emplace_back(body);
-    const std::string_view text = texts_.back();
+    char* const kept = texts_.allot(body.size());
+    std::memcpy(kept, body.data(), body.size());
+    const std::string_view text(kept, body.size());
     const uint32_t frame = add_frame(at, false);
     for (int64_t k = 0; k < times && !stopping(); ++k) {
       if (read(text, at.file, first_line, frame, false, depth)) break;
@@ -520,21 +627,25 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
     error(at, "missing model parameter");
     return;
   }
+  // The values view `operands`, which the caller keeps apart.
   const std::string_view list = end < operands.size() ? operands.substr(end + 1) : "";
-  std::vector<std::string> values;
+  std::vector<std::string_view> values;
   if (name == ".irp") {
-    for (const Piece& p : split_pieces(list)) values.push_back(unquote(p.text));
+    size_t from = 0;
+    Piece p;
+    while (next_piece(list, from, p)) values.push_back(unquote(p.text));
   } else {
-    for (char c : unquote(list)) values.emplace_back(1, c);
+    const std::string_view chars = unquote(list);
+    for (size_t k = 0; k < chars.size(); ++k) values.push_back(chars.substr(k, 1));
   }
   if (values.empty()) values.emplace_back();
+  const std::vector<BodyPart> parts = split_body(body, names, false);
   const uint32_t frame = add_frame(at, false);
-  for (const std::string& value : values) {
+  for (const std::string_view value : values) {
     if (stopping()) break;
-    std::string text = substitute(body, names, {value}, nullptr);
-    if (!within_budget(at, text.size())) return;
-    texts_.push_back(std::move(text));
-    if (read(texts_.back(), at.file, first_line, frame, false, depth)) break;
+    std::string_view text;
+    if (!make_text(at, body, parts, &value, "", text)) return;
+    if (read(text, at.file, first_line, frame, false, depth)) break;
   }
 }
 

@@ -41,7 +41,7 @@ TEST(Expansion, OperandTextIsScrubbedAndSplitAsGnuDoes) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> got;
-    for (const gnu::Piece& p : gnu::split_pieces(gnu::scrub_operands(c.raw))) got.push_back(p.text);
+    for (const gnu::Piece& p : gnu::split_pieces(gnu::scrub_operands(c.raw))) got.emplace_back(p.text);
     EXPECT_EQ(got, c.pieces) << c.raw;
   }
 }
@@ -71,14 +71,17 @@ TEST(Expansion, ArgumentsBindByPositionNameAndDefault) {
       {"e=1, c=1", true, {"", "3", "1", ""}, {"Parameter named `e' does not exist for macro `m'"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> values, messages;
-    EXPECT_EQ(gnu::bind_arguments(m, gnu::scrub_operands(c.use), values, messages), c.ok) << c.use;
+    std::vector<std::string_view> values;
+    std::vector<std::string> messages;
+    const std::string operands = gnu::scrub_operands(c.use);
+    EXPECT_EQ(gnu::bind_arguments(m, operands, values, messages), c.ok) << c.use;
     if (c.ok) {
-      EXPECT_EQ(values, c.values) << c.use;
+      EXPECT_EQ(std::vector<std::string>(values.begin(), values.end()), c.values) << c.use;
     }
     EXPECT_EQ(messages, c.messages) << c.use;
   }
-  std::vector<std::string> values, messages;
+  std::vector<std::string_view> values;
+  std::vector<std::string> messages;
   EXPECT_FALSE(gnu::bind_arguments(define("n a"), "1 2", values, messages));
   EXPECT_EQ(messages, std::vector<std::string>{"too many positional arguments"});
 }
