@@ -45,6 +45,35 @@ std::string line_directive(std::string_view line) {
   }
 }
 
+// Where the statement's first word stands past its labels (`n` for none).
+size_t first_word(const Token* t, size_t n) {
+  size_t i = 0;
+  while (i + 1 < n && t[i + 1].kind == TokenKind::OPERATOR && t[i + 1].text == ":" &&
+         (t[i].kind == TokenKind::NAME || t[i].kind == TokenKind::NUMBER)) {
+    i += 2;
+  }
+  return i;
+}
+
+// The word lowered into `buffer` when it starts with '.' and fits, which
+// every directive name does; empty for another word.
+std::string_view lowered_directive(std::string_view word, char (&buffer)[16]) {
+  if (word.empty() || word[0] != '.' || word.size() >= sizeof buffer) return {};
+  for (size_t k = 0; k < word.size(); ++k) {
+    const char c = word[k];
+    buffer[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return std::string_view(buffer, word.size());
+}
+
+// The directives of macros and repetitions, and the message directives,
+// which `control` takes (the conditionals apart).
+bool is_expansion_directive(std::string_view name) {
+  return name == ".macro" || name == ".endm" || name == ".exitm" || name == ".purgem" ||
+         name == ".rept" || name == ".irp" || name == ".irpc" || name == ".endr" ||
+         name == ".error" || name == ".warning" || name == ".print";
+}
+
 // GNU's pseudo-ops that a macro may not be named for.
 bool is_pseudo_op(std::string_view name) {
   static constexpr std::string_view NAMES[] = {
@@ -344,37 +373,22 @@ char* TextStore::allot(size_t bytes) {
 
 Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer, int depth) {
   if (halted_) return Step::STOP;
-  size_t i = 0;
-  while (i + 1 < n && t[i + 1].kind == TokenKind::OPERATOR && t[i + 1].text == ":" &&
-         (t[i].kind == TokenKind::NAME || t[i].kind == TokenKind::NUMBER)) {
-    i += 2;
-  }
+  const size_t i = first_word(t, n);
   if (i >= n || t[i].kind != TokenKind::NAME) {
     return conditionals_.active() ? Step::ASSEMBLE : Step::TAKEN;
   }
   const Token& word = t[i];
-  // Every name the expansions take but a macro's starts with '.': those
-  // are lowered into `buffer` (none is longer than it).
+  // Every name the expansions take but a macro's starts with '.'.
   char buffer[16];
-  std::string_view name;
-  if (word.text[0] == '.' && word.text.size() < sizeof buffer) {
-    for (size_t k = 0; k < word.text.size(); ++k) {
-      const char c = word.text[k];
-      buffer[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    name = std::string_view(buffer, word.text.size());
-  }
+  const std::string_view name = lowered_directive(word.text, buffer);
   const Token* ops = t + i + 1;
   const size_t count = n - i - 1;
   if (!name.empty() && conditional(name, ops, count, at, lexer, word)) return Step::TAKEN;
   if (!conditionals_.active()) return Step::TAKEN;
   const auto macro = macros_.empty() ? macros_.end() : macros_.find(word.text);
-  const bool directive = !name.empty() &&
-                         (name == ".macro" || name == ".endm" || name == ".exitm" || name == ".purgem" ||
-                          name == ".rept" || name == ".irp" || name == ".irpc" || name == ".endr" ||
-                          name == ".error" || name == ".warning" || name == ".print");
+  const bool directive = !name.empty() && is_expansion_directive(name);
   if (!directive && macro == macros_.end()) return Step::ASSEMBLE;
-  if (i > 0) host_.assemble_labels(at, t, i, depth);
+  if (i > 0) host_.assemble_statement(at, t, i, depth);
   if (!directive) {
     use_macro(macro->second, at, operands(lexer, word), depth);
   } else if (name == ".macro") {
@@ -614,6 +628,7 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
     std::memcpy(kept, body.data(), body.size());
     const std::string_view text(kept, body.size());
     const uint32_t frame = add_frame(at, false);
+    if (repeat_read_once(text, at.file, first_line, frame, depth, times)) return;
     for (int64_t k = 0; k < times && !stopping(); ++k) {
       if (read(text, at.file, first_line, frame, false, depth)) break;
     }
@@ -647,6 +662,49 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
     if (!make_text(at, body, parts, &value, "", text)) return;
     if (read(text, at.file, first_line, frame, false, depth)) break;
   }
+}
+
+bool Expansion::repeat_read_once(std::string_view text, std::string_view file, uint32_t first_line,
+                                 uint32_t frame, int depth, int64_t times) {
+  if (times < 2) return false;
+  // Each statement's tokens are the same every time (the text and its line
+  // numbers are), and none that `control` or `.include` would act on may
+  // stand among them: those read or change what follows.
+  struct Kept {
+    size_t first;
+    size_t count;
+    uint32_t line;
+    std::string_view file;
+  };
+  std::vector<Token> tokens;
+  std::vector<Kept> kept;
+  Lexer lexer(text, file, first_line);
+  Statement raw;
+  while (lexer.next_statement(raw)) {
+    if (raw.count == 0) continue;
+    const size_t i = first_word(raw.tokens, raw.count);
+    if (i < raw.count && raw.tokens[i].kind == TokenKind::NAME) {
+      const std::string_view word = raw.tokens[i].text;
+      char buffer[16];
+      const std::string_view name = lowered_directive(word, buffer);
+      if (!name.empty() && (is_expansion_directive(name) || name.substr(0, 3) == ".if" ||
+                            name.substr(0, 5) == ".else" || name == ".endif" || name == ".include")) {
+        return false;
+      }
+      if (macros_.count(word) != 0) return false;
+    }
+    kept.push_back({tokens.size(), raw.count, raw.line, raw.file});
+    tokens.insert(tokens.end(), raw.tokens, raw.tokens + raw.count);
+  }
+  reading_.push_back({false, conditionals_.depth()});
+  for (int64_t k = 0; k < times; ++k) {
+    for (const Kept& st : kept) {
+      host_.assemble_statement({st.file, st.line, frame}, tokens.data() + st.first, st.count, depth);
+    }
+    for (const LexWarning& w : lexer.warnings()) host_.report({file, w.line, frame}, "Warning", w.text);
+  }
+  reading_.pop_back();
+  return true;
 }
 
 void Expansion::message_directive(std::string_view name, const Token* t, size_t n, const Place& at) {

@@ -35,8 +35,9 @@ class ExpansionHost {
   // `first_line`, its statements part of expansion `frame`.
   virtual void read_text(std::string_view text, std::string_view file, uint32_t first_line,
                          uint32_t frame, int depth) = 0;
-  // Assembles the labels that stand before a statement of the expansions.
-  virtual void assemble_labels(const Place& at, const Token* t, size_t n, int depth) = 0;
+  // Records and assembles a statement the expansions hand over: the labels
+  // that stand before one of theirs, or a statement of a repetition.
+  virtual void assemble_statement(const Place& at, const Token* t, size_t n, int depth) = 0;
   // A line on standard output (.print).
   virtual void print_line(const std::string& text) = 0;
 
@@ -212,6 +213,10 @@ class Expansion {
   void message_directive(std::string_view name, const Token* t, size_t n, const Place& at);
   bool take_body(Lexer& lexer, BodyKind kind, std::string_view& body,
                  uint32_t& first_line);
+  // A .rept whose statements are all ordinary ones, read once and handed
+  // over `times` times; false, with nothing done, for another.
+  bool repeat_read_once(std::string_view text, std::string_view file, uint32_t first_line,
+                        uint32_t frame, int depth, int64_t times);
   bool within_budget(const Place& at, size_t bytes);
   bool too_deep(const Place& at);
   // True when an .exitm left the text.
