@@ -278,6 +278,19 @@ const Program PROGRAMS[] = {
      "\t.equ rtmp,$t2\n\taddiu rtmp,rtmp,1\n\t.equiv ra2,$ra\n\t.equiv ra2,$31\n\tjr ra2\n"
      "\tnop\nk = 5\nk:\tnop\n\t.data\nD:\t.word k\n"},
     {"code_gap_of_a_balign_alone_is_zeros", "\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n"},
+    // A repetition of ordinary statements, one line of two among them, is
+    // read once and assembled each time anew; one holding a macro use (of
+    // any case), a conditional or an include is read again each time, the
+    // include defining the macro it then uses. An .irp's values outlast
+    // the operands of the uses in its body.
+    {"repetitions_read_once_or_again",
+     "\t.macro Inc r\n\taddiu \\r, \\r, 1\n\t.endm\n\t.macro w a, b=7\n\t.word \\a, \\b\n"
+     "\t.endm\n\tx = 1\n\t.rept 3\n\t.word x\nx = x + 1\n\t.half 5; .half 6\n\t.endr\n"
+     "\t.rept 2\n\tINC $t0\n\t.endr\n\t.rept 2\n\t.if x - 4\n\t.word 9\n\t.endif\nx = x + 1\n"
+     "\t.endr\n\t.irp v, 10, 20, 30\n\tw 3000000, \\v\n\t.endr\n\t.rept 2\n\t.include \"defs.s\"\n\tm\n"
+     "\t.endr\n\t.word x\n",
+     "0x80000400",
+     {{"defs.s", "\t.ifndef once\nonce = 1\n\t.macro m\n\t.word 0x77\n\t.endm\n\t.endif\n"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
@@ -636,6 +649,21 @@ TEST(GnuSyntax, RecursiveIncludeIsRefusedAtOnce) {
             "a.inc:2: Error: recursive include of `a.inc'\n"
             "main.s:3: Error: recursive include of `main.s'\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.inc", "b.inc", "main.s"}));
+}
+
+// A repetition read once gives each repetition's messages in turn: its
+// statements' errors, then the warnings of reading its text.
+TEST(GnuSyntax, EachRepetitionGivesItsOwnMessages) {
+  TempDir dir;
+  dir.write("r.s", "\t.rept 2\n\tfrob\n\t.ascii \"ab\n\t.endr\n\t.word 1\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "r.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err,
+            "r.s: Assembler messages:\n"
+            "r.s:2: Error: unrecognized opcode `frob'\n"
+            "r.s:3: Warning: unterminated string; newline inserted\n"
+            "r.s:2: Error: unrecognized opcode `frob'\n"
+            "r.s:3: Warning: unterminated string; newline inserted\n");
 }
 
 // The directives GNU only warns about leave the run good; .print writes
