@@ -383,7 +383,10 @@ Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer,
   const std::string_view name = lowered_directive(word.text, buffer);
   const Token* ops = t + i + 1;
   const size_t count = n - i - 1;
-  if (!name.empty() && conditional(name, ops, count, at, lexer, word)) return Step::TAKEN;
+  if (!name.empty() && conditional(name, ops, count, at, lexer, word)) {
+    if (!conditionals_.active()) pass_over_skipped(lexer);
+    return Step::TAKEN;
+  }
   if (!conditionals_.active()) return Step::TAKEN;
   const auto macro = macros_.empty() ? macros_.end() : macros_.find(word.text);
   const bool directive = !name.empty() && is_expansion_directive(name);
@@ -484,6 +487,37 @@ bool Expansion::conditional(std::string_view name, const Token* t, size_t n, con
   }
   conditionals_.open(at, value);
   return true;
+}
+
+// The statements of a branch not taken are read only to find the
+// conditionals among them. A line with no conditional directive in it and
+// nothing that could carry the reading past its end (a string, a character,
+// a comment, a separator, a backslash) makes no message and changes
+// nothing: such lines, from the start of the next line on, are passed over
+// unread, up to the first line that is not one.
+void Expansion::pass_over_skipped(Lexer& lexer) {
+  const std::string_view rest = lexer.rest();
+  // Only from the start of a line (the statement before ended with it).
+  if (rest.empty() || rest.data()[-1] != '\n') return;
+  size_t at = 0;
+  while (at < rest.size()) {
+    const size_t newline = rest.find('\n', at);
+    if (newline == std::string_view::npos) break;
+    const std::string_view line = rest.substr(at, newline - at);
+    if (line.find_first_of("\"';#/\\") != std::string_view::npos) break;
+    bool conditional = false;
+    for (size_t dot = line.find('.'); dot != std::string_view::npos && !conditional;
+         dot = line.find('.', dot + 1)) {
+      const std::string_view word = line.substr(dot + 1, 5);
+      const auto starts = [&](std::string_view with) {
+        return word.size() >= with.size() && NoCaseEqual()(word.substr(0, with.size()), with);
+      };
+      conditional = starts("if") || starts("else") || starts("endif");
+    }
+    if (conditional) break;
+    at = newline + 1;
+  }
+  lexer.skip(at);
 }
 
 // The constant value of a conditional's expression; false after its message,

@@ -201,6 +201,8 @@ class Expansion {
   // The statement's operand text after `word`, scrubbed, in `operands_`
   // (whose storage the next statement reuses).
   std::string_view operands(const Lexer& lexer, const Token& word);
+  // Past the lines of a branch not taken, up to the next conditional.
+  void pass_over_skipped(Lexer& lexer);
   bool evaluate_condition(const Token* t, size_t n, const Place& at, const char* directive,
                           int64_t& value);
   void define_macro(const Place& at, std::string_view operands, Lexer& lexer);

@@ -278,6 +278,13 @@ const Program PROGRAMS[] = {
      "\t.equ rtmp,$t2\n\taddiu rtmp,rtmp,1\n\t.equiv ra2,$ra\n\t.equiv ra2,$31\n\tjr ra2\n"
      "\tnop\nk = 5\nk:\tnop\n\t.data\nD:\t.word k\n"},
     {"code_gap_of_a_balign_alone_is_zeros", "\t.byte 1,2\n\t.balign 4\n\t.byte 3,4\n"},
+    // A branch not taken ends at its own conditional, in any case, and not
+    // at one a comment opened in it hides; in a macro too.
+    {"branches_not_taken_end_where_read_would_end_them",
+     "\t.if 0\n\t.word 1 /* a comment\n\t.endif\n\t*/\n\t.word 2\n\t.else\n\t.word 3\n"
+     "\t.endif\n\t.if 1\n\t.word 4\n\t.else\n\tnot an instruction\n\t.ENDIF\n\t.word 5\n"
+     "\t.macro m a\n\t.ifnb \\a\n\t.word \\a\n\t.else\n\t.word 6\n\t.word 7\n\t.endif\n"
+     "\t.endm\n\tm\n\tm 8\n"},
     // A repetition of ordinary statements, one line of two among them, is
     // read once and assembled each time anew; one holding a macro use (of
     // any case), a conditional or an include is read again each time, the
