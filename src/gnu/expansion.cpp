@@ -11,7 +11,16 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 // The bytes that are operators to the reader: a blank next to one is dropped.
-bool is_operator_char(char c) { return std::string_view("(),+-*/%~!&|^<>=:[]").find(c) != std::string_view::npos; }
+bool is_operator_char(char c) {
+  switch (c) {
+    case '(': case ')': case ',': case '+': case '-': case '*': case '/': case '%': case '~':
+    case '!': case '&': case '|': case '^': case '<': case '>': case '=': case ':': case '[':
+    case ']':
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -115,7 +124,10 @@ std::string scrub_operands(std::string_view raw) {
 }
 
 void scrub_operands_into(std::string_view raw, std::string& out) {
-  out.clear();
+  // The scrubbed text is never longer than the raw one: written in place.
+  out.resize(raw.size());
+  char* const start = out.data();
+  char* w = start;
   bool blank = false;
   for (size_t i = 0; i < raw.size();) {
     const char c = raw[i];
@@ -131,17 +143,19 @@ void scrub_operands_into(std::string_view raw, std::string& out) {
       ++i;
       continue;
     }
-    if (blank && !out.empty() && !is_operator_char(out.back()) && !is_operator_char(c)) out += ' ';
+    if (blank && w != start && !is_operator_char(w[-1]) && !is_operator_char(c)) *w++ = ' ';
     blank = false;
     if (c == '"') {
       const size_t end = string_end(raw, i);
-      out.append(raw.substr(i, end - i));
+      std::memcpy(w, raw.data() + i, end - i);
+      w += end - i;
       i = end;
       continue;
     }
-    out += c;
+    *w++ = c;
     ++i;
   }
+  out.resize(static_cast<size_t>(w - start));
 }
 
 bool next_piece(std::string_view text, size_t& at, Piece& out) {
@@ -499,25 +513,21 @@ void Expansion::pass_over_skipped(Lexer& lexer) {
   const std::string_view rest = lexer.rest();
   // Only from the start of a line (the statement before ended with it).
   if (rest.empty() || rest.data()[-1] != '\n') return;
-  size_t at = 0;
-  while (at < rest.size()) {
-    const size_t newline = rest.find('\n', at);
-    if (newline == std::string_view::npos) break;
-    const std::string_view line = rest.substr(at, newline - at);
-    if (line.find_first_of("\"';#/\\") != std::string_view::npos) break;
-    bool conditional = false;
-    for (size_t dot = line.find('.'); dot != std::string_view::npos && !conditional;
-         dot = line.find('.', dot + 1)) {
-      const std::string_view word = line.substr(dot + 1, 5);
-      const auto starts = [&](std::string_view with) {
-        return word.size() >= with.size() && NoCaseEqual()(word.substr(0, with.size()), with);
-      };
-      conditional = starts("if") || starts("else") || starts("endif");
+  const auto starts = [&](size_t from, std::string_view with) {
+    return rest.size() - from >= with.size() && NoCaseEqual()(rest.substr(from, with.size()), with);
+  };
+  size_t line = 0;  // the start of the line looked at
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '\n') {
+      line = i + 1;
+    } else if (c == '"' || c == '\'' || c == ';' || c == '#' || c == '/' || c == '\\') {
+      break;
+    } else if (c == '.' && (starts(i + 1, "if") || starts(i + 1, "else") || starts(i + 1, "endif"))) {
+      break;
     }
-    if (conditional) break;
-    at = newline + 1;
   }
-  lexer.skip(at);
+  lexer.skip(line);
 }
 
 // The constant value of a conditional's expression; false after its message,
