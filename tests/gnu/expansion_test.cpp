@@ -42,7 +42,8 @@ TEST(Expansion, OperandTextIsScrubbedAndSplitAsGnuDoes) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> got;
-    for (const gnu::Piece& p : gnu::split_pieces(gnu::scrub_operands(c.raw))) got.emplace_back(p.text);
+    const std::string scrubbed = gnu::scrub_operands(c.raw);  // the pieces view it
+    for (const gnu::Piece& p : gnu::split_pieces(scrubbed)) got.emplace_back(p.text);
     EXPECT_EQ(got, c.pieces) << c.raw;
   }
 }
