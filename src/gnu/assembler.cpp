@@ -166,7 +166,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
                  int depth) override {
     walk_text(text, file, depth, first_line, frame);
   }
-  void assemble_labels(const Place& at, const Token* t, size_t n, int depth) override {
+  void assemble_statement(const Place& at, const Token* t, size_t n, int depth) override {
     keep_and_assemble({t, n, at.line, kept_file_name(at.file), at.frame}, depth);
   }
   // A line of its own among the progress text.
@@ -414,6 +414,8 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   std::vector<int8_t> names_macro_ = std::vector<int8_t>(INSN_ROWS, -1);
   // Macros, repetitions and conditionals, decided in pass 1.
   Expansion expansion_;
+  // Token storage of the lexers done, for the next text's lexer.
+  std::vector<std::vector<Token>> spare_tokens_;
   std::vector<uint8_t> row_traits_ = std::vector<uint8_t>(INSN_ROWS, 0);
   // is_macro's answers by row and key (1, 0; -1 not yet asked).
   std::vector<int8_t> macro_answers_;
@@ -469,6 +471,10 @@ const std::string* Assembler::source_text(const std::string& name) {
 void Assembler::walk_text(std::string_view text, std::string_view file, int depth,
                           uint32_t first_line, uint32_t frame) {
   Lexer lexer(text, file, first_line);
+  if (!spare_tokens_.empty()) {
+    lexer.adopt_storage(std::move(spare_tokens_.back()));
+    spare_tokens_.pop_back();
+  }
   Statement raw;
   if (frame == 0) {  // a file's text, which the listing shows: where it begins
     recorded_.push_back({walked_.size(), 0, 0, file, 0});
@@ -483,6 +489,7 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
     if (expansion_.stopping()) break;
   }
   if (frame == 0) recorded_.push_back({TEXT_ENDS, 0, 0, file, 0});
+  spare_tokens_.push_back(lexer.release_storage());
   for (const LexWarning& w : lexer.warnings()) {
     Stmt at;
     at.line = w.line;

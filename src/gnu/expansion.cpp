@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstring>
 
 namespace gnu {
 namespace {
@@ -9,7 +11,16 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 // The bytes that are operators to the reader: a blank next to one is dropped.
-bool is_operator_char(char c) { return std::string_view("(),+-*/%~!&|^<>=:[]").find(c) != std::string_view::npos; }
+bool is_operator_char(char c) {
+  switch (c) {
+    case '(': case ')': case ',': case '+': case '-': case '*': case '/': case '%': case '~':
+    case '!': case '&': case '|': case '^': case '<': case '>': case '=': case ':': case '[':
+    case ']':
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -41,6 +52,35 @@ std::string line_directive(std::string_view line) {
     if (end > i && line[i] == '.') return lower(line.substr(i, end - i));
     return "";
   }
+}
+
+// Where the statement's first word stands past its labels (`n` for none).
+size_t first_word(const Token* t, size_t n) {
+  size_t i = 0;
+  while (i + 1 < n && t[i + 1].kind == TokenKind::OPERATOR && t[i + 1].text == ":" &&
+         (t[i].kind == TokenKind::NAME || t[i].kind == TokenKind::NUMBER)) {
+    i += 2;
+  }
+  return i;
+}
+
+// The word lowered into `buffer` when it starts with '.' and fits, which
+// every directive name does; empty for another word.
+std::string_view lowered_directive(std::string_view word, char (&buffer)[16]) {
+  if (word.empty() || word[0] != '.' || word.size() >= sizeof buffer) return {};
+  for (size_t k = 0; k < word.size(); ++k) {
+    const char c = word[k];
+    buffer[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return std::string_view(buffer, word.size());
+}
+
+// The directives of macros and repetitions, and the message directives,
+// which `control` takes (the conditionals apart).
+bool is_expansion_directive(std::string_view name) {
+  return name == ".macro" || name == ".endm" || name == ".exitm" || name == ".purgem" ||
+         name == ".rept" || name == ".irp" || name == ".irpc" || name == ".endr" ||
+         name == ".error" || name == ".warning" || name == ".print";
 }
 
 // GNU's pseudo-ops that a macro may not be named for.
@@ -79,6 +119,15 @@ BodyEnd find_body_end(std::string_view text, BodyKind kind) {
 
 std::string scrub_operands(std::string_view raw) {
   std::string out;
+  scrub_operands_into(raw, out);
+  return out;
+}
+
+void scrub_operands_into(std::string_view raw, std::string& out) {
+  // The scrubbed text is never longer than the raw one: written in place.
+  out.resize(raw.size());
+  char* const start = out.data();
+  char* w = start;
   bool blank = false;
   for (size_t i = 0; i < raw.size();) {
     const char c = raw[i];
@@ -94,50 +143,56 @@ std::string scrub_operands(std::string_view raw) {
       ++i;
       continue;
     }
-    if (blank && !out.empty() && !is_operator_char(out.back()) && !is_operator_char(c)) out += ' ';
+    if (blank && w != start && !is_operator_char(w[-1]) && !is_operator_char(c)) *w++ = ' ';
     blank = false;
     if (c == '"') {
       const size_t end = string_end(raw, i);
-      out.append(raw.substr(i, end - i));
+      std::memcpy(w, raw.data() + i, end - i);
+      w += end - i;
       i = end;
       continue;
     }
-    out += c;
+    *w++ = c;
     ++i;
   }
-  return out;
+  out.resize(static_cast<size_t>(w - start));
+}
+
+bool next_piece(std::string_view text, size_t& at, Piece& out) {
+  size_t i = at;
+  if (i >= text.size()) return false;
+  out.start = i;
+  int depth = 0;
+  while (i < text.size() && text[i] != ',' && !(text[i] == ' ' && depth == 0)) {
+    if (text[i] == '"') {
+      const bool whole = i == out.start;
+      i = string_end(text, i);
+      if (whole) break;
+      continue;
+    }
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')' && depth > 0) --depth;
+    ++i;
+  }
+  out.text = text.substr(out.start, i - out.start);
+  if (i < text.size() && (text[i] == ',' || text[i] == ' ')) ++i;
+  at = i;
+  return true;
 }
 
 std::vector<Piece> split_pieces(std::string_view text) {
   std::vector<Piece> pieces;
-  size_t i = 0;
-  while (i < text.size()) {
-    Piece p;
-    p.start = i;
-    int depth = 0;
-    while (i < text.size() && text[i] != ',' && !(text[i] == ' ' && depth == 0)) {
-      if (text[i] == '"') {
-        const bool whole = i == p.start;
-        i = string_end(text, i);
-        if (whole) break;
-        continue;
-      }
-      if (text[i] == '(') ++depth;
-      if (text[i] == ')' && depth > 0) --depth;
-      ++i;
-    }
-    p.text = std::string(text.substr(p.start, i - p.start));
-    pieces.push_back(std::move(p));
-    if (i < text.size() && (text[i] == ',' || text[i] == ' ')) ++i;
-  }
+  size_t at = 0;
+  Piece p;
+  while (next_piece(text, at, p)) pieces.push_back(p);
   return pieces;
 }
 
-std::string unquote(std::string_view piece) {
+std::string_view unquote(std::string_view piece) {
   if (piece.size() >= 2 && piece.front() == '"' && piece.back() == '"') {
-    return std::string(piece.substr(1, piece.size() - 2));
+    return piece.substr(1, piece.size() - 2);
   }
-  return std::string(piece);
+  return piece;
 }
 
 bool parse_macro_header(std::string_view text, MacroDefinition& out, std::string& message) {
@@ -178,16 +233,18 @@ bool parse_macro_header(std::string_view text, MacroDefinition& out, std::string
   return true;
 }
 
-bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector<std::string>& values,
-                    std::vector<std::string>& messages) {
-  std::vector<bool> given(m.parameters.size(), false);
-  values.assign(m.parameters.size(), "");
+bool bind_arguments(const MacroDefinition& m, std::string_view text,
+                    std::vector<std::string_view>& values, std::vector<std::string>& messages) {
+  // A parameter is given when its value is not empty.
+  values.assign(m.parameters.size(), std::string_view());
   size_t position = 0;
   bool keywords = false;
-  for (const Piece& p : split_pieces(text)) {
+  size_t at = 0;
+  Piece p;
+  while (next_piece(text, at, p)) {
     const size_t equals = p.text.find('=');
-    const std::string_view key = std::string_view(p.text).substr(0, equals);
-    const bool keyword = equals != std::string::npos && !key.empty() && is_name_start(key[0]) &&
+    const std::string_view key = p.text.substr(0, equals);
+    const bool keyword = equals != std::string_view::npos && !key.empty() && is_name_start(key[0]) &&
                          std::all_of(key.begin(), key.end(), is_name_char);
     if (keyword) {
       keywords = true;
@@ -198,9 +255,7 @@ bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector
                            m.name + "'");
         continue;
       }
-      const size_t index = static_cast<size_t>(found - m.parameters.begin());
-      values[index] = unquote(std::string_view(p.text).substr(equals + 1));
-      given[index] = !values[index].empty();
+      values[static_cast<size_t>(found - m.parameters.begin())] = unquote(p.text.substr(equals + 1));
       continue;
     }
     if (keywords) {
@@ -212,17 +267,15 @@ bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector
       return false;
     }
     if (m.parameters[position].vararg) {
-      values[position] = std::string(text.substr(p.start));
-      given[position] = !values[position].empty();
+      values[position] = text.substr(p.start);
       ++position;
       break;
     }
     values[position] = unquote(p.text);
-    given[position] = !values[position].empty();
     ++position;
   }
   for (size_t i = 0; i < m.parameters.size(); ++i) {
-    if (given[i]) continue;
+    if (!values[i].empty()) continue;
     if (m.parameters[i].required) {
       messages.push_back("Missing value for required parameter `" + m.parameters[i].name +
                          "' of macro `" + m.name + "'");
@@ -233,21 +286,24 @@ bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector
   return true;
 }
 
-std::string substitute(std::string_view body, const std::vector<std::string>& names,
-                       const std::vector<std::string>& values, const uint64_t* counter) {
-  std::string out;
-  out.reserve(body.size());
+std::vector<BodyPart> split_body(std::string_view body, const std::vector<std::string>& names,
+                                 bool counter) {
+  std::vector<BodyPart> parts;
+  size_t from = 0;  // where the text part being gathered starts
+  const auto cut = [&](size_t end, size_t next, int32_t param) {
+    if (end > from) parts.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(end - from), BodyPart::TEXT});
+    if (param != BodyPart::TEXT) parts.push_back({0, 0, param});
+    from = next;
+  };
   for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] != '\\' || i + 1 >= body.size()) {
-      out += body[i];
-      continue;
-    }
+    if (body[i] != '\\' || i + 1 >= body.size()) continue;
     if (body.compare(i + 1, 2, "()") == 0) {
+      cut(i, i + 3, BodyPart::TEXT);
       i += 2;
       continue;
     }
-    if (counter != nullptr && body[i + 1] == '@') {
-      out += std::to_string(*counter);
+    if (counter && body[i + 1] == '@') {
+      cut(i, i + 2, BodyPart::COUNTER);
       ++i;
       continue;
     }
@@ -255,13 +311,75 @@ std::string substitute(std::string_view body, const std::vector<std::string>& na
     while (end < body.size() && is_name_char(body[end])) ++end;
     const std::string_view word = body.substr(i + 1, end - i - 1);
     const auto found = std::find(names.begin(), names.end(), word);
-    if (word.empty() || found == names.end()) {
-      out += body[i];
-      continue;
-    }
-    out += values[static_cast<size_t>(found - names.begin())];
+    if (word.empty() || found == names.end()) continue;  // the backslash is text
+    cut(i, end, static_cast<int32_t>(found - names.begin()));
     i = end - 1;
   }
+  cut(body.size(), body.size(), BodyPart::TEXT);
+  return parts;
+}
+
+size_t joined_size(const std::vector<BodyPart>& parts, const std::string_view* values,
+                   std::string_view counter) {
+  size_t bytes = 0;
+  for (const BodyPart& part : parts) {
+    bytes += part.param == BodyPart::TEXT      ? part.size
+             : part.param == BodyPart::COUNTER ? counter.size()
+                                               : values[part.param].size();
+  }
+  return bytes;
+}
+
+void join_parts(std::string_view body, const std::vector<BodyPart>& parts,
+                const std::string_view* values, std::string_view counter, char* out) {
+  for (const BodyPart& part : parts) {
+    const std::string_view piece = part.param == BodyPart::TEXT      ? body.substr(part.start, part.size)
+                                   : part.param == BodyPart::COUNTER ? counter
+                                                                     : values[part.param];
+    if (!piece.empty()) std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+  }
+}
+
+std::string substitute(std::string_view body, const std::vector<std::string>& names,
+                       const std::vector<std::string>& values, const uint64_t* counter) {
+  const std::vector<BodyPart> parts = split_body(body, names, counter != nullptr);
+  const std::vector<std::string_view> views(values.begin(), values.end());
+  const std::string digits = counter != nullptr ? std::to_string(*counter) : "";
+  std::string out(joined_size(parts, views.data(), digits), '\0');
+  join_parts(body, parts, views.data(), digits, out.data());
+  return out;
+}
+
+size_t NoCaseHash::operator()(std::string_view text) const {
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : text) {
+    h = (h ^ static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+char* TextStore::allot(size_t bytes) {
+  if (bytes > left_) {
+    // A text larger than a block has a block of its own.
+    const size_t size = std::max(bytes, BLOCK);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    free_ = blocks_.back().get();
+    left_ = size;
+  }
+  char* const out = free_;
+  free_ += bytes;
+  left_ -= bytes;
   return out;
 }
 
@@ -269,40 +387,29 @@ std::string substitute(std::string_view body, const std::vector<std::string>& na
 
 Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer, int depth) {
   if (halted_) return Step::STOP;
-  size_t i = 0;
-  while (i + 1 < n && t[i + 1].kind == TokenKind::OPERATOR && t[i + 1].text == ":" &&
-         (t[i].kind == TokenKind::NAME || t[i].kind == TokenKind::NUMBER)) {
-    i += 2;
-  }
+  const size_t i = first_word(t, n);
   if (i >= n || t[i].kind != TokenKind::NAME) {
     return conditionals_.active() ? Step::ASSEMBLE : Step::TAKEN;
   }
-  // Most statements are instructions that no macro is named after: no
-  // directive of this unit starts without a '.', so they are assembled as
-  // they stand, nothing lowered or copied for them.
-  if (t[i].text[0] != '.' && conditionals_.active() &&
-      (macros_.empty() || macros_.find(lower(t[i].text)) == macros_.end())) {
-    return Step::ASSEMBLE;
-  }
-  const std::string name = lower(t[i].text);
-  // The operand text as written, from the end of the name on.
-  const std::string_view statement = lexer.statement_text();
-  const size_t after = static_cast<size_t>(t[i].text.data() + t[i].text.size() - statement.data());
-  const std::string operands = scrub_operands(after <= statement.size() ? statement.substr(after) : "");
+  const Token& word = t[i];
+  // Every name the expansions take but a macro's starts with '.'.
+  char buffer[16];
+  const std::string_view name = lowered_directive(word.text, buffer);
   const Token* ops = t + i + 1;
   const size_t count = n - i - 1;
-  if (name[0] == '.' && conditional(name, ops, count, at, operands)) return Step::TAKEN;
+  if (!name.empty() && conditional(name, ops, count, at, lexer, word)) {
+    if (!conditionals_.active()) pass_over_skipped(lexer);
+    return Step::TAKEN;
+  }
   if (!conditionals_.active()) return Step::TAKEN;
-  const auto macro = macros_.find(name);
-  const bool directive = name == ".macro" || name == ".endm" || name == ".exitm" || name == ".purgem" ||
-                         name == ".rept" || name == ".irp" || name == ".irpc" || name == ".endr" ||
-                         name == ".error" || name == ".warning" || name == ".print";
+  const auto macro = macros_.empty() ? macros_.end() : macros_.find(word.text);
+  const bool directive = !name.empty() && is_expansion_directive(name);
   if (!directive && macro == macros_.end()) return Step::ASSEMBLE;
-  if (i > 0) host_.assemble_labels(at, t, i, depth);
+  if (i > 0) host_.assemble_statement(at, t, i, depth);
   if (!directive) {
-    use_macro(macro->second, at, operands, depth);
+    use_macro(macro->second, at, operands(lexer, word), depth);
   } else if (name == ".macro") {
-    define_macro(at, operands, lexer);
+    define_macro(at, operands(lexer, word), lexer);
   } else if (name == ".endm") {
     warning(at, ".endm encountered without preceding .macro");
   } else if (name == ".endr") {
@@ -317,20 +424,31 @@ Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer,
       return Step::STOP;
     }
   } else if (name == ".purgem") {
-    if (macros_.erase(lower(operands)) == 0) {
-      warning(at, "Attempt to purge non-existing macro `" + operands + "'");
+    const std::string_view purged = operands(lexer, word);
+    if (macros_.erase(lower(purged)) == 0) {
+      warning(at, "Attempt to purge non-existing macro `" + std::string(purged) + "'");
     }
   } else if (name == ".rept" || name == ".irp" || name == ".irpc") {
-    repeat(name, ops, count, at, operands, lexer, depth);
+    // The operand text is kept apart: the repetitions' statements reuse `operands_`.
+    const std::string text(operands(lexer, word));
+    repeat(name, ops, count, at, text, lexer, depth);
   } else {
     message_directive(name, ops, count, at);
   }
   return stopping() ? Step::STOP : Step::TAKEN;
 }
 
+std::string_view Expansion::operands(const Lexer& lexer, const Token& word) {
+  // The operand text as written, from the end of the name on.
+  const std::string_view statement = lexer.statement_text();
+  const size_t after = static_cast<size_t>(word.text.data() + word.text.size() - statement.data());
+  scrub_operands_into(after <= statement.size() ? statement.substr(after) : "", operands_);
+  return operands_;
+}
+
 // The .if family, .elseif, .else and .endif; false for another name.
 bool Expansion::conditional(std::string_view name, const Token* t, size_t n, const Place& at,
-                            std::string_view operands) {
+                            const Lexer& lexer, const Token& word) {
   const auto report = [&](const std::vector<CondMessage>& messages) {
     for (const CondMessage& m : messages) error(m.at, m.text);
   };
@@ -372,10 +490,10 @@ bool Expansion::conditional(std::string_view name, const Token* t, size_t n, con
     if (n > 1) error(at, junk_message(t[1]));
     value = host_.symbol_defined(t[0].text) == (name == ".ifdef");
   } else if (blank_test) {
-    value = operands.empty() == (name == ".ifb");
+    value = operands(lexer, word).empty() == (name == ".ifb");
   } else {
     std::string first, second;
-    if (!compared_strings(operands, first, second)) {
+    if (!compared_strings(operands(lexer, word), first, second)) {
       error(at, "bad format for ifc or ifnc");
     } else {
       value = (first == second) == (name == ".ifc");
@@ -383,6 +501,33 @@ bool Expansion::conditional(std::string_view name, const Token* t, size_t n, con
   }
   conditionals_.open(at, value);
   return true;
+}
+
+// The statements of a branch not taken are read only to find the
+// conditionals among them. A line with no conditional directive in it and
+// nothing that could carry the reading past its end (a string, a character,
+// a comment, a separator, a backslash) makes no message and changes
+// nothing: such lines, from the start of the next line on, are passed over
+// unread, up to the first line that is not one.
+void Expansion::pass_over_skipped(Lexer& lexer) {
+  const std::string_view rest = lexer.rest();
+  // Only from the start of a line (the statement before ended with it).
+  if (rest.empty() || rest.data()[-1] != '\n') return;
+  const auto starts = [&](size_t from, std::string_view with) {
+    return rest.size() - from >= with.size() && NoCaseEqual()(rest.substr(from, with.size()), with);
+  };
+  size_t line = 0;  // the start of the line looked at
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (c == '\n') {
+      line = i + 1;
+    } else if (c == '"' || c == '\'' || c == ';' || c == '#' || c == '/' || c == '\\') {
+      break;
+    } else if (c == '.' && (starts(i + 1, "if") || starts(i + 1, "else") || starts(i + 1, "endif"))) {
+      break;
+    }
+  }
+  lexer.skip(line);
 }
 
 // The constant value of a conditional's expression; false after its message,
@@ -444,6 +589,9 @@ void Expansion::define_macro(const Place& at, std::string_view operands, Lexer& 
     return;
   }
   m.body = std::string(body);
+  std::vector<std::string> names;
+  for (const MacroParameter& p : m.parameters) names.push_back(p.name);
+  m.parts = split_body(m.body, names, true);
   m.file = at.file;
   macros_.emplace(key, std::move(m));
 }
@@ -451,20 +599,29 @@ void Expansion::define_macro(const Place& at, std::string_view operands, Lexer& 
 void Expansion::use_macro(const MacroDefinition& m, const Place& at, std::string_view operands,
                           int depth) {
   if (too_deep(at)) return;
-  std::vector<std::string> values;
-  std::vector<std::string> messages;
-  const bool bound = bind_arguments(m, operands, values, messages);
-  for (const std::string& text : messages) error(at, text);
+  messages_.clear();
+  const bool bound = bind_arguments(m, operands, values_, messages_);
+  for (const std::string& text : messages_) error(at, text);
   if (!bound) return;
-  std::vector<std::string> names;
-  for (const MacroParameter& p : m.parameters) names.push_back(p.name);
+  char digits[24];
   const uint64_t number = uses_++;
-  std::string text = substitute(m.body, names, values, &number);
-  if (!within_budget(at, text.size())) return;
-  texts_.push_back(std::move(text));
-  const std::string_view file = m.file;
-  const uint32_t first_line = m.first_line;
-  read(texts_.back(), file, first_line, add_frame(at, true), true, depth);
+  const auto written = std::to_chars(digits, digits + sizeof digits, number);
+  std::string_view text;
+  if (!make_text(at, m.body, m.parts, values_.data(), std::string_view(digits, written.ptr - digits), text)) {
+    return;
+  }
+  read(text, m.file, m.first_line, add_frame(at, true), true, depth);
+}
+
+bool Expansion::make_text(const Place& at, std::string_view body, const std::vector<BodyPart>& parts,
+                          const std::string_view* values, std::string_view counter,
+                          std::string_view& out) {
+  const size_t bytes = joined_size(parts, values, counter);
+  if (!within_budget(at, bytes)) return false;
+  char* const text = texts_.allot(bytes);
+  join_parts(body, parts, values, counter, text);
+  out = std::string_view(text, bytes);
+  return true;
 }
 
 void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Place& at,
@@ -512,9 +669,11 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
                              ? MOST_EXPANDED_BYTES + 1
                              : body.size() * static_cast<size_t>(times);
     if (!within_budget(at, bytes)) return;
-    texts_.emplace_back(body);
-    const std::string_view text = texts_.back();
+    char* const kept = texts_.allot(body.size());
+    std::memcpy(kept, body.data(), body.size());
+    const std::string_view text(kept, body.size());
     const uint32_t frame = add_frame(at, false);
+    if (repeat_read_once(text, at.file, first_line, frame, depth, times)) return;
     for (int64_t k = 0; k < times && !stopping(); ++k) {
       if (read(text, at.file, first_line, frame, false, depth)) break;
     }
@@ -528,22 +687,69 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
     error(at, "missing model parameter");
     return;
   }
+  // The values view `operands`, which the caller keeps apart.
   const std::string_view list = end < operands.size() ? operands.substr(end + 1) : "";
-  std::vector<std::string> values;
+  std::vector<std::string_view> values;
   if (name == ".irp") {
-    for (const Piece& p : split_pieces(list)) values.push_back(unquote(p.text));
+    size_t from = 0;
+    Piece p;
+    while (next_piece(list, from, p)) values.push_back(unquote(p.text));
   } else {
-    for (char c : unquote(list)) values.emplace_back(1, c);
+    const std::string_view chars = unquote(list);
+    for (size_t k = 0; k < chars.size(); ++k) values.push_back(chars.substr(k, 1));
   }
   if (values.empty()) values.emplace_back();
+  const std::vector<BodyPart> parts = split_body(body, names, false);
   const uint32_t frame = add_frame(at, false);
-  for (const std::string& value : values) {
+  for (const std::string_view value : values) {
     if (stopping()) break;
-    std::string text = substitute(body, names, {value}, nullptr);
-    if (!within_budget(at, text.size())) return;
-    texts_.push_back(std::move(text));
-    if (read(texts_.back(), at.file, first_line, frame, false, depth)) break;
+    std::string_view text;
+    if (!make_text(at, body, parts, &value, "", text)) return;
+    if (read(text, at.file, first_line, frame, false, depth)) break;
   }
+}
+
+bool Expansion::repeat_read_once(std::string_view text, std::string_view file, uint32_t first_line,
+                                 uint32_t frame, int depth, int64_t times) {
+  if (times < 2) return false;
+  // Each statement's tokens are the same every time (the text and its line
+  // numbers are), and none that `control` or `.include` would act on may
+  // stand among them: those read or change what follows.
+  struct Kept {
+    size_t first;
+    size_t count;
+    uint32_t line;
+    std::string_view file;
+  };
+  std::vector<Token> tokens;
+  std::vector<Kept> kept;
+  Lexer lexer(text, file, first_line);
+  Statement raw;
+  while (lexer.next_statement(raw)) {
+    if (raw.count == 0) continue;
+    const size_t i = first_word(raw.tokens, raw.count);
+    if (i < raw.count && raw.tokens[i].kind == TokenKind::NAME) {
+      const std::string_view word = raw.tokens[i].text;
+      char buffer[16];
+      const std::string_view name = lowered_directive(word, buffer);
+      if (!name.empty() && (is_expansion_directive(name) || name.substr(0, 3) == ".if" ||
+                            name.substr(0, 5) == ".else" || name == ".endif" || name == ".include")) {
+        return false;
+      }
+      if (macros_.count(word) != 0) return false;
+    }
+    kept.push_back({tokens.size(), raw.count, raw.line, raw.file});
+    tokens.insert(tokens.end(), raw.tokens, raw.tokens + raw.count);
+  }
+  reading_.push_back({false, conditionals_.depth()});
+  for (int64_t k = 0; k < times; ++k) {
+    for (const Kept& st : kept) {
+      host_.assemble_statement({st.file, st.line, frame}, tokens.data() + st.first, st.count, depth);
+    }
+    for (const LexWarning& w : lexer.warnings()) host_.report({file, w.line, frame}, "Warning", w.text);
+  }
+  reading_.pop_back();
+  return true;
 }
 
 void Expansion::message_directive(std::string_view name, const Token* t, size_t n, const Place& at) {

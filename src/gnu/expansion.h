@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,8 +35,9 @@ class ExpansionHost {
   // `first_line`, its statements part of expansion `frame`.
   virtual void read_text(std::string_view text, std::string_view file, uint32_t first_line,
                          uint32_t frame, int depth) = 0;
-  // Assembles the labels that stand before a statement of the expansions.
-  virtual void assemble_labels(const Place& at, const Token* t, size_t n, int depth) = 0;
+  // Records and assembles a statement the expansions hand over: the labels
+  // that stand before one of theirs, or a statement of a repetition.
+  virtual void assemble_statement(const Place& at, const Token* t, size_t n, int depth) = 0;
   // A line on standard output (.print).
   virtual void print_line(const std::string& text) = 0;
 
@@ -58,10 +59,21 @@ struct MacroParameter {
   bool vararg = false;
 };
 
+// A stretch of a body as substitution sees it: `size` bytes of text from
+// `start`, or the value of parameter `param`, or the use's counter (`\@`).
+struct BodyPart {
+  static constexpr int32_t TEXT = -1;
+  static constexpr int32_t COUNTER = -2;
+  uint32_t start = 0;
+  uint32_t size = 0;
+  int32_t param = TEXT;
+};
+
 struct MacroDefinition {
   std::string name;
   std::vector<MacroParameter> parameters;
   std::string body;
+  std::vector<BodyPart> parts;  // the body split once, where it is defined
   std::string_view file;
   uint32_t first_line = 0;  // the line of the body's first line
 };
@@ -81,30 +93,70 @@ BodyEnd find_body_end(std::string_view text, BodyKind kind);
 // operators or an operator and a word dropped, other runs of blanks one
 // blank; quoted strings as written.
 std::string scrub_operands(std::string_view raw);
+void scrub_operands_into(std::string_view raw, std::string& out);
 
 // The pieces of scrubbed operand text that commas and blanks (outside
 // parentheses) separate; a quoted string at a piece's start ends it.
 struct Piece {
-  std::string text;
-  size_t start = 0;  // where the piece starts in the scrubbed text
+  std::string_view text;  // a view into the text split
+  size_t start = 0;       // where the piece starts in the scrubbed text
 };
 std::vector<Piece> split_pieces(std::string_view text);
+// The next piece from `at` on, `at` moved past it and its separator; false
+// at the end of the text.
+bool next_piece(std::string_view text, size_t& at, Piece& out);
 // A piece's value: a quoted string's contents, any other piece as itself.
-std::string unquote(std::string_view piece);
+std::string_view unquote(std::string_view piece);
 
 // Reads `NAME params...` of a .macro statement; false with GNU's message.
 bool parse_macro_header(std::string_view text, MacroDefinition& out, std::string& message);
 
 // The values of a use's parameters, or false with its messages (each
 // message stops the use, but for an unknown keyword's, after which the use
-// proceeds: `proceed`).
-bool bind_arguments(const MacroDefinition& m, std::string_view text, std::vector<std::string>& values,
-                    std::vector<std::string>& messages);
+// proceeds). The values view `text` and the parameters' defaults.
+bool bind_arguments(const MacroDefinition& m, std::string_view text,
+                    std::vector<std::string_view>& values, std::vector<std::string>& messages);
 
+// The body as substitution reads it: each `\param` a part of its own, `\()`
+// the end of a part, `\@` the counter's part when `counter`; any other
+// backslash is text.
+std::vector<BodyPart> split_body(std::string_view body, const std::vector<std::string>& names,
+                                 bool counter);
+// The bytes the parts make with the values and the counter's digits, and
+// the parts written out at `out` (that many bytes).
+size_t joined_size(const std::vector<BodyPart>& parts, const std::string_view* values,
+                   std::string_view counter);
+void join_parts(std::string_view body, const std::vector<BodyPart>& parts,
+                const std::string_view* values, std::string_view counter, char* out);
 // The body with each `\param` replaced by its value, `\()` by nothing and,
 // when `counter` is given, `\@` by it; any other backslash stays.
 std::string substitute(std::string_view body, const std::vector<std::string>& names,
                        const std::vector<std::string>& values, const uint64_t* counter);
+
+// Case-blind hashing and comparison of names, for lookups by the text as
+// written.
+struct NoCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const;
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// The texts the expansions make, in blocks that never move: a text stays in
+// place while the statements view it.
+class TextStore {
+ public:
+  // Room for `bytes` more bytes of one text, in place until the store goes.
+  char* allot(size_t bytes);
+
+ private:
+  static constexpr size_t BLOCK = size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  size_t left_ = 0;
+};
 
 // The most expansions (macro uses and repetitions) open at once; one more
 // is fatal.
@@ -145,16 +197,28 @@ class Expansion {
   static constexpr size_t NO_EXIT = static_cast<size_t>(-1);
 
   bool conditional(std::string_view name, const Token* t, size_t n, const Place& at,
-                   std::string_view operands);
+                   const Lexer& lexer, const Token& word);
+  // The statement's operand text after `word`, scrubbed, in `operands_`
+  // (whose storage the next statement reuses).
+  std::string_view operands(const Lexer& lexer, const Token& word);
+  // Past the lines of a branch not taken, up to the next conditional.
+  void pass_over_skipped(Lexer& lexer);
   bool evaluate_condition(const Token* t, size_t n, const Place& at, const char* directive,
                           int64_t& value);
   void define_macro(const Place& at, std::string_view operands, Lexer& lexer);
   void repeat(std::string_view name, const Token* t, size_t n, const Place& at,
               std::string_view operands, Lexer& lexer, int depth);
   void use_macro(const MacroDefinition& m, const Place& at, std::string_view operands, int depth);
+  // A text made of the parts, kept in the store; false when past the budget.
+  bool make_text(const Place& at, std::string_view body, const std::vector<BodyPart>& parts,
+                 const std::string_view* values, std::string_view counter, std::string_view& out);
   void message_directive(std::string_view name, const Token* t, size_t n, const Place& at);
   bool take_body(Lexer& lexer, BodyKind kind, std::string_view& body,
                  uint32_t& first_line);
+  // A .rept whose statements are all ordinary ones, read once and handed
+  // over `times` times; false, with nothing done, for another.
+  bool repeat_read_once(std::string_view text, std::string_view file, uint32_t first_line,
+                        uint32_t frame, int depth, int64_t times);
   bool within_budget(const Place& at, size_t bytes);
   bool too_deep(const Place& at);
   // True when an .exitm left the text.
@@ -166,8 +230,12 @@ class Expansion {
   void warning(const Place& at, const std::string& text) { host_.report(at, "Warning", text); }
 
   ExpansionHost& host_;
-  std::unordered_map<std::string, MacroDefinition> macros_;  // by lower-case name
-  std::deque<std::string> texts_;  // every text made, in place while the statements view it
+  // By lower-case name, found by the name as written.
+  std::unordered_map<std::string, MacroDefinition, NoCaseHash, NoCaseEqual> macros_;
+  TextStore texts_;  // every text made, in place while the statements view it
+  std::string operands_;
+  std::vector<std::string_view> values_;
+  std::vector<std::string> messages_;
   std::vector<Frame> frames_;
   std::vector<Reading> reading_;
   Conditionals conditionals_;

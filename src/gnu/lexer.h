@@ -61,6 +61,13 @@ class Lexer {
   std::string_view statement_text() const { return text_.substr(statement_start_, statement_end_ - statement_start_); }
   std::string_view rest() const { return text_.substr(pos_); }
   uint32_t line() const { return line_; }
+  // The storage of the statements' tokens: taken from a lexer done with
+  // it, so that a lexer of each expansion's text need not grow its own.
+  void adopt_storage(std::vector<Token>&& storage) {
+    tokens_ = std::move(storage);
+    tokens_.clear();
+  }
+  std::vector<Token> release_storage() { return std::move(tokens_); }
   // Passes over the next `bytes` of the text unread (a body a directive
   // takes as text), counting its lines.
   void skip(size_t bytes);

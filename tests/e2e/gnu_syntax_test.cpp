@@ -268,6 +268,26 @@ const Program PROGRAMS[] = {
      "\t.set noreorder\nd:\tnop\n\t.word 0\ne:\tnop\nx = e-d\nf = g+4\nh = lab\n"
      "\tlw $t0,x($t1)\n\tla $t0,x\n\tsw $t0,f\n\tla $t0,f($t1)\n\tlw $t0,h($t1)\n"
      "\tli $t0,x\n\tli $t0,f\ng = 5\nlab:\tnop\n"},
+    // A branch not taken ends at its own conditional, in any case, and not
+    // at one a comment opened in it hides; in a macro too.
+    {"branches_not_taken_end_where_read_would_end_them",
+     "\t.if 0\n\t.word 1 /* a comment\n\t.endif\n\t*/\n\t.word 2\n\t.else\n\t.word 3\n"
+     "\t.endif\n\t.if 1\n\t.word 4\n\t.else\n\tnot an instruction\n\t.ENDIF\n\t.word 5\n"
+     "\t.macro m a\n\t.ifnb \\a\n\t.word \\a\n\t.else\n\t.word 6\n\t.word 7\n\t.endif\n"
+     "\t.endm\n\tm\n\tm 8\n"},
+    // A repetition of ordinary statements, one line of two among them, is
+    // read once and assembled each time anew; one holding a macro use (of
+    // any case), a conditional or an include is read again each time, the
+    // include defining the macro it then uses. An .irp's values outlast
+    // the operands of the uses in its body.
+    {"repetitions_read_once_or_again",
+     "\t.macro Inc r\n\taddiu \\r, \\r, 1\n\t.endm\n\t.macro w a, b=7\n\t.word \\a, \\b\n"
+     "\t.endm\n\tx = 1\n\t.rept 3\n\t.word x\nx = x + 1\n\t.half 5; .half 6\n\t.endr\n"
+     "\t.rept 2\n\tINC $t0\n\t.endr\n\t.rept 2\n\t.if x - 4\n\t.word 9\n\t.endif\nx = x + 1\n"
+     "\t.endr\n\t.irp v, 10, 20, 30\n\tw 3000000, \\v\n\t.endr\n\t.rept 2\n\t.include \"defs.s\"\n\tm\n"
+     "\t.endr\n\t.word x\n",
+     "0x80000400",
+     {{"defs.s", "\t.ifndef once\nonce = 1\n\t.macro m\n\t.word 0x77\n\t.endm\n\t.endif\n"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
@@ -684,6 +704,21 @@ const Bad BAD[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sources, GnuErrors, ::testing::ValuesIn(BAD),
                          [](const auto& info) { return info.param.name; });
+
+// A repetition read once gives each repetition's messages in turn: its
+// statements' errors, then the warnings of reading its text.
+TEST(GnuSyntax, EachRepetitionGivesItsOwnMessages) {
+  TempDir dir;
+  dir.write("r.s", "\t.rept 2\n\tfrob\n\t.ascii \"ab\n\t.endr\n\t.word 1\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "r.s", "out.bin"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err,
+            "r.s: Assembler messages:\n"
+            "r.s:2: Error: unrecognized opcode `frob'\n"
+            "r.s:3: Warning: unterminated string; newline inserted\n"
+            "r.s:2: Error: unrecognized opcode `frob'\n"
+            "r.s:3: Warning: unterminated string; newline inserted\n");
+}
 
 // Warnings leave the run good: exit 0, every warning in GNU's form on
 // standard error, and the image written (its bytes checked where given).

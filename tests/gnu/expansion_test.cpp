@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ TEST(Expansion, OperandTextIsScrubbedAndSplitAsGnuDoes) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> got;
-    for (const gnu::Piece& p : gnu::split_pieces(gnu::scrub_operands(c.raw))) got.push_back(p.text);
+    const std::string scrubbed = gnu::scrub_operands(c.raw);  // the pieces view it
+    for (const gnu::Piece& p : gnu::split_pieces(scrubbed)) got.emplace_back(p.text);
     EXPECT_EQ(got, c.pieces) << c.raw;
   }
 }
@@ -71,14 +73,17 @@ TEST(Expansion, ArgumentsBindByPositionNameAndDefault) {
       {"e=1, c=1", true, {"", "3", "1", ""}, {"Parameter named `e' does not exist for macro `m'"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> values, messages;
-    EXPECT_EQ(gnu::bind_arguments(m, gnu::scrub_operands(c.use), values, messages), c.ok) << c.use;
+    std::vector<std::string_view> values;
+    std::vector<std::string> messages;
+    const std::string operands = gnu::scrub_operands(c.use);
+    EXPECT_EQ(gnu::bind_arguments(m, operands, values, messages), c.ok) << c.use;
     if (c.ok) {
-      EXPECT_EQ(values, c.values) << c.use;
+      EXPECT_EQ(std::vector<std::string>(values.begin(), values.end()), c.values) << c.use;
     }
     EXPECT_EQ(messages, c.messages) << c.use;
   }
-  std::vector<std::string> values, messages;
+  std::vector<std::string_view> values;
+  std::vector<std::string> messages;
   EXPECT_FALSE(gnu::bind_arguments(define("n a"), "1 2", values, messages));
   EXPECT_EQ(messages, std::vector<std::string>{"too many positional arguments"});
 }
@@ -100,6 +105,40 @@ TEST(Expansion, SubstitutionReplacesParametersCounterAndSeparator) {
             "1 2 1b 7 \\A \\n \"1\"");
   // A repetition has no counter: `\@` stays.
   EXPECT_EQ(gnu::substitute("\\@\\a", names, values, nullptr), "\\@1");
+}
+
+// A body is split once into text and references; the parts joined with
+// the values make what substitution makes, and a repetition's body, with
+// no counter, keeps `\@` as text.
+TEST(Expansion, BodySplitOnceJoinsAsSubstitutionDoes) {
+  const std::vector<std::string> names = {"a", "ab"};
+  const std::string body = "x\\ab\\()\\a\\@y\\z\\";
+  const std::vector<gnu::BodyPart> parts = gnu::split_body(body, names, true);
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(parts[1].param, 1);
+  EXPECT_EQ(parts[2].param, 0);
+  EXPECT_EQ(parts[3].param, gnu::BodyPart::COUNTER);
+  const std::string_view values[] = {"1", "22"};
+  std::string out(gnu::joined_size(parts, values, "345"), '?');
+  gnu::join_parts(body, parts, values, "345", out.data());
+  EXPECT_EQ(out, "x221345y\\z\\");
+  EXPECT_EQ(gnu::substitute(body, names, {"1", "22"}, nullptr), "x221\\@y\\z\\");
+  EXPECT_TRUE(gnu::split_body("", names, true).empty());
+}
+
+// Blocks of kept text: a text larger than a block has one of its own, and
+// no text moves when more are made.
+TEST(Expansion, KeptTextsStayInPlace) {
+  gnu::TextStore store;
+  char* const first = store.allot(3);
+  std::memcpy(first, "abc", 3);
+  char* const big = store.allot(size_t{3} << 20);
+  big[0] = 'x';
+  char* const after = store.allot(5);
+  std::memcpy(after, "defgh", 5);
+  EXPECT_EQ(std::string_view(first, 3), "abc");
+  EXPECT_EQ(std::string_view(after, 5), "defgh");
+  EXPECT_EQ(big[0], 'x');
 }
 
 TEST(Conditionals, BranchesOfNestedBlocks) {
