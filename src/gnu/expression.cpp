@@ -349,11 +349,14 @@ Value Evaluator::combine(const BinaryOp& b, const Token& at, Value l, Value r) {
   if (!l.known || !r.known) {
     // A symbol not defined yet carries the constant that moves it, for
     // the difference above.
+    // Any other operator makes a value that is no longer that symbol.
     Value& unknown = l.known ? r : l;
     const Value& other = l.known ? l : r;
     if (other.known && other.section == SECTION_ABSOLUTE && !other.big &&
         (b.op == Op::ADD || (b.op == Op::SUB && !l.known))) {
       unknown.number = fold(b.op, at, l.number, r.number);
+    } else {
+      unknown.symbol = {};
     }
     return unknown;
   }

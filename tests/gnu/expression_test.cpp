@@ -243,6 +243,11 @@ TEST(GnuExpression, SymbolLessItselfAndUnfoldedDifferences) {
       {"later-a", false, 0, true},         {"a-later", false, 0, true},
       {"(later-a)-later", false, 0, true}, {"c-a", true, 0x10, true},
       {"(c-a)+4", true, 0x14, true},       {"later+4", false, 0, false},
+      {"(4+later)-later", true, 4, false},
+      // A value made from a symbol by any other operator is that symbol no
+      // more: less the symbol it is no constant.
+      {"(later|u)-later", false, 0, true}, {"(later*2)-later", false, 0, true},
+      {"(4-later)-later", false, 0, true}, {"(later-u)-later", false, 0, true},
   };
   for (const Case& c : cases) {
     const gnu::ExprResult r = eval_text(c.text, symbols);
