@@ -82,7 +82,7 @@ bool same_text_ignoring_case(std::string_view a, std::string_view b) {
 bool same_symbol(const Value& l, const Value& r) {
   const auto plain = [](const Value& v) {
     return !v.symbol.empty() && v.section != SECTION_ABSOLUTE && v.section != SECTION_REGISTER && !v.negated &&
-           !v.complex && !v.unfolded && v.reloc == Reloc::NONE;
+           !v.complex && !v.unfolded && !v.derived && v.reloc == Reloc::NONE;
   };
   return plain(l) && plain(r) && l.symbol == r.symbol;
 }
@@ -244,9 +244,17 @@ Value Evaluator::nested_operand() {
 
 // A unary operator applied to its operand.
 Value Evaluator::unary(const Token& op, Value v) {
-  if (!result_.ok || !v.known || op.text == "+") return v;
-  // An undefined symbol stays one, for the linker's message.
-  if (v.section == SECTION_UNDEFINED) return v;
+  if (!result_.ok || op.text == "+") return v;
+  if (!v.known) {
+    v.derived = true;
+    return v;
+  }
+  // An undefined symbol stays one, for the linker's message; less itself
+  // it is no constant.
+  if (v.section == SECTION_UNDEFINED) {
+    v.derived = true;
+    return v;
+  }
   if (v.section == SECTION_REGISTER) {
     fail(&op, "invalid operand (" + std::string(section_text(v)) + " section) for `" + std::string(op.text) + "'");
     return v;
@@ -356,7 +364,7 @@ Value Evaluator::combine(const BinaryOp& b, const Token& at, Value l, Value r) {
         (b.op == Op::ADD || (b.op == Op::SUB && !l.known))) {
       unknown.number = fold(b.op, at, l.number, r.number);
     } else {
-      unknown.symbol = {};
+      unknown.derived = true;
     }
     return unknown;
   }

@@ -81,6 +81,10 @@ struct Value {
   // (one not defined yet, or the two in different stretches), or a value
   // made from one: an address of a load or store cannot take it.
   bool unfolded = false;
+  // A value made from a symbol not known yet by an operator other than a
+  // constant's + or - (`-fwd`, `fwd|1`): that symbol no more, so less the
+  // symbol it is no constant.
+  bool derived = false;
 };
 
 struct ExprMessage {

@@ -248,6 +248,7 @@ TEST(GnuExpression, SymbolLessItselfAndUnfoldedDifferences) {
       // more: less the symbol it is no constant.
       {"(later|u)-later", false, 0, true}, {"(later*2)-later", false, 0, true},
       {"(4-later)-later", false, 0, true}, {"(later-u)-later", false, 0, true},
+      {"(-later)-(-later)", false, 0, true}, {"-later-~-~-later", false, 0, true},
   };
   for (const Case& c : cases) {
     const gnu::ExprResult r = eval_text(c.text, symbols);
@@ -259,6 +260,8 @@ TEST(GnuExpression, SymbolLessItselfAndUnfoldedDifferences) {
     }
     EXPECT_EQ(r.value.unfolded, c.unfolded) << c.text;
   }
+  // An undefined symbol under an operator less itself is refused, not 0.
+  for (const char* text : {"(~u)-(~u)", "(-u)-(-u)"}) EXPECT_FALSE(eval_text(text, symbols).ok) << text;
 }
 
 // Outside an instruction "%" is a bad operand; GNU reads on after it, and
