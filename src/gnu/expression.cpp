@@ -338,10 +338,17 @@ Value Evaluator::apply(const BinaryOp& b, const Token& at, const Value& l, const
   if (b.op == Op::SUB && l.section == SECTION_ABSOLUTE && r.section > SECTION_ABSOLUTE && r.addend != 0) {
     v.complex = true;
   }
-  // A label moved by a constant carries it.
+  // A label moved by a constant carries it, in 64 bits that wrap as the
+  // values do.
+  const auto wrapped = [](uint64_t sum) { return static_cast<int64_t>(sum); };
   if (v.section > SECTION_ABSOLUTE && !v.negated) {
-    if (b.op == Op::ADD) v.addend = l.addend + r.addend + (l.section == SECTION_ABSOLUTE ? l.number : r.number);
-    if (b.op == Op::SUB && r.section == SECTION_ABSOLUTE) v.addend = l.addend - r.number;
+    if (b.op == Op::ADD) {
+      v.addend = wrapped(static_cast<uint64_t>(l.addend) + static_cast<uint64_t>(r.addend) +
+                         static_cast<uint64_t>(l.section == SECTION_ABSOLUTE ? l.number : r.number));
+    }
+    if (b.op == Op::SUB && r.section == SECTION_ABSOLUTE) {
+      v.addend = wrapped(static_cast<uint64_t>(l.addend) - static_cast<uint64_t>(r.number));
+    }
   }
   return v;
 }

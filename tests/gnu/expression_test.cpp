@@ -262,6 +262,11 @@ TEST(GnuExpression, SymbolLessItselfAndUnfoldedDifferences) {
   }
   // An undefined symbol under an operator less itself is refused, not 0.
   for (const char* text : {"(~u)-(~u)", "(-u)-(-u)"}) EXPECT_FALSE(eval_text(text, symbols).ok) << text;
+  // The constant a label carries wraps in 64 bits, as values do (the
+  // sanitizer build holds it to that).
+  const gnu::ExprResult wrapped = eval_text("(a-(-0x8000000000000000))-(-0x8000000000000000)", symbols);
+  ASSERT_TRUE(wrapped.ok) << wrapped.error.text;
+  EXPECT_EQ(wrapped.value.addend, 0);
 }
 
 // Outside an instruction "%" is a bad operand; GNU reads on after it, and
