@@ -921,7 +921,11 @@ bool Assembler::resolve(const Stmt& st, const Value& v, int64_t& out) {
       error(st, "undefined reference to `" + std::string(v.symbol) + "'");
       return false;
     }
-    if (v.section > 0) out += static_cast<int64_t>(sections_[static_cast<size_t>(v.section) - 1].address);
+    // The section's address moves it, in 64 bits that wrap as values do.
+    if (v.section > 0) {
+      out = static_cast<int64_t>(static_cast<uint64_t>(out) +
+                                 sections_[static_cast<size_t>(v.section) - 1].address);
+    }
   }
   // The evaluator has already taken the part of a constant.
   if (v.section != SECTION_ABSOLUTE) {
@@ -1095,7 +1099,7 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
       } else if (pass_ == 2) {
         if (r.value.complex) error(st, "expression is too complex to be resolved or converted into relocations");
         if (size != 4) error(st, "PC-relative reference to a different section");
-        v = r.value.number - static_cast<int64_t>(current().address);
+        v = static_cast<int64_t>(static_cast<uint64_t>(r.value.number) - current().address);
       }
     } else if (!resolve(st, r.value, v)) {
       v = 0;
