@@ -209,16 +209,16 @@ bool parse_macro_header(std::string_view text, MacroDefinition& out, std::string
   for (const Piece& p : split_pieces(text.substr(end))) {
     if (p.text.empty()) continue;
     MacroParameter param;
-    std::string_view spec = p.text;
-    const size_t equals = spec.find('=');
+    std::string_view written = p.text;
+    const size_t equals = written.find('=');
     if (equals != std::string_view::npos) {
-      param.fallback = unquote(spec.substr(equals + 1));
-      spec = spec.substr(0, equals);
+      param.fallback = unquote(written.substr(equals + 1));
+      written = written.substr(0, equals);
     }
-    const size_t colon = spec.find(':');
-    param.name = std::string(spec.substr(0, colon));
+    const size_t colon = written.find(':');
+    param.name = std::string(written.substr(0, colon));
     if (colon != std::string_view::npos) {
-      const std::string_view qualifier = spec.substr(colon + 1);
+      const std::string_view qualifier = written.substr(colon + 1);
       if (qualifier == "req") {
         param.required = true;
       } else if (qualifier == "vararg") {
