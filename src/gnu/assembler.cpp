@@ -221,7 +221,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   bool operand_address(const Stmt& st, const Operand& op, std::optional<int64_t>& address,
                        int64_t* in_section = nullptr);
   bool resolve(const Stmt& st, const Value& v, int64_t& out);
-  bool constant_operand(const Stmt& st, const Token* t, size_t n, int64_t& out, size_t* used);
+  bool constant_operand(const Stmt& st, const Token* t, size_t n, int64_t& out);
   bool end_of_operands(const Stmt& st, const Token* t, const ExprResult& r, size_t n);
   bool count_operand(const Stmt& st, const Operand& op, int64_t& out);
 
@@ -938,18 +938,13 @@ bool Assembler::resolve(const Stmt& st, const Value& v, int64_t& out) {
 }
 
 // A value that pass 1 must know: a count, a size, an alignment.
-bool Assembler::constant_operand(const Stmt& st, const Token* t, size_t n, int64_t& out,
-                                 size_t* used) {
+bool Assembler::constant_operand(const Stmt& st, const Token* t, size_t n, int64_t& out) {
   const ExprResult r = expr(t, n);
   if (!r.ok) {
     expression_error(st, r, t, n);
     return false;
   }
-  if (used != nullptr) {
-    *used = r.next;
-  } else if (!end_of_operands(st, t, r, n)) {
-    return false;
-  }
+  if (!end_of_operands(st, t, r, n)) return false;
   if (!r.value.known || r.value.section != SECTION_ABSOLUTE) {
     error(st, "bad or irreducible absolute expression");
     return false;
@@ -1175,7 +1170,7 @@ void Assembler::dir_space(const Stmt& st, const Token* t, size_t n) {
   int64_t count = 0;
   int64_t fill = 0;
   if (ops.empty() || !count_operand(st, ops[0], count)) return;
-  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, fill, nullptr)) return;
+  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, fill)) return;
   if (count <= 0) {
     warning(st, ".space repeat count is zero, ignored");
     return;
@@ -1189,8 +1184,8 @@ void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
   int64_t size = 1;
   int64_t value = 0;
   if (ops.empty() || !count_operand(st, ops[0], repeat)) return;
-  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, size, nullptr)) return;
-  if (ops.size() > 2 && !constant_operand(st, ops[2].t, ops[2].n, value, nullptr)) return;
+  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, size)) return;
+  if (ops.size() > 2 && !constant_operand(st, ops[2].t, ops[2].n, value)) return;
   if (size > 8) {
     warning(st, ".fill size clamped to 8");
     size = 8;
@@ -1215,7 +1210,7 @@ bool Assembler::count_operand(const Stmt& st, const Operand& op, int64_t& out) {
     message_at_end(st, "Error", ".space, .nops or .fill specifies non-absolute value", true);
     return false;
   }
-  return constant_operand(st, op.t, op.n, out, nullptr);
+  return constant_operand(st, op.t, op.n, out);
 }
 
 // An alignment in code (.align, or a value's own) decides for its section
@@ -1253,9 +1248,9 @@ void Assembler::dir_align(const Stmt& st, const Token* t, size_t n, bool power) 
   const std::vector<Operand>& ops = directive_operands(t, n);
   int64_t amount = 0;
   int64_t fill = 0;
-  if (!ops.empty() && ops[0].n > 0 && !constant_operand(st, ops[0].t, ops[0].n, amount, nullptr)) return;
+  if (!ops.empty() && ops[0].n > 0 && !constant_operand(st, ops[0].t, ops[0].n, amount)) return;
   const bool explicit_fill = ops.size() > 1 && ops[1].n > 0;
-  if (explicit_fill && !constant_operand(st, ops[1].t, ops[1].n, fill, nullptr)) return;
+  if (explicit_fill && !constant_operand(st, ops[1].t, ops[1].n, fill)) return;
   uint64_t align = 1;
   if (power) {
     if (amount < 0) {
@@ -1303,7 +1298,7 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
     return;
   }
   int64_t fill = 0;
-  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, fill, nullptr)) return;
+  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, fill)) return;
   const int64_t target = r.value.number;
   if (target < static_cast<int64_t>(here())) {
     error(st, "attempt to move .org backwards");
@@ -1428,8 +1423,8 @@ void Assembler::dir_incbin(const Stmt& st, const Token* t, size_t n) {
   if (bytes == nullptr) return;
   int64_t skip = 0;
   int64_t count = -1;
-  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, skip, nullptr)) return;
-  if (ops.size() > 2 && !constant_operand(st, ops[2].t, ops[2].n, count, nullptr)) return;
+  if (ops.size() > 1 && !constant_operand(st, ops[1].t, ops[1].n, skip)) return;
+  if (ops.size() > 2 && !constant_operand(st, ops[2].t, ops[2].n, count)) return;
   if (ops.size() <= 2) count = static_cast<int64_t>(bytes->size()) - skip;
   if (skip < 0 || static_cast<uint64_t>(skip) > bytes->size()) {
     error(st, "skip (" + std::to_string(skip) + ") or count (" + std::to_string(count) +
@@ -1488,7 +1483,7 @@ void Assembler::dir_header_field(const Stmt& st, const Token* t, size_t n) {
 
 void Assembler::dir_wantsize(const Stmt& st, const Token* t, size_t n) {
   int64_t size = 0;
-  if (!constant_operand(st, t, n, size, nullptr)) return;
+  if (!constant_operand(st, t, n, size)) return;
   if (size < 0 || size > 0xFFFFFFFFll) {
     error(st, ".wantsize out of range");
     return;
