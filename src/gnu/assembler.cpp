@@ -400,7 +400,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   bool header_seen_ = false;
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
   std::vector<Operand> directive_operands_;  // those of the directive being read
-  std::string mnemonic_;                // a mnemonic too long for instruction()'s buffer, lowered
+  std::string mnemonic_;                // the mnemonic of the instruction being encoded, lowered
   std::string directive_;               // the statement's directive in lower case, likewise
   struct KeptValue {
     const Token* t = nullptr;
@@ -2148,22 +2148,10 @@ void Assembler::begin_instruction() {
 
 void Assembler::instruction(const Stmt& st, size_t at) {
   begin_instruction();
-  // The mnemonic in lower case, ended by a zero byte for the macro unit: in
-  // place for any mnemonic of the table, in a kept string for a longer one.
-  char lowered[32];
-  std::string_view m;
-  const std::string_view written = st.t[at].text;
-  if (written.size() < sizeof lowered) {
-    for (size_t i = 0; i < written.size(); ++i) {
-      const char c = written[i];
-      lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    lowered[written.size()] = '\0';
-    m = std::string_view(lowered, written.size());
-  } else {
-    lower_into(written, mnemonic_);
-    m = mnemonic_;
-  }
+  // The mnemonic in lower case, ended by a zero byte for the macro unit, in
+  // a string kept from statement to statement.
+  lower_into(st.t[at].text, mnemonic_);
+  std::string_view m = mnemonic_;
   operand_shift_ = 0;
   const size_t messages_before = messages_;
   std::vector<Operand>& ops = insn_operands_;
@@ -2179,10 +2167,9 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   // GNU's spellings where the table's differ.
   if (m[0] == 'c' && m.size() == 2 && m[1] >= '0' && m[1] <= '2') {
     const char unit = m[1];
-    std::memcpy(lowered, "cop", 3);
-    lowered[3] = unit;
-    lowered[4] = '\0';
-    m = std::string_view(lowered, 4);
+    mnemonic_ = "cop";
+    mnemonic_ += unit;
+    m = mnemonic_;
   } else if ((m[0] == 'c' && is_one_of(m, {"cop0", "cop1", "cop2"})) || (m[0] == 'j' && m == "jalr31") ||
              (m[0] == 's' && is_one_of(m, {"scd1", "scd2"}))) {
     m = "?";
