@@ -577,11 +577,7 @@ Status Assembler::run() {
     if (m.with_line) {
       message(at, m.kind, m.text);
     } else {
-      if (!heading_printed_) {
-        heading_printed_ = true;
-        s_.console.write_error(s_.run.source_path + ": Assembler messages:\n");
-      }
-      s_.console.write_error(m.file + ": " + m.kind + ": " + m.text + "\n");
+      emit_message(m.file + ": " + m.kind + ": " + m.text + "\n");
     }
   }
   end_messages_.clear();
