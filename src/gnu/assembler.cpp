@@ -405,6 +405,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   struct KeptValue {
     const Token* t = nullptr;
     size_t n = 0;
+    bool relocations = true;
     ExprResult result;
   };
   std::array<KeptValue, 8> kept_values_;  // the statement's values so far (operand_value)
@@ -892,11 +893,13 @@ ExprResult Assembler::expr(const Token* t, size_t n) const {
 // are placed, and each statement starts with none kept.
 const ExprResult& Assembler::operand_value(const Token* t, size_t n, bool relocations) {
   for (size_t i = 0; i < values_kept_; ++i) {
-    if (kept_values_[i].t == t && kept_values_[i].n == n) return kept_values_[i].result;
+    const KeptValue& kept = kept_values_[i];
+    if (kept.t == t && kept.n == n && kept.relocations == relocations) return kept.result;
   }
   KeptValue& slot = kept_values_[values_kept_ < kept_values_.size() ? values_kept_++ : kept_values_.size() - 1];
   slot.t = t;
   slot.n = n;
+  slot.relocations = relocations;
   const ExprContext context{*this, static_cast<int64_t>(pos_[cur_]), static_cast<int>(cur_) + 1, NO_STRETCH,
                             relocations};
   evaluate_into(t, n, context, slot.result);
