@@ -481,9 +481,11 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
     recorded_.push_back({walked_.size(), 0, 0, file, 0});
     walked_.push_back(text);
   }
+  std::string_view name;  // the kept name of the statements so far, asked again after a marker
   while (lexer.next_statement(raw)) {
     if (raw.count == 0) continue;
-    const Stmt st = {raw.tokens, raw.count, raw.line, kept_file_name(raw.file), frame};
+    if (raw.file != name) name = kept_file_name(raw.file);
+    const Stmt st = {raw.tokens, raw.count, raw.line, name, frame};
     const Step step = expansion_.control(st.t, st.n, {st.file, st.line, frame}, lexer, depth);
     if (step == Step::STOP) break;
     if (step == Step::ASSEMBLE) keep_and_assemble(st, depth);
