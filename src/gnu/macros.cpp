@@ -664,21 +664,19 @@ bool expand_short_form(Words& w, const MacroStatement& s, MacroExpansion& out) {
     w.add(s.mnemonic, 3, full.operands[0].reg, full.operands[1].reg, static_cast<int32_t>(v));
     return true;
   }
-  if (find_row(ALU_ROWS, s.mnemonic) == nullptr || std::strcmp(s.mnemonic, "mul") == 0) {
-    return false;
-  }
+  const AluRow* alu = find_row(ALU_ROWS, s.mnemonic);
+  if (alu == nullptr || std::strcmp(s.mnemonic, "mul") == 0) return false;
   if (full.operands[2].kind == MacroOperand::REGISTER) {
     w.add(s.mnemonic, 3, full.operands[0].reg, full.operands[1].reg, full.operands[2].reg);
     return true;
   }
   // The immediate's number in messages is the one it has as written.
   Words inner(full, out);
-  if (!full.operands[2].known) {
-    w.error("operand 2 must be constant");
+  if (!require_constant(w, 1)) {  // the short form's operand 2 is the full form's third
     w.nop();
     return true;
   }
-  expand_alu_immediate(inner, *find_row(ALU_ROWS, s.mnemonic));
+  expand_alu_immediate(inner, *alu);
   return true;
 }
 
