@@ -103,7 +103,6 @@ bool Lexer::next_statement(Statement& out) {
       break;
     }
     read_token();
-    statement_end_ = pos_;
   }
   out.tokens = tokens_.data();
   out.count = tokens_.size();
