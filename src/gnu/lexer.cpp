@@ -128,14 +128,8 @@ void Lexer::skip_blanks_and_comments() {
     } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
       const size_t end = text_.find("*/", pos_ + 2);
       const size_t stop = end == std::string_view::npos ? text_.size() : end + 2;
-      for (size_t i = pos_; i < stop; ++i) {
-        if (text_[i] == '\n') {
-          ++line_;
-          line_start_ = i + 1;
-        }
-      }
+      skip(stop - pos_);
       if (end == std::string_view::npos) warn("end of file in multiline comment");
-      pos_ = stop;
     } else {
       return;
     }
