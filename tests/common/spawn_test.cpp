@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -37,6 +41,66 @@ TEST(RunProgram, StandardInputIsEmpty) {
   run_program({"wc", "-c"}, run);
   ASSERT_TRUE(run.succeeded());
   EXPECT_EQ(run.out, "0\n");
+}
+
+// What a program writes on a pipe whose reader is gone ends it, as it would
+// under a shell, even when this process ignores SIGPIPE: `yes` then says
+// nothing on its standard error.
+TEST(RunProgram, ProgramKeepsTheDefaultActionOfSignalsIgnoredHere) {
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &before), 0);
+  ProgramRun run;
+  run_program({"sh", "-c", "yes | head -c 3"}, run);
+  sigaction(SIGPIPE, &before, nullptr);
+  ASSERT_TRUE(run.succeeded()) << run.err;
+  EXPECT_EQ(run.out, "y\ny");
+  EXPECT_EQ(run.err, "");
+}
+
+// Runs `body` in a child process and answers its exit status, so that a
+// test may close descriptors or lower limits without touching this one.
+template <typename Body>
+int in_child(Body body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// A process started with its standard streams closed gets pipes of
+// descriptors 0 to 2: the program's two streams still reach this side,
+// each the right one, and its input is still empty.
+TEST(RunProgram, RunsFromAProcessWithoutStandardStreams) {
+  const int status = in_child([] {
+    close(0);
+    close(1);
+    close(2);
+    ProgramRun run;
+    run_program({"sh", "-c", "echo out; echo err >&2; wc -c"}, run);
+    if (!run.succeeded()) return 1;
+    if (run.out != "out\n0\n") return 2;
+    if (run.err != "err\n") return 3;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// Without descriptors left for the pipes nothing is started, and the
+// error says why.
+TEST(RunProgram, NoDescriptorsForThePipesIsAnErrorNotAStart) {
+  const int status = in_child([] {
+    const rlimit few = {3, 3};
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 10;
+    for (int fd = 3; fd < 64; ++fd) close(fd);
+    ProgramRun run;
+    run_program({"true"}, run);
+    if (run.started) return 1;
+    if (run.error != EMFILE) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 struct EndCase {
