@@ -1293,6 +1293,15 @@ void Assembler::dir_org(const Stmt& st, const Token* t, size_t n) {
     expression_error(st, r, ops[0].t, ops[0].n);
     return;
   }
+  // An address of another section (or a register) is named by that section.
+  if (r.value.known && (r.value.section > 0 || r.value.section == SECTION_REGISTER) &&
+      r.value.section != static_cast<int>(cur_) + 1) {
+    error(st, "invalid segment \"" +
+                  std::string(r.value.section == SECTION_REGISTER ? "*GAS `reg' section*"
+                                                                  : section_name(r.value.section)) +
+                  "\"");
+    return;
+  }
   if (!r.value.known || (r.value.section != SECTION_ABSOLUTE &&
                          r.value.section != static_cast<int>(cur_) + 1)) {
     error(st, "can't change .org to a non-constant or another section's address");
@@ -1755,12 +1764,16 @@ bool Assembler::branch_operand(const Stmt& st, const Operand& op, int32_t& out) 
 bool Assembler::jump_operand(const Stmt& st, const Operand& op, int32_t& out) {
   out = 0;
   std::optional<int64_t> address;
-  if (!operand_address(st, op, address)) return false;
+  int64_t in_section = 0;
+  if (!operand_address(st, op, address, &in_section)) return false;
   if (!address) return true;
   const int64_t target = *address;
   const uint64_t pc = current().address + here();
+  // Named as a branch's target is: a label's by its offset in its section.
   if ((target & 3) != 0) {
-    error(st, "jump to misaligned address");
+    char b[20];
+    std::snprintf(b, sizeof b, "%llx", static_cast<unsigned long long>(in_section & 0xFFFFFFFFll));
+    error(st, "jump to misaligned address (0x" + std::string(b) + ")");
     return false;
   }
   if (((static_cast<uint64_t>(target) ^ (pc + 4)) & 0xF0000000u) != 0) {
@@ -2209,8 +2222,13 @@ void Assembler::instruction(const Stmt& st, size_t at) {
           OP_NONE && !ops.empty()) {
     const int full = insn_form(row, static_cast<int>(ops.size()) + 1, true);
     const uint8_t* kinds = insn_rows()[full].operand_kind;
-    const bool immediate_last = kinds[0] == OP_REGISTER && kinds[2] != OP_REGISTER;
-    if (kinds[0] == kinds[1] && (kinds[0] == OP_FPU_REGISTER || immediate_last)) {
+    // Of the instructions of two operands only abs and neg of the
+    // floating-point unit take one (`mult $t0` is no `mult $t0,$t0`).
+    const bool three = kinds[2] != OP_NONE;
+    const bool immediate_last = three && kinds[0] == OP_REGISTER && kinds[2] != OP_REGISTER;
+    const bool fpu = kinds[0] == OP_FPU_REGISTER &&
+                     (three || is_one_of(m, {"abs.s", "abs.d", "neg.s", "neg.d"}));
+    if (kinds[0] == kinds[1] && (fpu || immediate_last)) {
       ops.insert(ops.begin(), ops[0]);
       form = full;
       operand_shift_ = 1;

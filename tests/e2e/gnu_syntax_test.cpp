@@ -2,6 +2,7 @@
 // objcopy: the same bytes for each source, and GNU's form of every
 // diagnostic.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "e2e/gnu_build.h"
 #include "e2e/harness.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -288,6 +290,16 @@ const Program PROGRAMS[] = {
      "\t.endr\n\t.word x\n",
      "0x80000400",
      {{"defs.s", "\t.ifndef once\nonce = 1\n\t.macro m\n\t.word 0x77\n\t.endm\n\t.endif\n"}}},
+    // The rarer spellings of operands: a float's "0f"/"0d"/"0r" prefix, a
+    // section named by a string, an absolute address of 16 bits as the
+    // whole memory operand, a constant of 32 bits whose ones run through
+    // bit 31, the coprocessor branches, whose next word is their slot, and
+    // abs and neg of the floating-point unit given one register for both.
+    {"rarer_operand_spellings",
+     "\t.set noreorder\n\tdli $t0,0xffff0000\n\tdli $t1,0xfff00000\n\tli $t2,0xffff0000\n"
+     "\tlw $t0,1000\n\tsw $t1,-8\n\tlb $t2,0x7fff\n\tbc1t x\n\tnop\n\tbc0f x\n\tnop\nx:\tnop\n"
+     "\t.section \"my sec\",\"a\"\n\t.float 0f1.5, 0d2.5\n\t.double 0r-1.25\n"
+     "\tneg.s $f2\n\tabs.d $f4\n\t.section \".text.q\"\n\t.byte 2\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),
@@ -332,6 +344,15 @@ std::string nested_uses(int inner = 2, int outer = 4, bool repeating = false) {
     out += "bad.s:" + std::to_string(inner) + ":" + std::string(blanks, ' ') + "Info: macro invoked from here\n";
   }
   return out + "bad.s:" + std::to_string(outer) + ":" + std::string(blanks, ' ') + "Info: macro invoked from here\n";
+}
+
+// Files i1.s .. iN.s, each including the next.
+std::vector<std::pair<std::string, std::string>> chain_of_includes(int n) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 1; i <= n; ++i) {
+    files.push_back({"i" + std::to_string(i) + ".s", "\t.include \"i" + std::to_string(i + 1) + ".s\"\n"});
+  }
+  return files;
 }
 
 const Bad BAD[] = {
@@ -700,6 +721,91 @@ const Bad BAD[] = {
      "bad.s:3: Error: recursive include of `bad.s'\n",
      {{"a.inc", "\t.include \"b.inc\"\n\t.include \"a.inc\"\n\t.include \"b.inc\"\n"},
       {"b.inc", "\t.include \"a.inc\"\n\t.include \"a.inc\"\n\tnop\n"}}},
+    // Nesting distinct files has a depth of its own: the include that
+    // would open a sixty-fifth level is refused, naming the file it is in.
+    // (GNU as reads on, to any depth.)
+    {"includes_nested_too_deeply",
+     "\t.include \"i1.s\"\n",
+     "i64.s:1: Error: includes nested too deeply\n",
+     chain_of_includes(64)},
+    // A jump's target that is no word is named as a branch's is: a
+    // constant by its value, a label by its offset in its section.
+    {"jumps_to_misaligned_addresses",
+     "\t.set noreorder\n\tjal 0x80000403\n\tnop\nL:\tnop\n\tj L+2\n\tnop\n"
+     "\t.section .text.x,\"ax\"\nM:\tnop\n\tj M+1\n\tnop\n",
+     "bad.s:2: Error: jump to misaligned address (0x80000403)\n"
+     "bad.s:5: Error: jump to misaligned address (0xa)\n"
+     "bad.s:9: Error: jump to misaligned address (0x1)\n"},
+    // A jump keeps the upper four bits of its delay slot's address: a
+    // target beyond them is refused, a constant's too (GNU as drops those
+    // bits of a constant; ld refuses a label's).
+    {"jump_outside_the_region_of_its_delay_slot",
+     "\t.set noreorder\n\tj 0x90000000\n\tnop\n\tjal 0x7ffffffc\n\tnop\n\tj 0x8ffffffc\n\tnop\n",
+     "bad.s:2: Error: jump target outside the 256 MB region of the delay slot\n"
+     "bad.s:4: Error: jump target outside the 256 MB region of the delay slot\n"},
+    // The branch instructions themselves, not the macros: out of reach
+    // either way by one word.
+    {"branch_instructions_out_of_range_both_ways",
+     "\t.set noreorder\na:\t.space 131072\n\tbeq $2,$3,a\n\tnop\n\tbne $2,$3,x\n\tnop\n"
+     "\t.space 131068\nx:\tnop\n",
+     "bad.s:3: Error: branch out of range: the target is -131076 bytes from the delay slot, "
+     "a branch reaches -131072 to +131068\n"
+     "bad.s:5: Error: branch out of range: the target is 131072 bytes from the delay slot, "
+     "a branch reaches -131072 to +131068\n"},
+    // Each instruction with a delay slot, under .set reorder, is refused as
+    // the branch macros are.
+    {"instructions_with_a_delay_slot_under_reorder",
+     "\tbeq $2,$3,x\nx:\tnop\n\tjr $ra\n\tj x\n\tbc1t x\n\taddu $2,$3,$4\n",
+     "bad.s:1: Error: branch or jump under .set reorder: add .set noreorder and fill the delay "
+     "slot yourself\n"
+     "bad.s:3: Error: branch or jump under .set reorder: add .set noreorder and fill the delay "
+     "slot yourself\n"
+     "bad.s:4: Error: branch or jump under .set reorder: add .set noreorder and fill the delay "
+     "slot yourself\n"
+     "bad.s:5: Error: branch or jump under .set reorder: add .set noreorder and fill the delay "
+     "slot yourself\n"},
+    // An operand left empty, or operands no form of the instruction takes.
+    {"instruction_operands_empty_or_of_no_form",
+     "\tjr ,\n\tsll $t0,$t1,\n\tnop ,\n\tjr $t0,$t1\n\tmfc0 $t0\n\tmult $t0\n\tmov.s $f0\n"
+     "\tc.eq.s $f0\n",
+     "bad.s:1: Error: invalid operands `jr ,'\n"
+     "bad.s:2: Error: invalid operands `sll $t0,$t1,'\n"
+     "bad.s:3: Error: invalid operands `nop ,'\n"
+     "bad.s:4: Error: invalid operands `jr $t0,$t1'\n"
+     "bad.s:5: Error: invalid operands `mfc0 $t0'\n"
+     "bad.s:6: Error: invalid operands `mult $t0'\n"
+     "bad.s:7: Error: invalid operands `mov.s $f0'\n"
+     "bad.s:8: Error: invalid operands `c.eq.s $f0'\n"},
+    // .org within its own section only: an address of another section (or
+    // a register) names that section; an undefined symbol is refused, where
+    // GNU as assumes zero with a warning.
+    {"org_to_another_section_or_an_unknown_address",
+     "\t.data\nd:\t.word 1\n\t.text\n\tnop\n\t.org d+8\nr = $t0\n\t.org r\n\t.org u\n",
+     "bad.s:5: Error: invalid segment \".data\"\n"
+     "bad.s:7: Error: invalid segment \"*GAS `reg' section*\"\n"
+     "bad.s:8: Error: can't change .org to a non-constant or another section's address\n"},
+    {"assignment_without_a_value_or_with_junk",
+     "x =\ny = 1 2\n\t.set z,\n\t.word 0\n",
+     "bad.s:1: Error: missing expression\n"
+     "bad.s:2: Error: junk at end of line, first unrecognized character is `2'\n"
+     "bad.s:3: Error: missing expression\n"},
+    // The header's directives, which GNU as lacks: each field takes one
+    // string (or name) of its length, .v64header nothing, .wantsize a size
+    // of 32 bits.
+    {"header_directives_misused",
+     "\t.v64header x\n\t.romname 5\n\t.romname \"ABCDEFGHIJKLMNOPQRSTU\"\n\t.romid \"ABC\"\n"
+     "\t.romid a, b\n\t.manufacturer \"NX\"\n\t.romcountry \"\"\n\t.wantsize -1\n"
+     "\t.wantsize 0x100000000\n\t.wantsize later\n\t.v64header\nlater:\n",
+     "bad.s:1: Error: junk at end of line\n"
+     "bad.s:2: Error: .romname takes one string\n"
+     "bad.s:3: Error: .romname takes 20 characters at most\n"
+     "bad.s:4: Error: .romid takes 2 characters at most\n"
+     "bad.s:5: Error: .romid takes one string\n"
+     "bad.s:6: Error: .manufacturer takes 1 character\n"
+     "bad.s:7: Error: .romcountry takes 1 character\n"
+     "bad.s:8: Error: .wantsize out of range\n"
+     "bad.s:9: Error: .wantsize out of range\n"
+     "bad.s:10: Error: bad or irreducible absolute expression\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, GnuErrors, ::testing::ValuesIn(BAD),
@@ -802,6 +908,19 @@ const Warned WARNED[] = {
      "w.s:3: Warning: register value used as expression\n"
      "w.s:3: Warning: value 0x1008 truncated to 0x8\n",
      "00001008" "00001008" "00001009" "0000010c" "00000202" "08000c00" "00000000" "00000000"},
+    // An instruction naming $at (once or more) under `.set at` warns once;
+    // "$1" of a floating-point register is $f1, and `.set noat` is silent.
+    {"instructions_naming_at",
+     "\t.set noreorder\n\taddu $1,$2,$3\n\tlw $t0,4($at)\n\taddu $at,$at,$at\n\tmtc1 $1,$f2\n"
+     "\t.set noat\n\taddu $1,$1,$1\n\t.set at\n\tlwc1 $f1,0($2)\n\tmtc1 $2,$1\n",
+     "w.s:2: Warning: used $at without \".set noat\"\n"
+     "w.s:3: Warning: used $at without \".set noat\"\n"
+     "w.s:4: Warning: used $at without \".set noat\"\n"
+     "w.s:5: Warning: used $at without \".set noat\"\n",
+     "00430821" "8c280004" "00210821" "44811000" "00210821" "c4410000" "44820800" "00000000"},
+    {"fill_of_a_negative_repeat", "\t.fill -1,4,1\n\t.word 2\n",
+     "w.s:1: Warning: repeat < 0; .fill ignored\n",
+     "00000002" "00000000" "00000000" "00000000"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, GnuWarnings, ::testing::ValuesIn(WARNED),
@@ -834,6 +953,58 @@ TEST(GnuSyntax, HeaderAndWantsizeFollowTheFirstByte) {
   const RunResult b = run_quillon(dir, {"--syntax", "gnu", "b.s", "b.bin"});
   ASSERT_EQ(b.status, 0) << b.out << b.err;
   EXPECT_EQ(dir.read("b.bin"), "");
+}
+
+// The run's body file (~1.tmp, behind the image) that cannot be written:
+// an input of that name, a directory in its place, a write past the
+// file-size limit. Each fails the run and leaves the directory as it was.
+TEST(GnuSyntax, BodyFileThatCannotBeWritten) {
+  {
+    TempDir dir;
+    dir.write("~1.tmp", "AB");
+    dir.write("a.s", "\t.incbin \"~1.tmp\"\n");
+    const RunResult r = run_quillon(dir, {"--syntax", "gnu", "a.s", "o.bin"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("\nOutput file >~1.tmp< is also an input of this run!\nBuild Aborted!\n"),
+              std::string::npos) << r.out;
+    EXPECT_EQ(dir.read("~1.tmp"), "AB");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.s", "~1.tmp"}));
+  }
+  {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir.path() + "/~1.tmp").c_str(), 0755), 0);
+    dir.write("b.s", "\tnop\n");
+    const RunResult r = run_quillon(dir, {"--syntax", "gnu", "b.s", "o.bin"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "b.s: Error: can't open ~1.tmp for writing: Is a directory\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"b.s", "~1.tmp"}));
+  }
+  {
+    TempDir dir;
+    dir.write("c.s", "\t.space 8192\n");
+    RunResult r;
+    {
+      FileSizeLimit limit(4096);
+      r = run_quillon(dir, {"--syntax", "gnu", "c.s", "o.bin"});
+    }
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("\nWrite Error!"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"c.s"});
+  }
+}
+
+// quillon's own: .byte takes a string as its bytes (GNU as refuses it),
+// and a definition's value is written in any of the syntax's bases.
+TEST(GnuSyntax, ByteStringsAndDefinitionsInEachBase) {
+  TempDir dir;
+  dir.write("d.s", "\t.byte \"ab\", 1\n\t.byte B, O, H, N\n");
+  const RunResult r = run_quillon(dir, {"--syntax", "gnu", "--define", "B=0b101", "--define", "O=017",
+                                        "--define", "H=0x1F", "--define", "N=-2", "d.s", "d.bin"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(hex(dir.read("d.bin")), hex(unhex("61620105" "0f1ffe00" "00000000" "00000000")));
+  const RunResult bad = run_quillon(dir, {"--syntax", "gnu", "--define", "B=0b", "d.s", "d.bin"});
+  EXPECT_EQ(bad.status, 255);
+  EXPECT_NE(bad.out.find("Bad definition >B=0b< after --define!"), std::string::npos) << bad.out;
 }
 
 TEST(GnuSyntax, QuillonSyntaxTakesDefineAndOrigin) {
