@@ -116,7 +116,7 @@ bool takes_numbered_float(const char* m) {
 }
 
 // The register a name token spells, as the lexer found it.
-Register register_of(const Token& t) { return t.reg_decided ? unpack_register(t.reg) : find_register(t.text); }
+Register register_of(const Token& t) { return t.reg_decided() ? unpack_register(t.reg()) : find_register(t.text); }
 
 // Whether the text is one of the names.
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> names) {

@@ -20,17 +20,28 @@ enum class TokenKind : uint8_t {
   ERROR,      // text that is no token; `text` is the message
 };
 
+// 32 bytes: the view and the value, the line, and the kind, the flags and
+// the column in one word. A NAME keeps its register where a number keeps
+// its value.
 struct Token {
-  TokenKind kind;
-  bool big = false;      // a NUMBER past 64 bits (its low 64 bits kept)
-  bool absent = false;   // a NUMBER of no digits ("0x")
-  uint8_t reg = 0;       // a NAME's register (pack_register), when `reg_decided`
-  uint32_t line = 0;
-  uint32_t column = 0;   // 1-based, in bytes
-  bool reg_decided = false;  // the lexer has looked the NAME up as a register once
   std::string_view text;
-  uint64_t number = 0;
+  uint64_t number = 0;   // a NUMBER's, CHAR's or LOCAL_REF's value; a NAME's register
+  uint32_t line = 0;
+  TokenKind kind = TokenKind::ERROR;
+  bool big : 1 = false;     // a NUMBER past 64 bits (its low 64 bits kept)
+  bool absent : 1 = false;  // a NUMBER of no digits ("0x")
+  // 1-based, in bytes; a column past the widest it holds is kept as the
+  // widest (no message shows it: the evaluator's messages carry it).
+  uint32_t column : 22 = 0;
+  static constexpr uint32_t MAX_COLUMN = (1u << 22) - 1;
+
+  // A NAME's register (pack_register), 0 for none: the lexer looks every
+  // name up once.
+  uint8_t reg() const { return kind == TokenKind::NAME ? static_cast<uint8_t>(number) : 0; }
+  bool reg_decided() const { return kind == TokenKind::NAME; }
+  void set_reg(uint8_t packed) { number = packed; }
 };
+static_assert(sizeof(Token) == 32);
 
 // One statement: the tokens between two newlines or semicolons.
 struct Statement {
@@ -73,13 +84,12 @@ class Lexer {
   void skip(size_t bytes);
 
  private:
-  void skip_blanks_and_comments();
   bool read_line_marker();
-  void read_token();
-  void read_number(Token& t);
-  void read_char(Token& t);
-  void read_string(Token& t);
-  void read_operator(Token& t);
+  Token& add(TokenKind kind, size_t start, size_t end);
+  void read_number();
+  void read_char();
+  void read_string();
+  void read_operator();
   void warn(std::string text);
 
   std::string_view text_;

@@ -246,8 +246,8 @@ TEST(GnuLexer, NamesCarryTheirRegister) {
     ASSERT_TRUE(lexer.next_statement(st)) << c.text;
     ASSERT_EQ(st.count, 1u) << c.text;
     const gnu::Token& t = st.tokens[0];
-    ASSERT_TRUE(t.reg_decided) << c.text;
-    const gnu::Register reg = gnu::unpack_register(t.reg);
+    ASSERT_TRUE(t.reg_decided()) << c.text;
+    const gnu::Register reg = gnu::unpack_register(t.reg());
     EXPECT_EQ(reg.file, c.file) << c.text;
     EXPECT_EQ(reg.file, gnu::find_register(c.text).file) << c.text;
     if (c.file == RegisterFile::NONE) continue;
