@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "gnu/registers.h"
 
@@ -131,6 +132,39 @@ bool is_name_start(char c) {
 Lexer::Lexer(std::string_view text, std::string_view file, uint32_t first_line)
     : text_(text), line_(first_line), file_(file) {}
 
+Lexer::Lexer(std::string_view text, std::string_view file, uint32_t first_line, TokenStore& store)
+    : text_(text), line_(first_line), file_(file), tokens_(&store) {}
+
+TokenStore::~TokenStore() {
+  for (Token* block : blocks_) ::operator delete(block);
+}
+
+// A new block, the statement being made moved into it: a kept store's
+// blocks stay where they are for the statements before it, and a block
+// is touched only as far as tokens fill it.
+void TokenStore::grow() {
+  const size_t count = used_ - start_;
+  const size_t least = keeps_ ? size_t{16384} : size_t{64};
+  const size_t capacity = std::max(least, (keeps_ ? count : capacity_) * 2 + 16);
+  Token* block = static_cast<Token*>(::operator new(capacity * sizeof(Token)));
+  if (count > 0) std::memcpy(static_cast<void*>(block), block_ + start_, count * sizeof(Token));
+  if (!keeps_ && block_ != nullptr) {
+    ::operator delete(block_);
+    blocks_.pop_back();
+  }
+  blocks_.push_back(block);
+  block_ = block;
+  capacity_ = capacity;
+  start_ = 0;
+  used_ = count;
+}
+
+const Token* TokenStore::append(const Token* t, size_t n) {
+  begin_statement();
+  for (size_t i = 0; i < n; ++i) push() = t[i];
+  return statement();
+}
+
 void Lexer::skip(size_t bytes) {
   const size_t stop = std::min(text_.size(), pos_ + bytes);
   for (; pos_ < stop; ++pos_) {
@@ -143,8 +177,7 @@ void Lexer::skip(size_t bytes) {
 
 // A token of the kind from `start` to `end`, its line and column set.
 [[gnu::always_inline]] inline Token& Lexer::add(TokenKind kind, size_t start, size_t end) {
-  if (tokens_.size() == tokens_.capacity()) [[unlikely]] tokens_.reserve(tokens_.capacity() * 2 + 64);
-  Token& t = tokens_.emplace_back();
+  Token& t = tokens_->push();
   t.kind = kind;
   t.line = line_;
   t.column = column_of(start - line_start_);
@@ -156,7 +189,7 @@ void Lexer::skip(size_t bytes) {
 // starts; blanks, comments and names are passed over in runs.
 bool Lexer::next_statement(Statement& out) {
   if (pos_ >= text_.size()) return false;
-  tokens_.clear();
+  tokens_->begin_statement();
   while (pos_ == line_start_ && read_line_marker()) {
   }
   out.line = line_;
@@ -232,8 +265,8 @@ bool Lexer::next_statement(Statement& out) {
     }
     break;
   }
-  out.tokens = tokens_.data();
-  out.count = tokens_.size();
+  out.tokens = tokens_->statement();
+  out.count = tokens_->statement_count();
   return true;
 }
 

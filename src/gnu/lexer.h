@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace gnu {
@@ -42,6 +43,8 @@ struct Token {
   void set_reg(uint8_t packed) { number = packed; }
 };
 static_assert(sizeof(Token) == 32);
+// Tokens are moved between blocks of room as bytes, and the room freed as such.
+static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
 
 // One statement: the tokens between two newlines or semicolons.
 struct Statement {
@@ -49,6 +52,45 @@ struct Statement {
   size_t count = 0;
   uint32_t line = 0;           // where the statement's text began, as GNU reports it
   std::string_view file;       // the file a line marker named, or the reader's name
+};
+
+// Room for tokens in blocks that never move: a statement's tokens stand
+// side by side in one block. A store that keeps them (`keeps`) holds every
+// statement's tokens for as long as it lives, so that pass 1 lexes them
+// where pass 2 reads them; another reuses its room statement by statement.
+class TokenStore {
+ public:
+  explicit TokenStore(bool keeps) : keeps_(keeps) {}
+  TokenStore(const TokenStore&) = delete;
+  TokenStore& operator=(const TokenStore&) = delete;
+  ~TokenStore();
+
+  void begin_statement() {
+    if (!keeps_) used_ = 0;
+    start_ = used_;
+  }
+  Token& push() {
+    if (used_ == capacity_) [[unlikely]] grow();
+    return *new (block_ + used_++) Token();
+  }
+  const Token* statement() const { return block_ + start_; }
+  size_t statement_count() const { return used_ - start_; }
+  // Whether the n tokens at t are the last ones made.
+  bool last(const Token* t, size_t n) const { return block_ != nullptr && t >= block_ && t + n == block_ + used_; }
+  // Gives back the last tokens, from `from` on (the last ones: see last()).
+  void drop_from(const Token* from) { used_ = static_cast<size_t>(from - block_); }
+  // A copy of the n tokens at t, as a statement of its own.
+  const Token* append(const Token* t, size_t n);
+
+ private:
+  void grow();
+
+  bool keeps_;
+  Token* block_ = nullptr;
+  size_t used_ = 0;
+  size_t capacity_ = 0;
+  size_t start_ = 0;
+  std::vector<Token*> blocks_;  // every block, the current one last
 };
 
 // A message of the lexer that does not stop it (an unterminated string).
@@ -63,6 +105,10 @@ class Lexer {
   // `first_line` numbers the text's first line (a macro's body reports
   // the lines it was written on).
   Lexer(std::string_view text, std::string_view file, uint32_t first_line = 1);
+  // A lexer whose statements' tokens go into `store` (one that keeps them).
+  Lexer(std::string_view text, std::string_view file, uint32_t first_line, TokenStore& store);
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
   // The next statement, empty ones included; false at the end of the text.
   bool next_statement(Statement& out);
   // Warnings so far, each once ("unterminated string; newline inserted").
@@ -72,13 +118,6 @@ class Lexer {
   std::string_view statement_text() const { return text_.substr(statement_start_, statement_end_ - statement_start_); }
   std::string_view rest() const { return text_.substr(pos_); }
   uint32_t line() const { return line_; }
-  // The storage of the statements' tokens: taken from a lexer done with
-  // it, so that a lexer of each expansion's text need not grow its own.
-  void adopt_storage(std::vector<Token>&& storage) {
-    tokens_ = std::move(storage);
-    tokens_.clear();
-  }
-  std::vector<Token> release_storage() { return std::move(tokens_); }
   // Passes over the next `bytes` of the text unread (a body a directive
   // takes as text), counting its lines.
   void skip(size_t bytes);
@@ -99,7 +138,8 @@ class Lexer {
   size_t statement_start_ = 0;
   size_t statement_end_ = 0;
   std::string file_;
-  std::vector<Token> tokens_;
+  TokenStore own_{false};
+  TokenStore* tokens_ = &own_;
   std::vector<LexWarning> warnings_;
 };
 
