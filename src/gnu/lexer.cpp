@@ -101,7 +101,7 @@ static_assert(singles_start_no_pair());
 
 // A column as the token keeps it: past the widest it holds, the widest.
 constexpr uint32_t column_of(size_t offset) {
-  return static_cast<uint32_t>(std::min<size_t>(offset + 1, Token::MAX_COLUMN));
+  return offset < Token::MAX_COLUMN ? static_cast<uint32_t>(offset + 1) : Token::MAX_COLUMN;
 }
 
 // The end of a run of spaces from `at`, eight bytes read at a time: the
@@ -161,7 +161,7 @@ void TokenStore::grow() {
 
 const Token* TokenStore::append(const Token* t, size_t n) {
   begin_statement();
-  for (size_t i = 0; i < n; ++i) push() = t[i];
+  for (size_t i = 0; i < n; ++i) push(t[i].text, t[i].line, t[i].kind, t[i].column) = t[i];
   return statement();
 }
 
@@ -177,12 +177,7 @@ void Lexer::skip(size_t bytes) {
 
 // A token of the kind from `start` to `end`, its line and column set.
 [[gnu::always_inline]] inline Token& Lexer::add(TokenKind kind, size_t start, size_t end) {
-  Token& t = tokens_->push();
-  t.kind = kind;
-  t.line = line_;
-  t.column = column_of(start - line_start_);
-  t.text = std::string_view(text_.data() + start, end - start);
-  return t;
+  return tokens_->push(std::string_view(text_.data() + start, end - start), line_, kind, column_of(start - line_start_));
 }
 
 // One loop over the statement's bytes: each byte's class says what it

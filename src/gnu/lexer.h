@@ -69,9 +69,10 @@ class TokenStore {
     if (!keeps_) used_ = 0;
     start_ = used_;
   }
-  Token& push() {
+  // A new token, its fields but the value and the flags given, written at once.
+  Token& push(std::string_view text, uint32_t line, TokenKind kind, uint32_t column) {
     if (used_ == capacity_) [[unlikely]] grow();
-    return *new (block_ + used_++) Token();
+    return *new (block_ + used_++) Token{.text = text, .line = line, .kind = kind, .column = column};
   }
   const Token* statement() const { return block_ + start_; }
   size_t statement_count() const { return used_ - start_; }
