@@ -234,6 +234,7 @@ bool Lexer::next_statement(Statement& out) {
       case C_SINGLE:
         add(TokenKind::OPERATOR, pos_, pos_ + 1);
         ++pos_;
+        if (pos_ < size && text[pos_] == ' ') ++pos_;  // ", " most often
         continue;
       case C_DIGIT:
         read_number();

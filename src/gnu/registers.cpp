@@ -17,18 +17,12 @@ int register_number(std::string_view digits) {
 
 }  // namespace
 
-// By length and first letter: each name is told in a comparison or two.
-Register find_register(std::string_view text) {
+// A register written by name, or "$f" and a number: by length and first
+// letter, each name is told in a comparison or two.
+Register find_named_register(std::string_view text) {
   const size_t n = text.size();
-  if (n < 2 || text[0] != '$') return {};
   const char a = text[1];
   auto general = [](int number) { return Register{RegisterFile::GENERAL, static_cast<uint8_t>(number)}; };
-  if (a >= '0' && a <= '9') {  // "$N": one digit, or two not starting with 0
-    int number = a - '0';
-    if (n == 3 && a != '0' && text[2] >= '0' && text[2] <= '9') number = number * 10 + (text[2] - '0');
-    if (n > 3 || (n == 3 && number < 10) || number > 31) return {};
-    return {RegisterFile::GENERAL, static_cast<uint8_t>(number), true};
-  }
   if (a == 'f') {
     if (const int number = register_number(text.substr(2)); number >= 0) {
       return {RegisterFile::FLOAT, static_cast<uint8_t>(number)};
