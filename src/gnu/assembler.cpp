@@ -384,8 +384,8 @@ class Assembler final : public SymbolSource, public ExpansionHost {
     uint8_t directive = 0;
   };
   static_assert(sizeof(RecordedStmt) == 32);
-  // KEPT_BARE: a kept word of no labels, placed with no statement read
-  // (no observer asks for its text); TEXT_BEGINS/TEXT_ENDS: where a file's
+  // KEPT_BARE: a run of kept words of no labels, placed with no statement
+  // read (no observer asks for their text); TEXT_BEGINS/TEXT_ENDS: where a file's
   // text read begins and ends, for the listing.
   enum : uint8_t { KEPT_WORD = 1, KEPT_TRANSFERS = 2, KEPT_BARE = 4, TEXT_BEGINS = 8, TEXT_ENDS = 16 };
   void place_kept_word(const RecordedStmt& r) {
@@ -397,6 +397,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // The index of a name kept_file_name keeps.
   uint32_t kept_file_index(std::string_view kept);
   uint32_t last_file_index_ = 0;
+  std::vector<uint32_t> bare_words_;  // the words of the bare kept ones, in order
   // The entry of the statement pass 1 is reading, or null.
   RecordedStmt* reading_ = nullptr;
   const RecordedStmt* replaying_ = nullptr;  // pass 2's, likewise
@@ -524,22 +525,52 @@ void Assembler::keep_and_assemble(const Stmt& st, int depth) {
   // mnemonic only: its operands' tokens are dropped; with no label and no
   // observer, which would ask for its text, it reads none.
   RecordedStmt& r = recorded_[at];
-  if ((r.kept & KEPT_WORD) != 0 && at + 1 == recorded_.size() && recorded_tokens_.last(r.t, r.n)) {
+  if ((r.kept & KEPT_WORD) == 0 || at + 1 != recorded_.size() || !recorded_tokens_.last(r.t, r.n)) return;
+  if (kept_tokens_ > 1 || s_.observer != nullptr || bare_words_.size() >= UINT32_MAX) {
     r.n = static_cast<uint32_t>(kept_tokens_);
-    if (kept_tokens_ == 1 && s_.observer == nullptr) {
-      r.n = 0;
-      r.kept |= KEPT_BARE;
-    }
     recorded_tokens_.drop_from(r.t + r.n);
+    return;
+  }
+  // A bare word: its tokens dropped, its word kept in bare_words_, and one
+  // entry for a run of them (`line`: the first's index, `n`: how many;
+  // KEPT_TRANSFERS the last's).
+  recorded_tokens_.drop_from(r.t);
+  bare_words_.push_back(r.word);
+  const uint8_t transfers = r.kept & KEPT_TRANSFERS;
+  if (at > 0 && (recorded_[at - 1].kept & KEPT_BARE) != 0) {
+    RecordedStmt& run = recorded_[at - 1];
+    ++run.n;
+    run.kept = static_cast<uint8_t>(KEPT_WORD | KEPT_BARE | transfers);
+    recorded_.pop_back();
+  } else {
+    r.n = 1;
+    r.line = static_cast<uint32_t>(bare_words_.size() - 1);
+    r.kept |= KEPT_BARE;
   }
 }
 
-// Pass 2 meets the statements pass 1 kept, with no text read again; a bare
-// kept word is placed at once.
+// Pass 2 meets the statements pass 1 kept, with no text read again; a run
+// of bare kept words is placed at once, as `statement` would place each.
 void Assembler::replay() {
   for (const RecordedStmt& r : recorded_) {
     if ((r.kept & KEPT_BARE) != 0) {
-      place_kept_word(r);
+      // Each word begins an instruction (which sets the same state each
+      // time) and is put big-endian: the run's bytes go to `put` in chunks.
+      begin_instruction();
+      insn_count_ += r.n;
+      uint8_t bytes[256];
+      for (uint32_t k = 0; k < r.n;) {
+        size_t size = 0;
+        for (; k < r.n && size < sizeof bytes; ++k, size += 4) {
+          const uint32_t word = bare_words_[r.line + k];
+          bytes[size] = static_cast<uint8_t>(word >> 24);
+          bytes[size + 1] = static_cast<uint8_t>(word >> 16);
+          bytes[size + 2] = static_cast<uint8_t>(word >> 8);
+          bytes[size + 3] = static_cast<uint8_t>(word);
+        }
+        put(bytes, size);
+      }
+      delay_slot_ = (r.kept & KEPT_TRANSFERS) != 0;
     } else if (r.n > 0) {
       replaying_ = &r;
       statement({r.t, r.n, r.line, file_names_[r.file], r.frame}, 0);
