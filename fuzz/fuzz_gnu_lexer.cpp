@@ -137,8 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       any_token = true;
       last_offset = offset;
       after_last_token = static_cast<size_t>(t.text.data() - begin) + t.text.size();
-      fuzz::expect(t.column - 1 <= offset, "a column before the text");
-      const size_t line_start = offset - (t.column - 1);
+      const size_t column = t.column;
+      fuzz::expect(column - 1 <= offset, "a column before the text");
+      const size_t line_start = offset - (column - 1);
       fuzz::expect(line_start == 0 || text[line_start - 1] == '\n', "a column not counted from its line's start");
       fuzz::expect(newlines[line_start] == newlines[offset], "a newline between a token and its line's start");
       if (t.kind == gnu::TokenKind::STRING) {

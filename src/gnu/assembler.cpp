@@ -116,7 +116,7 @@ bool takes_numbered_float(const char* m) {
 }
 
 // The register a name token spells, as the lexer found it.
-Register register_of(const Token& t) { return t.reg_decided ? unpack_register(t.reg) : find_register(t.text); }
+Register register_of(const Token& t) { return t.reg_decided() ? unpack_register(t.reg()) : find_register(t.text); }
 
 // Whether the text is one of the names.
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> names) {
@@ -370,31 +370,42 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // The statements of pass 1, their tokens side by side in one vector, and
   // the names they report (a deque, which keeps each name in place).
   struct RecordedStmt {
-    size_t first;
-    size_t n;
-    uint32_t line;
-    std::string_view file;
+    const Token* t;      // its tokens, in recorded_tokens_
+    uint32_t n;          // its tokens: 0 for a bare kept word and a mark
+    uint32_t line;       // a mark's: its text's index in walked_
     uint32_t frame;
+    uint32_t file;       // its name's index in file_names_
     // An instruction whose word pass 1 knew whole (registers and numbers
     // only, no branch or jump offset): pass 2 places the word again.
+    uint32_t word = 0;
     uint8_t kept = 0;  // KEPT_WORD, with KEPT_TRANSFERS for a word with a delay slot
     // A directive's row of the table, plus one, as pass 1 found it; 0 for
     // another statement.
     uint8_t directive = 0;
-    uint32_t word = 0;
   };
-  enum : uint8_t { KEPT_WORD = 1, KEPT_TRANSFERS = 2 };
+  static_assert(sizeof(RecordedStmt) == 32);
+  // KEPT_BARE: a run of kept words of no labels, placed with no statement
+  // read (no observer asks for their text); TEXT_BEGINS/TEXT_ENDS: where a file's
+  // text read begins and ends, for the listing.
+  enum : uint8_t { KEPT_WORD = 1, KEPT_TRANSFERS = 2, KEPT_BARE = 4, TEXT_BEGINS = 8, TEXT_ENDS = 16 };
+  void place_kept_word(const RecordedStmt& r) {
+    begin_instruction();
+    ++insn_count_;
+    put_value(r.word, 4);
+    delay_slot_ = (r.kept & KEPT_TRANSFERS) != 0;
+  }
+  // The index of a name kept_file_name keeps.
+  uint32_t kept_file_index(std::string_view kept);
+  uint32_t last_file_index_ = 0;
+  std::vector<uint32_t> bare_words_;  // the words of the bare kept ones, in order
   // The entry of the statement pass 1 is reading, or null.
   RecordedStmt* reading_ = nullptr;
   const RecordedStmt* replaying_ = nullptr;  // pass 2's, likewise
   size_t messages_ = 0;  // messages given so far
   size_t kept_tokens_ = 0;  // a kept word's tokens up to its mnemonic
-  // A kept entry of no tokens marks where a text read begins (`first`: its
-  // index in walked_) or ends (TEXT_ENDS), for the listing.
-  static constexpr size_t TEXT_ENDS = SIZE_MAX;
   std::vector<RecordedStmt> recorded_;
   std::vector<std::string_view> walked_;
-  std::vector<Token> recorded_tokens_;
+  TokenStore recorded_tokens_{true};
   std::deque<std::string> file_names_;
   uint64_t wantsize_ = 0;
   bool header_seen_ = false;
@@ -415,8 +426,6 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   std::vector<int8_t> names_macro_ = std::vector<int8_t>(INSN_ROWS, -1);
   // Macros, repetitions and conditionals, decided in pass 1.
   Expansion expansion_;
-  // Token storage of the lexers done, for the next text's lexer.
-  std::vector<std::vector<Token>> spare_tokens_;
   std::vector<uint8_t> row_traits_ = std::vector<uint8_t>(INSN_ROWS, 0);
   // is_macro's answers by row and key (1, 0; -1 not yet asked).
   std::vector<int8_t> macro_answers_;
@@ -471,14 +480,12 @@ const std::string* Assembler::source_text(const std::string& name) {
 // not kept: pass 2 meets only the statements they made.
 void Assembler::walk_text(std::string_view text, std::string_view file, int depth,
                           uint32_t first_line, uint32_t frame) {
-  Lexer lexer(text, file, first_line);
-  if (!spare_tokens_.empty()) {
-    lexer.adopt_storage(std::move(spare_tokens_.back()));
-    spare_tokens_.pop_back();
-  }
+  // Its statements' tokens are lexed where pass 2 reads them.
+  Lexer lexer(text, file, first_line, recorded_tokens_);
   Statement raw;
   if (frame == 0) {  // a file's text, which the listing shows: where it begins
-    recorded_.push_back({walked_.size(), 0, 0, file, 0});
+    recorded_.push_back({nullptr, 0, static_cast<uint32_t>(walked_.size()), 0, kept_file_index(kept_file_name(file)), 0,
+                         TEXT_BEGINS});
     walked_.push_back(text);
   }
   std::string_view name;  // the kept name of the statements so far, asked again after a marker
@@ -488,11 +495,14 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
     const Stmt st = {raw.tokens, raw.count, raw.line, name, frame};
     const Step step = expansion_.control(st.t, st.n, {st.file, st.line, frame}, lexer, depth);
     if (step == Step::STOP) break;
-    if (step == Step::ASSEMBLE) keep_and_assemble(st, depth);
+    if (step == Step::ASSEMBLE) {
+      keep_and_assemble(st, depth);
+    } else if (recorded_tokens_.last(st.t, st.n)) {  // a statement not kept
+      recorded_tokens_.drop_from(st.t);
+    }
     if (expansion_.stopping()) break;
   }
-  if (frame == 0) recorded_.push_back({TEXT_ENDS, 0, 0, file, 0});
-  spare_tokens_.push_back(lexer.release_storage());
+  if (frame == 0) recorded_.push_back({nullptr, 0, 0, 0, kept_file_index(kept_file_name(file)), 0, TEXT_ENDS});
   for (const LexWarning& w : lexer.warnings()) {
     Stmt at;
     at.line = w.line;
@@ -503,35 +513,86 @@ void Assembler::walk_text(std::string_view text, std::string_view file, int dept
 }
 
 void Assembler::keep_and_assemble(const Stmt& st, int depth) {
-  recorded_.push_back({recorded_tokens_.size(), st.n, st.line, st.file, st.frame});
-  recorded_tokens_.insert(recorded_tokens_.end(), st.t, st.t + st.n);
+  // A statement of a text walk_text reads is lexed into the kept tokens;
+  // one an expansion made is copied there.
+  const Token* kept = recorded_tokens_.last(st.t, st.n) ? st.t : recorded_tokens_.append(st.t, st.n);
+  recorded_.push_back({kept, static_cast<uint32_t>(st.n), st.line, st.frame, kept_file_index(st.file)});
   const size_t at = recorded_.size() - 1;
   reading_ = &recorded_[at];
   statement(st, depth);
   reading_ = nullptr;
   // Of an instruction whose word is kept, pass 2 reads the labels and the
-  // mnemonic only: its operands' tokens are dropped.
+  // mnemonic only: its operands' tokens are dropped; with no label and no
+  // observer, which would ask for its text, it reads none.
   RecordedStmt& r = recorded_[at];
-  if ((r.kept & KEPT_WORD) != 0 && at + 1 == recorded_.size() && r.first + r.n == recorded_tokens_.size()) {
-    r.n = kept_tokens_;
-    recorded_tokens_.resize(r.first + r.n);
+  if ((r.kept & KEPT_WORD) == 0 || at + 1 != recorded_.size() || !recorded_tokens_.last(r.t, r.n)) return;
+  if (kept_tokens_ > 1 || s_.observer != nullptr || bare_words_.size() >= UINT32_MAX) {
+    r.n = static_cast<uint32_t>(kept_tokens_);
+    recorded_tokens_.drop_from(r.t + r.n);
+    return;
+  }
+  // A bare word: its tokens dropped, its word kept in bare_words_, and one
+  // entry for a run of them (`line`: the first's index, `n`: how many;
+  // KEPT_TRANSFERS the last's).
+  recorded_tokens_.drop_from(r.t);
+  bare_words_.push_back(r.word);
+  const uint8_t transfers = r.kept & KEPT_TRANSFERS;
+  if (at > 0 && (recorded_[at - 1].kept & KEPT_BARE) != 0) {
+    RecordedStmt& run = recorded_[at - 1];
+    ++run.n;
+    run.kept = static_cast<uint8_t>(KEPT_WORD | KEPT_BARE | transfers);
+    recorded_.pop_back();
+  } else {
+    r.n = 1;
+    r.line = static_cast<uint32_t>(bare_words_.size() - 1);
+    r.kept |= KEPT_BARE;
   }
 }
 
-// Pass 2 meets the statements pass 1 kept, with no text read again.
+// Pass 2 meets the statements pass 1 kept, with no text read again; a run
+// of bare kept words is placed at once, as `statement` would place each.
 void Assembler::replay() {
   for (const RecordedStmt& r : recorded_) {
-    if (r.n > 0) {
+    if ((r.kept & KEPT_BARE) != 0) {
+      // Each word begins an instruction (which sets the same state each
+      // time) and is put big-endian: the run's bytes go to `put` in chunks.
+      begin_instruction();
+      insn_count_ += r.n;
+      uint8_t bytes[256];
+      for (uint32_t k = 0; k < r.n;) {
+        size_t size = 0;
+        for (; k < r.n && size < sizeof bytes; ++k, size += 4) {
+          const uint32_t word = bare_words_[r.line + k];
+          bytes[size] = static_cast<uint8_t>(word >> 24);
+          bytes[size + 1] = static_cast<uint8_t>(word >> 16);
+          bytes[size + 2] = static_cast<uint8_t>(word >> 8);
+          bytes[size + 3] = static_cast<uint8_t>(word);
+        }
+        put(bytes, size);
+      }
+      delay_slot_ = (r.kept & KEPT_TRANSFERS) != 0;
+    } else if (r.n > 0) {
       replaying_ = &r;
-      statement({recorded_tokens_.data() + r.first, r.n, r.line, r.file, r.frame}, 0);
+      statement({r.t, r.n, r.line, file_names_[r.file], r.frame}, 0);
       replaying_ = nullptr;
     } else if (s_.observer == nullptr) {
-    } else if (r.first == TEXT_ENDS) {
+    } else if ((r.kept & TEXT_ENDS) != 0) {
       s_.observer->source_ends();
-    } else {
-      s_.observer->source_begins(r.file, walked_[r.first]);
+    } else if ((r.kept & TEXT_BEGINS) != 0) {
+      s_.observer->source_begins(file_names_[r.file], walked_[r.line]);
     }
   }
+}
+
+uint32_t Assembler::kept_file_index(std::string_view kept) {
+  if (last_file_index_ < file_names_.size() && file_names_[last_file_index_].data() == kept.data()) {
+    return last_file_index_;
+  }
+  for (size_t i = 0; i < file_names_.size(); ++i) {
+    if (file_names_[i].data() == kept.data()) return last_file_index_ = static_cast<uint32_t>(i);
+  }
+  file_names_.emplace_back(kept);  // a name kept_file_name did not keep, kept now
+  return last_file_index_ = static_cast<uint32_t>(file_names_.size() - 1);
 }
 
 // The name a statement reports, held for both passes: a line marker's name
@@ -563,13 +624,12 @@ Status Assembler::run() {
     text = *loaded;
   }
   start_pass(1);
-  // A statement of the source takes about sixteen bytes of it, a token
-  // about four: room for that many is set aside at once, and only what the
-  // statements fill is ever touched.
-  // (A source of more than a quarter of a gigabyte grows them as it goes.)
+  // A statement of the source takes about sixteen bytes of it: room for
+  // that many is set aside at once, and only what the statements fill is
+  // ever touched. (A source of more than a quarter of a gigabyte grows it
+  // as it goes.) The tokens take room block by block.
   const size_t expected = std::min<size_t>(text.size(), size_t{1} << 28);
   recorded_.reserve(expected / 16);
-  recorded_tokens_.reserve(expected / 4);
   walk_text(text, s_.run.source_path, 0);
   if (!expansion_.halted()) expansion_.end_of_source(kept_file_name(s_.run.source_path));
   for (const EndMessage& m : end_messages_) {
@@ -1568,10 +1628,7 @@ void Assembler::statement(const Stmt& st, int depth) {
   }
   // The first case of an instruction in pass 2: the word pass 1 kept.
   if (replaying_ != nullptr && (replaying_->kept & KEPT_WORD) != 0) {
-    begin_instruction();
-    ++insn_count_;
-    put_value(replaying_->word, 4);
-    delay_slot_ = (replaying_->kept & KEPT_TRANSFERS) != 0;
+    place_kept_word(*replaying_);
     return;
   }
   const Token* ops = st.t + i + 1;

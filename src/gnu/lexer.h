@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace gnu {
@@ -20,17 +21,30 @@ enum class TokenKind : uint8_t {
   ERROR,      // text that is no token; `text` is the message
 };
 
+// 32 bytes: the view and the value, the line, and the kind, the flags and
+// the column in one word. A NAME keeps its register where a number keeps
+// its value.
 struct Token {
-  TokenKind kind;
-  bool big = false;      // a NUMBER past 64 bits (its low 64 bits kept)
-  bool absent = false;   // a NUMBER of no digits ("0x")
-  uint8_t reg = 0;       // a NAME's register (pack_register), when `reg_decided`
-  uint32_t line = 0;
-  uint32_t column = 0;   // 1-based, in bytes
-  bool reg_decided = false;  // the lexer has looked the NAME up as a register once
   std::string_view text;
-  uint64_t number = 0;
+  uint64_t number = 0;   // a NUMBER's, CHAR's or LOCAL_REF's value; a NAME's register
+  uint32_t line = 0;
+  TokenKind kind = TokenKind::ERROR;
+  bool big : 1 = false;     // a NUMBER past 64 bits (its low 64 bits kept)
+  bool absent : 1 = false;  // a NUMBER of no digits ("0x")
+  // 1-based, in bytes; a column past the widest it holds is kept as the
+  // widest (no message shows it: the evaluator's messages carry it).
+  uint32_t column : 22 = 0;
+  static constexpr uint32_t MAX_COLUMN = (1u << 22) - 1;
+
+  // A NAME's register (pack_register), 0 for none: the lexer looks every
+  // name up once.
+  uint8_t reg() const { return kind == TokenKind::NAME ? static_cast<uint8_t>(number) : 0; }
+  bool reg_decided() const { return kind == TokenKind::NAME; }
+  void set_reg(uint8_t packed) { number = packed; }
 };
+static_assert(sizeof(Token) == 32);
+// Tokens are moved between blocks of room as bytes, and the room freed as such.
+static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
 
 // One statement: the tokens between two newlines or semicolons.
 struct Statement {
@@ -38,6 +52,46 @@ struct Statement {
   size_t count = 0;
   uint32_t line = 0;           // where the statement's text began, as GNU reports it
   std::string_view file;       // the file a line marker named, or the reader's name
+};
+
+// Room for tokens in blocks that never move: a statement's tokens stand
+// side by side in one block. A store that keeps them (`keeps`) holds every
+// statement's tokens for as long as it lives, so that pass 1 lexes them
+// where pass 2 reads them; another reuses its room statement by statement.
+class TokenStore {
+ public:
+  explicit TokenStore(bool keeps) : keeps_(keeps) {}
+  TokenStore(const TokenStore&) = delete;
+  TokenStore& operator=(const TokenStore&) = delete;
+  ~TokenStore();
+
+  void begin_statement() {
+    if (!keeps_) used_ = 0;
+    start_ = used_;
+  }
+  // A new token, its fields but the value and the flags given, written at once.
+  Token& push(std::string_view text, uint32_t line, TokenKind kind, uint32_t column) {
+    if (used_ == capacity_) [[unlikely]] grow();
+    return *new (block_ + used_++) Token{.text = text, .line = line, .kind = kind, .column = column};
+  }
+  const Token* statement() const { return block_ + start_; }
+  size_t statement_count() const { return used_ - start_; }
+  // Whether the n tokens at t are the last ones made.
+  bool last(const Token* t, size_t n) const { return block_ != nullptr && t >= block_ && t + n == block_ + used_; }
+  // Gives back the last tokens, from `from` on (the last ones: see last()).
+  void drop_from(const Token* from) { used_ = static_cast<size_t>(from - block_); }
+  // A copy of the n tokens at t, as a statement of its own.
+  const Token* append(const Token* t, size_t n);
+
+ private:
+  void grow();
+
+  bool keeps_;
+  Token* block_ = nullptr;
+  size_t used_ = 0;
+  size_t capacity_ = 0;
+  size_t start_ = 0;
+  std::vector<Token*> blocks_;  // every block, the current one last
 };
 
 // A message of the lexer that does not stop it (an unterminated string).
@@ -52,6 +106,10 @@ class Lexer {
   // `first_line` numbers the text's first line (a macro's body reports
   // the lines it was written on).
   Lexer(std::string_view text, std::string_view file, uint32_t first_line = 1);
+  // A lexer whose statements' tokens go into `store` (one that keeps them).
+  Lexer(std::string_view text, std::string_view file, uint32_t first_line, TokenStore& store);
+  Lexer(const Lexer&) = delete;
+  Lexer& operator=(const Lexer&) = delete;
   // The next statement, empty ones included; false at the end of the text.
   bool next_statement(Statement& out);
   // Warnings so far, each once ("unterminated string; newline inserted").
@@ -61,25 +119,17 @@ class Lexer {
   std::string_view statement_text() const { return text_.substr(statement_start_, statement_end_ - statement_start_); }
   std::string_view rest() const { return text_.substr(pos_); }
   uint32_t line() const { return line_; }
-  // The storage of the statements' tokens: taken from a lexer done with
-  // it, so that a lexer of each expansion's text need not grow its own.
-  void adopt_storage(std::vector<Token>&& storage) {
-    tokens_ = std::move(storage);
-    tokens_.clear();
-  }
-  std::vector<Token> release_storage() { return std::move(tokens_); }
   // Passes over the next `bytes` of the text unread (a body a directive
   // takes as text), counting its lines.
   void skip(size_t bytes);
 
  private:
-  void skip_blanks_and_comments();
   bool read_line_marker();
-  void read_token();
-  void read_number(Token& t);
-  void read_char(Token& t);
-  void read_string(Token& t);
-  void read_operator(Token& t);
+  Token& add(TokenKind kind, size_t start, size_t end);
+  void read_number();
+  void read_char();
+  void read_string();
+  void read_operator();
   void warn(std::string text);
 
   std::string_view text_;
@@ -89,7 +139,8 @@ class Lexer {
   size_t statement_start_ = 0;
   size_t statement_end_ = 0;
   std::string file_;
-  std::vector<Token> tokens_;
+  TokenStore own_{false};
+  TokenStore* tokens_ = &own_;
   std::vector<LexWarning> warnings_;
 };
 

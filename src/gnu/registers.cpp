@@ -3,21 +3,6 @@
 namespace gnu {
 namespace {
 
-struct RegisterName {
-  std::string_view name;
-  uint8_t number;
-};
-
-// The names that o64 gives the general registers.
-constexpr RegisterName GENERAL_NAMES[] = {
-    {"zero", 0}, {"at", 1},   {"v0", 2},   {"v1", 3},   {"a0", 4},   {"a1", 5},   {"a2", 6},
-    {"a3", 7},   {"t0", 8},   {"t1", 9},   {"t2", 10},  {"t3", 11},  {"t4", 12},  {"t5", 13},
-    {"t6", 14},  {"t7", 15},  {"ta0", 12}, {"ta1", 13}, {"ta2", 14}, {"ta3", 15}, {"s0", 16},
-    {"s1", 17},  {"s2", 18},  {"s3", 19},  {"s4", 20},  {"s5", 21},  {"s6", 22},  {"s7", 23},
-    {"t8", 24},  {"t9", 25},  {"k0", 26},  {"k1", 27},  {"kt0", 26}, {"kt1", 27}, {"gp", 28},
-    {"sp", 29},  {"s8", 30},  {"fp", 30},  {"ra", 31},
-};
-
 // The number 0..31 that the text spells in decimal without leading zeros,
 // or -1.
 int register_number(std::string_view digits) {
@@ -32,21 +17,39 @@ int register_number(std::string_view digits) {
 
 }  // namespace
 
-Register find_register(std::string_view text) {
-  if (text.size() < 2 || text[0] != '$') return {};
-  const std::string_view name = text.substr(1);
-  if (name[0] >= '0' && name[0] <= '9') {
-    if (const int n = register_number(name); n >= 0) return {RegisterFile::GENERAL, static_cast<uint8_t>(n), true};
+// A register written by name, or "$f" and a number: by length and first
+// letter, each name is told in a comparison or two.
+Register find_named_register(std::string_view text) {
+  const size_t n = text.size();
+  const char a = text[1];
+  auto general = [](int number) { return Register{RegisterFile::GENERAL, static_cast<uint8_t>(number)}; };
+  if (a == 'f') {
+    if (const int number = register_number(text.substr(2)); number >= 0) {
+      return {RegisterFile::FLOAT, static_cast<uint8_t>(number)};
+    }
+  }
+  if (n == 3) {  // two letters, or a letter and a digit
+    const char b = text[2];
+    const int d = b >= '0' && b <= '9' ? b - '0' : -1;
+    switch (a) {
+      case 'a': return b == 't' ? general(1) : d >= 0 && d <= 3 ? general(4 + d) : Register{};
+      case 'v': return d == 0 || d == 1 ? general(2 + d) : Register{};
+      case 't': return d >= 0 && d <= 7 ? general(8 + d) : d >= 8 ? general(16 + d) : Register{};
+      case 's': return d >= 0 && d <= 7 ? general(16 + d) : d == 8 ? general(30) : b == 'p' ? general(29) : Register{};
+      case 'k': return d == 0 || d == 1 ? general(26 + d) : Register{};
+      case 'g': return b == 'p' ? general(28) : Register{};
+      case 'f': return b == 'p' ? general(30) : Register{};
+      case 'r': return b == 'a' ? general(31) : Register{};
+      default: return {};
+    }
+  }
+  if (n == 4) {  // $ta0..$ta3, $kt0, $kt1
+    const int d = text[3] - '0';
+    if (a == 't' && text[2] == 'a' && d >= 0 && d <= 3) return general(12 + d);
+    if (a == 'k' && text[2] == 't' && (d == 0 || d == 1)) return general(26 + d);
     return {};
   }
-  if (name[0] == 'f') {
-    if (const int n = register_number(name.substr(1)); n >= 0) return {RegisterFile::FLOAT, static_cast<uint8_t>(n)};
-  }
-  // The first letter rules out most names before any comparison.
-  for (const RegisterName& r : GENERAL_NAMES) {
-    if (r.name[0] == name[0] && r.name == name) return {RegisterFile::GENERAL, r.number};
-  }
-  return {};
+  return text == "$zero" ? general(0) : Register{};
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The register names of the GNU assembler for MIPS with the o64 ABI.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,7 +21,23 @@ struct Register {
 // number is written without leading zeros and names are lower case only.
 // A coprocessor-0 register is written by its number, as a general one.
 // NONE for any other text, a bare name without "$" among them.
-Register find_register(std::string_view text);
+// Its first case, inline, is "$N" and "$NN", most registers written.
+Register find_named_register(std::string_view text);
+inline Register find_register(std::string_view text) {
+  const size_t n = text.size();
+  if (n < 2 || text[0] != '$') return {};
+  const unsigned a = static_cast<unsigned>(text[1] - '0');
+  if (a > 9) return find_named_register(text);
+  // One digit, or two not starting with 0, up to 31.
+  unsigned number = a;
+  if (n == 3) {
+    const unsigned b = static_cast<unsigned>(text[2] - '0');
+    if (b > 9 || a == 0) return {};
+    number = a * 10 + b;
+  }
+  if (n > 3 || number > 31) return {};
+  return {RegisterFile::GENERAL, static_cast<uint8_t>(number), true};
+}
 
 // A register in one byte, which a token keeps (0 for none): the file in the
 // top two bits, `numbered` below them, the number in the low five.

@@ -246,8 +246,8 @@ TEST(GnuLexer, NamesCarryTheirRegister) {
     ASSERT_TRUE(lexer.next_statement(st)) << c.text;
     ASSERT_EQ(st.count, 1u) << c.text;
     const gnu::Token& t = st.tokens[0];
-    ASSERT_TRUE(t.reg_decided) << c.text;
-    const gnu::Register reg = gnu::unpack_register(t.reg);
+    ASSERT_TRUE(t.reg_decided()) << c.text;
+    const gnu::Register reg = gnu::unpack_register(t.reg());
     EXPECT_EQ(reg.file, c.file) << c.text;
     EXPECT_EQ(reg.file, gnu::find_register(c.text).file) << c.text;
     if (c.file == RegisterFile::NONE) continue;
@@ -269,6 +269,58 @@ TEST(GnuLexer, TwoCharacterOperatorsAndTheirText) {
   EXPECT_EQ(st.tokens[1].column, 2u);
   EXPECT_EQ(st.tokens[3].text, "<=");
   EXPECT_EQ(st.tokens[3].column, 6u);
+}
+
+// Statements lexed into one store that keeps them: each statement's tokens
+// stay where the lexer put them and read as lexed, across the store's blocks
+// (a statement cut by a block's end moved whole, one longer than a block
+// given room of its own); the last statement given back is the room of the
+// next, and the ones before it are left alone.
+TEST(GnuLexer, KeptTokensStayWhereTheyWereLexed) {
+  std::string text;
+  for (int i = 0; i < 12000; ++i) {
+    text += "lw $t" + std::to_string(i % 8) + ", " + std::to_string(i) + "($sp)\n";
+    if (i == 5000) {  // one statement of more tokens than a block holds
+      text += ".byte 0";
+      for (int k = 1; k < 20000; ++k) text += ", " + std::to_string(k % 256);
+      text += "\n";
+    }
+  }
+  gnu::TokenStore store(true);
+  gnu::Lexer lexer(text, "in.s", 1, store);
+  std::vector<gnu::Statement> kept;
+  for (gnu::Statement st; lexer.next_statement(st);) kept.push_back(st);
+  ASSERT_EQ(kept.size(), 12001u);
+  for (size_t s = 0, i = 0; s < kept.size(); ++s) {
+    const gnu::Statement& st = kept[s];
+    if (s == 5001) {
+      ASSERT_EQ(st.count, 1u + 2 * 20000 - 1);
+      EXPECT_EQ(st.tokens[0].text, ".byte");
+      EXPECT_EQ(st.tokens[st.count - 1].number, 19999u % 256);
+      continue;
+    }
+    ASSERT_EQ(st.count, 7u) << s;
+    EXPECT_EQ(st.tokens[0].text, "lw") << s;
+    EXPECT_EQ(gnu::unpack_register(st.tokens[1].reg()).number, 8 + i % 8) << s;
+    EXPECT_EQ(st.tokens[3].number, i) << s;
+    EXPECT_EQ(gnu::unpack_register(st.tokens[5].reg()).number, 29) << s;
+    EXPECT_EQ(st.line, s + 1) << s;
+    ++i;
+  }
+
+  gnu::TokenStore reused(true);
+  const std::string three = "a 1\nb 2\nc 3\n";
+  gnu::Lexer again(three, "in.s", 1, reused);
+  gnu::Statement a, b, c;
+  ASSERT_TRUE(again.next_statement(a) && again.next_statement(b));
+  ASSERT_TRUE(reused.last(b.tokens, b.count));
+  EXPECT_FALSE(reused.last(a.tokens, a.count));
+  reused.drop_from(b.tokens);
+  ASSERT_TRUE(again.next_statement(c));
+  EXPECT_EQ(c.tokens, b.tokens);
+  EXPECT_EQ(c.tokens[0].text, "c");
+  EXPECT_EQ(a.tokens[0].text, "a");
+  EXPECT_EQ(a.tokens[1].number, 1u);
 }
 
 }  // namespace
