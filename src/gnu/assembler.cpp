@@ -58,6 +58,9 @@ struct Symbol {
   bool equiv = false;  // defined by .equiv, which nothing may redefine
   uint32_t stretch = NO_STRETCH;  // a label's stretch of its section
   int late = -1;       // the late definition it has, or -1
+  // A constant whose value pass 2 gives it again where pass 1 did: set to
+  // a known constant, not late, by `=`, .set, .equ or the command line.
+  bool certain = false;
   size_t order = 0;    // its place among the symbols, by first definition
 };
 
@@ -210,6 +213,8 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // The value of the tokens, evaluated once a statement: the macro unit and
   // the encoder both ask for an instruction's operands.
   const ExprResult& operand_value(const Token* t, size_t n, bool relocations = true);
+  bool value_certain(const Token* t, size_t n);
+  bool word_known_whole(int row, const std::vector<Operand>& ops);
   // The value of an operand that must be one whole expression; null after
   // its message (the expression's error, or junk after it).
   const ExprResult* whole_expression(const Stmt& st, const Operand& op, bool relocations = true);
@@ -401,6 +406,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
   std::vector<Operand> directive_operands_;  // those of the directive being read
   std::string mnemonic_;                // the mnemonic of the instruction being encoded, lowered
+  char mnemonic_buffer_[32] = {};       // the same for a mnemonic shorter than the buffer
   std::string directive_;               // the statement's directive in lower case, likewise
   struct KeptValue {
     const Token* t = nullptr;
@@ -451,6 +457,7 @@ void Assembler::start_pass(int pass) {
     sym.section = SECTION_ABSOLUTE;
     sym.value = value;
     sym.pass = pass;
+    sym.certain = true;
   }
 }
 
@@ -792,6 +799,7 @@ void Assembler::define_label(const Stmt& st, std::string_view name) {
   sym.stretch = stretches_[cur_];
   sym.pass = pass_;
   sym.label = true;
+  sym.certain = false;
   pending_labels_.emplace_back(name);
 }
 
@@ -819,6 +827,7 @@ void Assembler::flush_pending_labels(uint64_t to) {
     Symbol& sym = symbols_[name];
     sym.value = static_cast<int64_t>(to);
     sym.stretch = stretches_[cur_];
+    sym.certain = false;
   }
   pending_labels_.clear();
 }
@@ -863,6 +872,8 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
   sym.equiv = equiv;
   sym.label = false;  // a label may set it again, as after any `=`
   sym.late = -1;
+  sym.certain = !late && r.value.known && r.value.section == SECTION_ABSOLUTE && !r.value.late &&
+                !r.value.unfolded && !r.value.negated && r.value.reloc == Reloc::NONE;
   if (late) {
     sym.late = static_cast<int>(late_.size());
     late_.push_back({std::vector<Token>(t, t + n), static_cast<int64_t>(here()), static_cast<int>(cur_) + 1,
@@ -1877,23 +1888,35 @@ void Assembler::emit_insn(const Stmt&, uint32_t word, bool transfers) {
   delay_slot_ = transfers;
 }
 
-// Whether the tokens are numbers, characters and operators only: a value
-// that no symbol and no address decides.
-bool literal_only(const Token* t, size_t n) {
+// Whether pass 2 gives an operand's value the one pass 1 gave it: the
+// tokens are numbers, characters, operators and the names of constants
+// set for certain above (pass 2 sets each again to the same value before
+// this statement), and the value is a plain constant. A name of no such
+// constant (a label, a register, a symbol not yet defined or late) is for
+// pass 2 to read.
+bool Assembler::value_certain(const Token* t, size_t n) {
+  bool named = false;
   for (size_t i = 0; i < n; ++i) {
-    if (t[i].kind != TokenKind::NUMBER && t[i].kind != TokenKind::CHAR && t[i].kind != TokenKind::OPERATOR) {
-      return false;
+    const Token& token = t[i];
+    if (token.kind == TokenKind::NUMBER || token.kind == TokenKind::CHAR || token.kind == TokenKind::OPERATOR) {
+      continue;
     }
+    if (token.kind != TokenKind::NAME || token.text[0] == '$' || token.text == ".") return false;
+    const auto it = symbols_.find(token.text);
+    if (it == symbols_.end() || !it->second.certain || it->second.pass != pass_) return false;
+    named = true;
   }
-  return true;
+  if (!named) return true;
+  const ExprResult& r = operand_value(t, n);
+  return r.ok && r.next == n && r.warnings.empty() && r.value.known && r.value.section == SECTION_ABSOLUTE &&
+         r.value.reloc == Reloc::NONE && !r.value.late && !r.value.unfolded && !r.value.negated;
 }
 
 // Whether pass 1 knows a row's word whole from its operands: registers
 // where the row takes registers, a base register of an offset, and
-// elsewhere numbers, characters and operators only; no operand an offset
-// or a target that the addresses decide. (A register's name in a value
-// is a symbol, which only pass 2 may find undefined.)
-bool word_known_whole(int row, const std::vector<Operand>& ops) {
+// elsewhere values that pass 2 gives again (value_certain); no operand an
+// offset or a target that the addresses decide.
+bool Assembler::word_known_whole(int row, const std::vector<Operand>& ops) {
   const InsnEntry& entry = insn_rows()[row];
   if (ops.size() != static_cast<size_t>(entry.operand_count)) return false;
   for (int i = 0; i < entry.operand_count; ++i) {
@@ -1908,13 +1931,13 @@ bool word_known_whole(int row, const std::vector<Operand>& ops) {
       case OP_BASE_OFFSET:
         if (op.n >= 3 && is_op(op.t[op.n - 1], ")") && is_op(op.t[op.n - 3], "(") &&
             op.t[op.n - 2].kind == TokenKind::NAME) {
-          if (!literal_only(op.t, op.n - 3)) return false;
-        } else if (!literal_only(op.t, op.n)) {
+          if (!value_certain(op.t, op.n - 3)) return false;
+        } else if (!value_certain(op.t, op.n)) {
           return false;
         }
         break;
       default:
-        if (!literal_only(op.t, op.n)) return false;
+        if (!value_certain(op.t, op.n)) return false;
     }
   }
   return true;
@@ -2149,10 +2172,22 @@ void Assembler::begin_instruction() {
 
 void Assembler::instruction(const Stmt& st, size_t at) {
   begin_instruction();
-  // The mnemonic in lower case, ended by a zero byte for the macro unit, in
-  // a string kept from statement to statement.
-  lower_into(st.t[at].text, mnemonic_);
-  std::string_view m = mnemonic_;
+  // The mnemonic in lower case, ended by a zero byte for the macro unit: in
+  // a buffer of the assembler's, or for a longer name in a string kept from
+  // statement to statement.
+  const std::string_view written = st.t[at].text;
+  std::string_view m;
+  if (written.size() < sizeof mnemonic_buffer_) {
+    for (size_t k = 0; k < written.size(); ++k) {
+      const char c = written[k];
+      mnemonic_buffer_[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    mnemonic_buffer_[written.size()] = '\0';
+    m = std::string_view(mnemonic_buffer_, written.size());
+  } else {
+    lower_into(written, mnemonic_);
+    m = mnemonic_;
+  }
   operand_shift_ = 0;
   const size_t messages_before = messages_;
   std::vector<Operand>& ops = insn_operands_;

@@ -92,6 +92,8 @@ class Evaluator {
   Evaluator(const Token* tokens, size_t count, const ExprContext& context, ExprResult& result)
       : tokens_(tokens), count_(count), context_(context), result_(result) {}
   void run();
+  // run() for an expression of one name, which is the name's value.
+  void one_name();
 
  private:
   Value expression(int rank);
@@ -139,6 +141,17 @@ void Evaluator::run() {
     result_.value = expression(0);
   }
   result_.next = pos_;
+}
+
+void Evaluator::one_name() {
+  result_.ok = true;
+  result_.error.column = 0;
+  result_.error.text.clear();
+  result_.warnings.clear();
+  result_.resumes = false;
+  pos_ = 1;
+  result_.value = symbol(tokens_[0]);
+  result_.next = 1;
 }
 
 // A leading "%hi" or "%lo" (any case); false, with nothing read, for
@@ -485,6 +498,11 @@ void evaluate_into(const Token* tokens, size_t count, const ExprContext& context
     out.error.column = 0;
     out.error.text.clear();
     out.warnings.clear();
+    return;
+  }
+  // The second: an operand of one name is the name's value.
+  if (count == 1 && tokens[0].kind == TokenKind::NAME) {
+    Evaluator(tokens, count, context, out).one_name();
     return;
   }
   Evaluator(tokens, count, context, out).run();
