@@ -303,7 +303,16 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   enum class AlsoTakes : uint8_t { NOTHING, ANY_FILE, NUMBERED };
   bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
                         AlsoTakes also = AlsoTakes::NOTHING);
-  Register named_register(const Token& t) const;
+  // The first case: a token the lexer found a register's name in, or any
+  // name while no symbol holds a register.
+  Register named_register(const Token& t) const {
+    if (t.reg_decided) {
+      const Register reg = unpack_register(t.reg);
+      if (reg.file != RegisterFile::NONE || !register_symbols_) return reg;
+    }
+    return named_register_of_symbol(t);
+  }
+  Register named_register_of_symbol(const Token& t) const;
   bool immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low, int64_t high,
                          int32_t& out);
   bool branch_operand(const Stmt& st, const Operand& op, int32_t& out);
@@ -1703,7 +1712,7 @@ bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile
 
 // The register a name stands for: its own spelling, or a symbol set to
 // one above (`.equ C0_STATUS, $12`, `.set rtmp, $t0`).
-Register Assembler::named_register(const Token& t) const {
+Register Assembler::named_register_of_symbol(const Token& t) const {
   const Register reg = register_of(t);
   const std::string_view text = t.text;
   if (reg.file != RegisterFile::NONE || !register_symbols_ || text.empty() || text[0] == '$') return reg;
