@@ -214,6 +214,8 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // the encoder both ask for an instruction's operands.
   const ExprResult& operand_value(const Token* t, size_t n, bool relocations = true);
   bool value_certain(const Token* t, size_t n);
+  bool plain_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops, size_t index, int row);
+  bool plain_value(const Token* t, size_t n, int64_t& out);
   bool word_known_whole(int row, const std::vector<Operand>& ops);
   // The value of an operand that must be one whole expression; null after
   // its message (the expression's error, or junk after it).
@@ -2171,6 +2173,122 @@ bool Assembler::is_macro(const MacroStatement& ms, int row) {
   return answer == 1;
 }
 
+// A value that is a constant known now, with nothing to say about it: no
+// warning, no register, no %hi or %lo, no label; false for anything else.
+bool Assembler::plain_value(const Token* t, size_t n, int64_t& out) {
+  if (n == 0 || (t[0].kind == TokenKind::NAME && t[0].text[0] == '$')) return false;
+  const ExprResult& r = operand_value(t, n);
+  if (!r.ok || r.next != n || !r.warnings.empty() || !r.value.known || r.value.section != SECTION_ABSOLUTE ||
+      r.value.reloc != Reloc::NONE || r.value.late || r.value.unfolded || r.value.negated || r.value.big) {
+    return false;
+  }
+  out = r.value.number;
+  return true;
+}
+
+// The first case of an instruction in pass 1: a row of the table whose
+// operands are general registers (not $at) where it takes registers, a
+// base register of an offset, and plain constants in the row's range
+// elsewhere, which the macro unit does not take. Its word is encoded here
+// at once, with the macro unit asked by the same statement it would be
+// given (is_macro); false, with nothing placed, for anything else, which
+// the macro unit and encode_row read as written.
+bool Assembler::plain_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
+                                  size_t index, int row) {
+  if (pass_ != 1 || ops.size() > 3) return false;
+  const int8_t named = names_macro_[static_cast<size_t>(row)];
+  if (named < 0) return false;  // the macro unit decides it the first time
+  const int form = insn_form(row, static_cast<int>(ops.size()), true);
+  if (form < 0) return false;
+  const InsnEntry& entry = insn_rows()[form];
+  if (entry.operand_count != ops.size()) return false;
+  const uint8_t traits = row_traits(form);
+  if (((traits | row_traits(row)) & (TRAIT_NUMBERED | TRAIT_ANY_FILE)) != 0) return false;
+  const bool transfers = insn_has_delay_slot(form);
+  if (transfers && !settings_.noreorder) return false;
+  // A doubleword shift of 32..63 takes another row.
+  if (ops.size() == 3 && m[0] == 'd' && is_one_of(m, {"dsll", "dsrl", "dsra"})) return false;
+  if ((m[0] == 'j' && (m == "j" || m == "jal")) || (m[0] == 's' && m == "syscall")) return false;
+  MacroStatement ms;
+  ms.mnemonic = m.data();  // ended by a zero byte
+  ms.count = static_cast<int>(ops.size());
+  int32_t values[3] = {};
+  int32_t base = 0;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const Operand& op = ops[i];
+    int64_t v = 0;
+    switch (entry.operand_kind[i]) {
+      case OP_REGISTER: {
+        if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
+        const Register reg = named_register(op.t[0]);
+        if (reg.file != RegisterFile::GENERAL || reg.number == 1) return false;
+        values[i] = reg.number;
+        ms.operands[i] = MacroOperand::gpr(reg.number);
+        break;
+      }
+      case OP_IMMEDIATE:
+      case OP_SHIFT: {
+        const bool shift = entry.operand_kind[i] == OP_SHIFT;
+        const int64_t low = shift || (traits & TRAIT_UNSIGNED) != 0 ? 0 : -32768;
+        const int64_t high = shift ? 31 : 65535;
+        if (op.n == 1 && op.t[0].kind == TokenKind::NAME && named_register(op.t[0]).file != RegisterFile::NONE) {
+          return false;
+        }
+        if (!plain_value(op.t, op.n, v) || v < low || v > high) return false;
+        values[i] = static_cast<int32_t>(v);
+        ms.operands[i] = MacroOperand::constant(v);
+        break;
+      }
+      case OP_BASE_OFFSET: {
+        const size_t n = op.n;
+        if (n < 3 || !is_op(op.t[n - 1], ")") || !is_op(op.t[n - 3], "(") || op.t[n - 2].kind != TokenKind::NAME) {
+          return false;
+        }
+        // "(reg)" after an operator ("8*($t2)") is an operand of the
+        // expression, not a base.
+        if (n >= 4 && op.t[n - 4].kind == TokenKind::OPERATOR && !is_op(op.t[n - 4], ")")) return false;
+        const Register reg = named_register(op.t[n - 2]);
+        if (reg.file != RegisterFile::GENERAL || reg.number == 1) return false;
+        if (n > 3 && (!plain_value(op.t, n - 3, v) || v < -32768 || v > 32767)) return false;
+        base = reg.number;
+        values[i] = static_cast<int32_t>(v);
+        ms.operands[i] = MacroOperand::memory(true, v, reg.number);
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  if (named != 0) {
+    // The macro unit's reading of the same operands: a constant's bit is
+    // kept for pass 2, which the unit reads there.
+    for (size_t i = 0; i < ops.size(); ++i) {
+      const MacroOperand& op = ms.operands[i];
+      if (op.kind == MacroOperand::VALUE || (op.kind == MacroOperand::MEMORY && ops[i].n > 3)) {
+        known_then_[index] |= static_cast<uint8_t>(1u << i);
+      }
+    }
+    if (is_macro(ms, row)) return false;
+    // A load or store of an address written without a base.
+    MacroOperand& last = ms.operands[ms.count > 0 ? ms.count - 1 : 0];
+    if (ms.count == 2 && last.kind == MacroOperand::VALUE) {
+      last.kind = MacroOperand::MEMORY;
+      if (is_macro(ms, row)) return false;
+    }
+  }
+  uint32_t word = row_word(form, values);
+  if (entry.operand_count == 2 && entry.operand_kind[1] == OP_BASE_OFFSET) {
+    word |= static_cast<uint32_t>(base & 31) << 21;
+  }
+  if (reading_ != nullptr && word_known_whole(form, ops)) {
+    reading_->kept = static_cast<uint8_t>(KEPT_WORD | (transfers ? KEPT_TRANSFERS : 0));
+    kept_tokens_ = insn_at_ + 1;
+    reading_->word = word;
+  }
+  emit_insn(st, word, transfers);
+  return true;
+}
+
 // What every instruction changes before its bytes, a kept word's too: its
 // section's gaps are zeros from here on, as are every later section's.
 void Assembler::begin_instruction() {
@@ -2238,6 +2356,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     row = find_insn(name);
     if (row < 0) row = find_extended_insn(name);
   }
+  if (row >= 0 && plain_instruction(st, m, ops, index, row)) return;
   if (macro_instruction(st, m, ops, index, row)) return;
   if (row < 0) {
     error(st, "unrecognized opcode `" + statement_text(st, at) + "'");
