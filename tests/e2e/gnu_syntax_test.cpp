@@ -292,11 +292,13 @@ const Program PROGRAMS[] = {
     // .equ, gives each word its value where the word stands; one set from a
     // label not yet met (by a numbered label's reference, so not worked out
     // again where it is used), a label, a distance across an alignment and
-    // a constant of labels of one stretch take pass 2's values.
+    // a constant of labels of one stretch take pass 2's values; an offset
+    // of labels of one stretch is a constant for the macro unit in both.
     {"words_of_constants_set_again",
      "\t.set noreorder\nx = 1\n1:\taddiu $2,$2,x\nx = x + 1\n\tori $3,$3,x*3\n\t.set x, 0x1234\n"
      "\tlw $4,x($5)\n\t.equ x, -8\n\tsw $4,x+4($5)\n\tandi $6,$6,x&0xff\nw = 2f - 1b\n"
-     "\taddiu $7,$7,w\nd = 2f - 3f\n\taddiu $8,$8,d\n2:\tlw $9,e($10)\n\t.balign 16\n3:\tnop\n"
+     "\taddiu $7,$7,w\nd = 2f - 3f\n\taddiu $8,$8,d\n2:\tlw $9,e($10)\n\tlw $14,2b-1b($15)\n"
+     "\tsw $14,-(2b-1b)($15)\n\t.balign 16\n3:\tnop\n"
      "e = 3b - 1b\n\taddiu $11,$11,e\nf = 3b - 2b\n\taddiu $12,$12,f\nt = 2b - 1b\n\tori $13,$13,t\n"
      "\t.data\nz:\t.word x, w, e, f, t\n"},
 };
