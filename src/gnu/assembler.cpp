@@ -1223,6 +1223,13 @@ void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
   uint8_t item[8] = {};
   const int low = static_cast<int>(std::min<int64_t>(size, 4));
   for (int i = 0; i < low; ++i) item[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (low - 1 - i)));
+  // Items of one byte repeated, most fills, are a run of that byte.
+  bool one_byte = true;
+  for (int64_t i = 1; i < size; ++i) one_byte = one_byte && item[i] == item[0];
+  if (one_byte && repeat > 0 && repeat <= INT64_MAX / 8) {
+    put_fill(item[0], static_cast<uint64_t>(repeat * size));
+    return;
+  }
   for (int64_t i = 0; i < repeat; ++i) put(item, static_cast<size_t>(size));
 }
 

@@ -288,6 +288,10 @@ const Program PROGRAMS[] = {
      "\t.endr\n\t.word x\n",
      "0x80000400",
      {{"defs.s", "\t.ifndef once\nonce = 1\n\t.macro m\n\t.word 0x77\n\t.endm\n\t.endif\n"}}},
+    // Fills whose items are one byte repeated, of every size, and none.
+    {"fills_of_one_byte",
+     "\t.data\n\t.fill 3,4,0x5a5a5a5a\n\t.fill 2,2,0\n\t.fill 0,1,9\n\t.byte 1\n\t.fill 5,1,0xee\n"
+     "\t.fill 2,8,0\n\t.fill 2,3,-1\n\t.byte 2\n"},
     // Words of constants: a constant set again below, by `=`, .set and
     // .equ, gives each word its value where the word stands; one set from a
     // label not yet met (by a numbered label's reference, so not worked out
