@@ -213,7 +213,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // The value of the tokens, evaluated once a statement: the macro unit and
   // the encoder both ask for an instruction's operands.
   const ExprResult& operand_value(const Token* t, size_t n, bool relocations = true);
-  bool value_certain(const Token* t, size_t n);
+  bool value_certain(const Token* t, size_t n, bool relocations = true);
   bool plain_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops, size_t index, int row);
   bool plain_value(const Token* t, size_t n, int64_t& out);
   bool word_known_whole(int row, const std::vector<Operand>& ops);
@@ -399,7 +399,13 @@ class Assembler final : public SymbolSource, public ExpansionHost {
     uint8_t directive = 0;
     uint32_t word = 0;
   };
-  enum : uint8_t { KEPT_WORD = 1, KEPT_TRANSFERS = 2 };
+  enum : uint8_t { KEPT_WORD = 1, KEPT_TRANSFERS = 2, KEPT_DATA = 4 };
+  // The values of data directives that pass 1 knew for certain, for pass 2
+  // to place again: for each, a head (the count of values, their size and
+  // whether they align) and the values; a kept statement's `word` is where
+  // its head stands.
+  std::vector<uint64_t> kept_data_;
+  void place_kept_data(size_t at);
   // The entry of the statement pass 1 is reading, or null.
   RecordedStmt* reading_ = nullptr;
   const RecordedStmt* replaying_ = nullptr;  // pass 2's, likewise
@@ -530,7 +536,8 @@ void Assembler::keep_and_assemble(const Stmt& st, int depth) {
   // Of an instruction whose word is kept, pass 2 reads the labels and the
   // mnemonic only: its operands' tokens are dropped.
   RecordedStmt& r = recorded_[at];
-  if ((r.kept & KEPT_WORD) != 0 && at + 1 == recorded_.size() && r.first + r.n == recorded_tokens_.size()) {
+  if ((r.kept & (KEPT_WORD | KEPT_DATA)) != 0 && at + 1 == recorded_.size() &&
+      r.first + r.n == recorded_tokens_.size()) {
     r.n = kept_tokens_;
     recorded_tokens_.resize(r.first + r.n);
   }
@@ -1089,7 +1096,14 @@ const std::vector<Operand>& Assembler::directive_operands(const Token* t, size_t
 void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, bool align) {
   if (align) auto_align(static_cast<uint64_t>(size));
   if (n == 0) return;
+  // Pass 1 keeps the values when each is certain (value_certain) and none
+  // has a message: pass 2 places them again (place_kept_data).
+  const size_t messages_before = messages_;
+  const size_t head = kept_data_.size();
+  bool keep = pass_ == 1 && reading_ != nullptr && reading_->kept == 0 && st.t <= t && t <= st.t + st.n;
+  if (keep) kept_data_.push_back(0);
   for (const Operand& op : directive_operands(t, n)) {
+    if (keep && (op.n == 0 || op.t[0].kind == TokenKind::STRING || !value_certain(op.t, op.n, false))) keep = false;
     if (op.n == 0) {
       warning(st, "zero assumed for missing expression");
       put_value(0, size);
@@ -1132,7 +1146,25 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
     }
     for (const ExprMessage& w : r.warnings) warning(st, w.text);
     put_value(static_cast<uint64_t>(v), size);
+    if (keep) kept_data_.push_back(static_cast<uint64_t>(v));
   }
+  if (keep && messages_ == messages_before) {
+    const uint64_t count = kept_data_.size() - head - 1;
+    kept_data_[head] = count << 8 | static_cast<uint64_t>(size) << 1 | (align ? 1 : 0);
+    reading_->kept = KEPT_DATA;
+    reading_->word = static_cast<uint32_t>(head);
+    kept_tokens_ = static_cast<size_t>(t - st.t);
+  } else if (pass_ == 1) {
+    kept_data_.resize(head);
+  }
+}
+
+void Assembler::place_kept_data(size_t at) {
+  const uint64_t head = kept_data_[at];
+  const int size = static_cast<int>((head >> 1) & 15);
+  if ((head & 1) != 0) auto_align(static_cast<uint64_t>(size));
+  const size_t count = static_cast<size_t>(head >> 8);
+  for (size_t i = 0; i < count; ++i) put_value(kept_data_[at + 1 + i], size);
 }
 
 void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
@@ -1594,6 +1626,12 @@ void Assembler::statement(const Stmt& st, int depth) {
     delay_slot_ = (replaying_->kept & KEPT_TRANSFERS) != 0;
     return;
   }
+  // Likewise a data directive's values.
+  if (replaying_ != nullptr && (replaying_->kept & KEPT_DATA) != 0) {
+    place_kept_data(replaying_->word);
+    pending_labels_.clear();
+    return;
+  }
   const Token* ops = st.t + i + 1;
   const size_t count = st.n - i - 1;
   if (first.text[0] != '.') {
@@ -1912,7 +1950,7 @@ void Assembler::emit_insn(const Stmt&, uint32_t word, bool transfers) {
 // this statement), and the value is a plain constant. A name of no such
 // constant (a label, a register, a symbol not yet defined or late) is for
 // pass 2 to read.
-bool Assembler::value_certain(const Token* t, size_t n) {
+bool Assembler::value_certain(const Token* t, size_t n, bool relocations) {
   bool named = false;
   for (size_t i = 0; i < n; ++i) {
     const Token& token = t[i];
@@ -1925,7 +1963,7 @@ bool Assembler::value_certain(const Token* t, size_t n) {
     named = true;
   }
   if (!named) return true;
-  const ExprResult& r = operand_value(t, n);
+  const ExprResult& r = operand_value(t, n, relocations);
   return r.ok && r.next == n && r.warnings.empty() && r.value.known && r.value.section == SECTION_ABSOLUTE &&
          r.value.reloc == Reloc::NONE && !r.value.late && !r.value.unfolded && !r.value.negated;
 }

@@ -288,6 +288,11 @@ const Program PROGRAMS[] = {
      "\t.endr\n\t.word x\n",
      "0x80000400",
      {{"defs.s", "\t.ifndef once\nonce = 1\n\t.macro m\n\t.word 0x77\n\t.endm\n\t.endif\n"}}},
+    // Data of constants set again below, aligned with the labels before
+    // them; of a label; of a constant set from labels not yet met.
+    {"data_of_constants_set_again",
+     "\t.data\nx = 1\n\t.byte x, 2\nx = x + 1\nL:\t.half x, x*3\n\t.byte 3\nM:\t.word L, x\n"
+     "\t.set x, -2\n\t.byte 4\n\t.dword x, 5\ny = 2f - 1f\n1:\t.byte y, x\n2:\t.half y\n\t.word M\n"},
     // Fills whose items are one byte repeated, of every size, and none.
     {"fills_of_one_byte",
      "\t.data\n\t.fill 3,4,0x5a5a5a5a\n\t.fill 2,2,0\n\t.fill 0,1,9\n\t.byte 1\n\t.fill 5,1,0xee\n"
