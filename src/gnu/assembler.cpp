@@ -2259,6 +2259,9 @@ bool Assembler::plain_instruction(const Stmt& st, std::string_view m, const std:
   ms.count = static_cast<int>(ops.size());
   int32_t values[3] = {};
   int32_t base = 0;
+  // Whether pass 2 gives the word again (word_known_whole's answer for
+  // these operands).
+  bool whole = reading_ != nullptr;
   for (size_t i = 0; i < ops.size(); ++i) {
     const Operand& op = ops[i];
     int64_t v = 0;
@@ -2280,6 +2283,7 @@ bool Assembler::plain_instruction(const Stmt& st, std::string_view m, const std:
           return false;
         }
         if (!plain_value(op.t, op.n, v) || v < low || v > high) return false;
+        whole = whole && value_certain(op.t, op.n);
         values[i] = static_cast<int32_t>(v);
         ms.operands[i] = MacroOperand::constant(v);
         break;
@@ -2295,6 +2299,7 @@ bool Assembler::plain_instruction(const Stmt& st, std::string_view m, const std:
         const Register reg = named_register(op.t[n - 2]);
         if (reg.file != RegisterFile::GENERAL || reg.number == 1) return false;
         if (n > 3 && (!plain_value(op.t, n - 3, v) || v < -32768 || v > 32767)) return false;
+        whole = whole && value_certain(op.t, n - 3);
         base = reg.number;
         values[i] = static_cast<int32_t>(v);
         ms.operands[i] = MacroOperand::memory(true, v, reg.number);
@@ -2325,7 +2330,7 @@ bool Assembler::plain_instruction(const Stmt& st, std::string_view m, const std:
   if (entry.operand_count == 2 && entry.operand_kind[1] == OP_BASE_OFFSET) {
     word |= static_cast<uint32_t>(base & 31) << 21;
   }
-  if (reading_ != nullptr && word_known_whole(form, ops)) {
+  if (whole) {
     reading_->kept = static_cast<uint8_t>(KEPT_WORD | (transfers ? KEPT_TRANSFERS : 0));
     kept_tokens_ = insn_at_ + 1;
     reading_->word = word;
