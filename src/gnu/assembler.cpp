@@ -58,6 +58,9 @@ struct Symbol {
   bool equiv = false;  // defined by .equiv, which nothing may redefine
   uint32_t stretch = NO_STRETCH;  // a label's stretch of its section
   int late = -1;       // the late definition it has, or -1
+  // A constant whose value pass 2 gives it again where pass 1 did: set to
+  // a known constant, not late, by `=`, .set, .equ or the command line.
+  bool certain = false;
   size_t order = 0;    // its place among the symbols, by first definition
 };
 
@@ -210,6 +213,10 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // The value of the tokens, evaluated once a statement: the macro unit and
   // the encoder both ask for an instruction's operands.
   const ExprResult& operand_value(const Token* t, size_t n, bool relocations = true);
+  bool value_certain(const Token* t, size_t n, bool relocations = true);
+  bool plain_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops, size_t index, int row);
+  bool plain_value(const Token* t, size_t n, int64_t& out);
+  bool word_known_whole(int row, const std::vector<Operand>& ops);
   // The value of an operand that must be one whole expression; null after
   // its message (the expression's error, or junk after it).
   const ExprResult* whole_expression(const Stmt& st, const Operand& op, bool relocations = true);
@@ -298,7 +305,16 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   enum class AlsoTakes : uint8_t { NOTHING, ANY_FILE, NUMBERED };
   bool register_operand(const Stmt& st, const Operand& op, RegisterFile file, int32_t& out,
                         AlsoTakes also = AlsoTakes::NOTHING);
-  Register named_register(const Token& t) const;
+  // The first case: a token the lexer found a register's name in, or any
+  // name while no symbol holds a register.
+  Register named_register(const Token& t) const {
+    if (t.reg_decided()) {
+      const Register reg = unpack_register(t.reg());
+      if (reg.file != RegisterFile::NONE || !register_symbols_) return reg;
+    }
+    return named_register_of_symbol(t);
+  }
+  Register named_register_of_symbol(const Token& t) const;
   bool immediate_operand(const Stmt& st, const Operand& op, int index, int64_t low, int64_t high,
                          int32_t& out);
   bool branch_operand(const Stmt& st, const Operand& op, int32_t& out);
@@ -386,8 +402,11 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   static_assert(sizeof(RecordedStmt) == 32);
   // KEPT_BARE: a run of kept words of no labels, placed with no statement
   // read (no observer asks for their text); TEXT_BEGINS/TEXT_ENDS: where a file's
-  // text read begins and ends, for the listing.
-  enum : uint8_t { KEPT_WORD = 1, KEPT_TRANSFERS = 2, KEPT_BARE = 4, TEXT_BEGINS = 8, TEXT_ENDS = 16 };
+  // text read begins and ends, for the listing; KEPT_DATA: a data directive
+  // whose values pass 1 knew for certain.
+  enum : uint8_t {
+    KEPT_WORD = 1, KEPT_TRANSFERS = 2, KEPT_BARE = 4, TEXT_BEGINS = 8, TEXT_ENDS = 16, KEPT_DATA = 32
+  };
   void place_kept_word(const RecordedStmt& r) {
     begin_instruction();
     ++insn_count_;
@@ -398,6 +417,12 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   uint32_t kept_file_index(std::string_view kept);
   uint32_t last_file_index_ = 0;
   std::vector<uint32_t> bare_words_;  // the words of the bare kept ones, in order
+  // The values of data directives that pass 1 knew for certain, for pass 2
+  // to place again: for each, a head (the count of values, their size and
+  // whether they align) and the values; a kept statement's `word` is where
+  // its head stands.
+  std::vector<uint64_t> kept_data_;
+  void place_kept_data(size_t at);
   // The entry of the statement pass 1 is reading, or null.
   RecordedStmt* reading_ = nullptr;
   const RecordedStmt* replaying_ = nullptr;  // pass 2's, likewise
@@ -412,6 +437,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
   std::vector<Operand> directive_operands_;  // those of the directive being read
   std::string mnemonic_;                // the mnemonic of the instruction being encoded, lowered
+  char mnemonic_buffer_[32] = {};       // the same for a mnemonic shorter than the buffer
   std::string directive_;               // the statement's directive in lower case, likewise
   struct KeptValue {
     const Token* t = nullptr;
@@ -460,6 +486,7 @@ void Assembler::start_pass(int pass) {
     sym.section = SECTION_ABSOLUTE;
     sym.value = value;
     sym.pass = pass;
+    sym.certain = true;
   }
 }
 
@@ -525,8 +552,8 @@ void Assembler::keep_and_assemble(const Stmt& st, int depth) {
   // mnemonic only: its operands' tokens are dropped; with no label and no
   // observer, which would ask for its text, it reads none.
   RecordedStmt& r = recorded_[at];
-  if ((r.kept & KEPT_WORD) == 0 || at + 1 != recorded_.size() || !recorded_tokens_.last(r.t, r.n)) return;
-  if (kept_tokens_ > 1 || s_.observer != nullptr || bare_words_.size() >= UINT32_MAX) {
+  if ((r.kept & (KEPT_WORD | KEPT_DATA)) == 0 || at + 1 != recorded_.size() || !recorded_tokens_.last(r.t, r.n)) return;
+  if ((r.kept & KEPT_DATA) != 0 || kept_tokens_ > 1 || s_.observer != nullptr || bare_words_.size() >= UINT32_MAX) {
     r.n = static_cast<uint32_t>(kept_tokens_);
     recorded_tokens_.drop_from(r.t + r.n);
     return;
@@ -852,6 +879,7 @@ void Assembler::define_label(const Stmt& st, std::string_view name) {
   sym.stretch = stretches_[cur_];
   sym.pass = pass_;
   sym.label = true;
+  sym.certain = false;
   pending_labels_.emplace_back(name);
 }
 
@@ -879,6 +907,7 @@ void Assembler::flush_pending_labels(uint64_t to) {
     Symbol& sym = symbols_[name];
     sym.value = static_cast<int64_t>(to);
     sym.stretch = stretches_[cur_];
+    sym.certain = false;
   }
   pending_labels_.clear();
 }
@@ -923,6 +952,8 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
   sym.equiv = equiv;
   sym.label = false;  // a label may set it again, as after any `=`
   sym.late = -1;
+  sym.certain = !late && r.value.known && r.value.section == SECTION_ABSOLUTE && !r.value.late &&
+                !r.value.unfolded && !r.value.negated && r.value.reloc == Reloc::NONE;
   if (late) {
     sym.late = static_cast<int>(late_.size());
     late_.push_back({std::vector<Token>(t, t + n), static_cast<int64_t>(here()), static_cast<int>(cur_) + 1,
@@ -1127,7 +1158,15 @@ const std::vector<Operand>& Assembler::directive_operands(const Token* t, size_t
 void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, bool align) {
   if (align) auto_align(static_cast<uint64_t>(size));
   if (n == 0) return;
+  // Pass 1 keeps the values when each is certain (value_certain) and none
+  // has a message: pass 2 places them again (place_kept_data).
+  const size_t messages_before = messages_;
+  const size_t head = kept_data_.size();
+  bool keep = pass_ == 1 && reading_ != nullptr && reading_->kept == 0 && st.t <= t && t <= st.t + st.n &&
+              kept_data_.size() < UINT32_MAX;
+  if (keep) kept_data_.push_back(0);
   for (const Operand& op : directive_operands(t, n)) {
+    if (keep && (op.n == 0 || op.t[0].kind == TokenKind::STRING || !value_certain(op.t, op.n, false))) keep = false;
     if (op.n == 0) {
       warning(st, "zero assumed for missing expression");
       put_value(0, size);
@@ -1170,7 +1209,25 @@ void Assembler::dir_data(const Stmt& st, const Token* t, size_t n, int size, boo
     }
     for (const ExprMessage& w : r.warnings) warning(st, w.text);
     put_value(static_cast<uint64_t>(v), size);
+    if (keep) kept_data_.push_back(static_cast<uint64_t>(v));
   }
+  if (keep && messages_ == messages_before) {
+    const uint64_t count = kept_data_.size() - head - 1;
+    kept_data_[head] = count << 8 | static_cast<uint64_t>(size) << 1 | (align ? 1 : 0);
+    reading_->kept = KEPT_DATA;
+    reading_->word = static_cast<uint32_t>(head);
+    kept_tokens_ = static_cast<size_t>(t - st.t);
+  } else if (pass_ == 1) {
+    kept_data_.resize(head);
+  }
+}
+
+void Assembler::place_kept_data(size_t at) {
+  const uint64_t head = kept_data_[at];
+  const int size = static_cast<int>((head >> 1) & 15);
+  if ((head & 1) != 0) auto_align(static_cast<uint64_t>(size));
+  const size_t count = static_cast<size_t>(head >> 8);
+  for (size_t i = 0; i < count; ++i) put_value(kept_data_[at + 1 + i], size);
 }
 
 void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
@@ -1261,6 +1318,13 @@ void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
   uint8_t item[8] = {};
   const int low = static_cast<int>(std::min<int64_t>(size, 4));
   for (int i = 0; i < low; ++i) item[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (low - 1 - i)));
+  // Items of one byte repeated, most fills, are a run of that byte.
+  bool one_byte = true;
+  for (int64_t i = 1; i < size; ++i) one_byte = one_byte && item[i] == item[0];
+  if (one_byte && repeat > 0 && repeat <= INT64_MAX / 8) {
+    put_fill(item[0], static_cast<uint64_t>(repeat * size));
+    return;
+  }
   for (int64_t i = 0; i < repeat; ++i) put(item, static_cast<size_t>(size));
 }
 
@@ -1631,6 +1695,12 @@ void Assembler::statement(const Stmt& st, int depth) {
     place_kept_word(*replaying_);
     return;
   }
+  // Likewise a data directive's values.
+  if (replaying_ != nullptr && (replaying_->kept & KEPT_DATA) != 0) {
+    place_kept_data(replaying_->word);
+    pending_labels_.clear();
+    return;
+  }
   const Token* ops = st.t + i + 1;
   const size_t count = st.n - i - 1;
   if (first.text[0] != '.') {
@@ -1758,7 +1828,7 @@ bool Assembler::register_operand(const Stmt& st, const Operand& op, RegisterFile
 
 // The register a name stands for: its own spelling, or a symbol set to
 // one above (`.equ C0_STATUS, $12`, `.set rtmp, $t0`).
-Register Assembler::named_register(const Token& t) const {
+Register Assembler::named_register_of_symbol(const Token& t) const {
   const Register reg = register_of(t);
   const std::string_view text = t.text;
   if (reg.file != RegisterFile::NONE || !register_symbols_ || text.empty() || text[0] == '$') return reg;
@@ -1947,23 +2017,35 @@ void Assembler::emit_insn(const Stmt&, uint32_t word, bool transfers) {
   delay_slot_ = transfers;
 }
 
-// Whether the tokens are numbers, characters and operators only: a value
-// that no symbol and no address decides.
-bool literal_only(const Token* t, size_t n) {
+// Whether pass 2 gives an operand's value the one pass 1 gave it: the
+// tokens are numbers, characters, operators and the names of constants
+// set for certain above (pass 2 sets each again to the same value before
+// this statement), and the value is a plain constant. A name of no such
+// constant (a label, a register, a symbol not yet defined or late) is for
+// pass 2 to read.
+bool Assembler::value_certain(const Token* t, size_t n, bool relocations) {
+  bool named = false;
   for (size_t i = 0; i < n; ++i) {
-    if (t[i].kind != TokenKind::NUMBER && t[i].kind != TokenKind::CHAR && t[i].kind != TokenKind::OPERATOR) {
-      return false;
+    const Token& token = t[i];
+    if (token.kind == TokenKind::NUMBER || token.kind == TokenKind::CHAR || token.kind == TokenKind::OPERATOR) {
+      continue;
     }
+    if (token.kind != TokenKind::NAME || token.text[0] == '$' || token.text == ".") return false;
+    const auto it = symbols_.find(token.text);
+    if (it == symbols_.end() || !it->second.certain || it->second.pass != pass_) return false;
+    named = true;
   }
-  return true;
+  if (!named) return true;
+  const ExprResult& r = operand_value(t, n, relocations);
+  return r.ok && r.next == n && r.warnings.empty() && r.value.known && r.value.section == SECTION_ABSOLUTE &&
+         r.value.reloc == Reloc::NONE && !r.value.late && !r.value.unfolded && !r.value.negated;
 }
 
 // Whether pass 1 knows a row's word whole from its operands: registers
 // where the row takes registers, a base register of an offset, and
-// elsewhere numbers, characters and operators only; no operand an offset
-// or a target that the addresses decide. (A register's name in a value
-// is a symbol, which only pass 2 may find undefined.)
-bool word_known_whole(int row, const std::vector<Operand>& ops) {
+// elsewhere values that pass 2 gives again (value_certain); no operand an
+// offset or a target that the addresses decide.
+bool Assembler::word_known_whole(int row, const std::vector<Operand>& ops) {
   const InsnEntry& entry = insn_rows()[row];
   if (ops.size() != static_cast<size_t>(entry.operand_count)) return false;
   for (int i = 0; i < entry.operand_count; ++i) {
@@ -1978,13 +2060,13 @@ bool word_known_whole(int row, const std::vector<Operand>& ops) {
       case OP_BASE_OFFSET:
         if (op.n >= 3 && is_op(op.t[op.n - 1], ")") && is_op(op.t[op.n - 3], "(") &&
             op.t[op.n - 2].kind == TokenKind::NAME) {
-          if (!literal_only(op.t, op.n - 3)) return false;
-        } else if (!literal_only(op.t, op.n)) {
+          if (!value_certain(op.t, op.n - 3)) return false;
+        } else if (!value_certain(op.t, op.n)) {
           return false;
         }
         break;
       default:
-        if (!literal_only(op.t, op.n)) return false;
+        if (!value_certain(op.t, op.n)) return false;
     }
   }
   return true;
@@ -2209,6 +2291,127 @@ bool Assembler::is_macro(const MacroStatement& ms, int row) {
   return answer == 1;
 }
 
+// A value that is a constant known now, with nothing to say about it: no
+// warning, no register, no %hi or %lo, no label; false for anything else.
+bool Assembler::plain_value(const Token* t, size_t n, int64_t& out) {
+  if (n == 0 || (t[0].kind == TokenKind::NAME && t[0].text[0] == '$')) return false;
+  const ExprResult& r = operand_value(t, n);
+  if (!r.ok || r.next != n || !r.warnings.empty() || !r.value.known || r.value.section != SECTION_ABSOLUTE ||
+      r.value.reloc != Reloc::NONE || r.value.late || r.value.unfolded || r.value.negated || r.value.big) {
+    return false;
+  }
+  out = r.value.number;
+  return true;
+}
+
+// The first case of an instruction in pass 1: a row of the table whose
+// operands are general registers (not $at) where it takes registers, a
+// base register of an offset, and plain constants in the row's range
+// elsewhere, which the macro unit does not take. Its word is encoded here
+// at once, with the macro unit asked by the same statement it would be
+// given (is_macro); false, with nothing placed, for anything else, which
+// the macro unit and encode_row read as written.
+bool Assembler::plain_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
+                                  size_t index, int row) {
+  if (pass_ != 1 || ops.size() > 3) return false;
+  const int8_t named = names_macro_[static_cast<size_t>(row)];
+  if (named < 0) return false;  // the macro unit decides it the first time
+  const int form = insn_form(row, static_cast<int>(ops.size()), true);
+  if (form < 0) return false;
+  const InsnEntry& entry = insn_rows()[form];
+  if (entry.operand_count != ops.size()) return false;
+  const uint8_t traits = row_traits(form);
+  if (((traits | row_traits(row)) & (TRAIT_NUMBERED | TRAIT_ANY_FILE)) != 0) return false;
+  const bool transfers = insn_has_delay_slot(form);
+  if (transfers && !settings_.noreorder) return false;
+  // A doubleword shift of 32..63 takes another row.
+  if (ops.size() == 3 && m[0] == 'd' && is_one_of(m, {"dsll", "dsrl", "dsra"})) return false;
+  if ((m[0] == 'j' && (m == "j" || m == "jal")) || (m[0] == 's' && m == "syscall")) return false;
+  MacroStatement ms;
+  ms.mnemonic = m.data();  // ended by a zero byte
+  ms.count = static_cast<int>(ops.size());
+  int32_t values[3] = {};
+  int32_t base = 0;
+  // Whether pass 2 gives the word again (word_known_whole's answer for
+  // these operands).
+  bool whole = reading_ != nullptr;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const Operand& op = ops[i];
+    int64_t v = 0;
+    switch (entry.operand_kind[i]) {
+      case OP_REGISTER: {
+        if (op.n != 1 || op.t[0].kind != TokenKind::NAME) return false;
+        const Register reg = named_register(op.t[0]);
+        if (reg.file != RegisterFile::GENERAL || reg.number == 1) return false;
+        values[i] = reg.number;
+        ms.operands[i] = MacroOperand::gpr(reg.number);
+        break;
+      }
+      case OP_IMMEDIATE:
+      case OP_SHIFT: {
+        const bool shift = entry.operand_kind[i] == OP_SHIFT;
+        const int64_t low = shift || (traits & TRAIT_UNSIGNED) != 0 ? 0 : -32768;
+        const int64_t high = shift ? 31 : 65535;
+        if (op.n == 1 && op.t[0].kind == TokenKind::NAME && named_register(op.t[0]).file != RegisterFile::NONE) {
+          return false;
+        }
+        if (!plain_value(op.t, op.n, v) || v < low || v > high) return false;
+        whole = whole && value_certain(op.t, op.n);
+        values[i] = static_cast<int32_t>(v);
+        ms.operands[i] = MacroOperand::constant(v);
+        break;
+      }
+      case OP_BASE_OFFSET: {
+        const size_t n = op.n;
+        if (n < 3 || !is_op(op.t[n - 1], ")") || !is_op(op.t[n - 3], "(") || op.t[n - 2].kind != TokenKind::NAME) {
+          return false;
+        }
+        // "(reg)" after an operator ("8*($t2)") is an operand of the
+        // expression, not a base.
+        if (n >= 4 && op.t[n - 4].kind == TokenKind::OPERATOR && !is_op(op.t[n - 4], ")")) return false;
+        const Register reg = named_register(op.t[n - 2]);
+        if (reg.file != RegisterFile::GENERAL || reg.number == 1) return false;
+        if (n > 3 && (!plain_value(op.t, n - 3, v) || v < -32768 || v > 32767)) return false;
+        whole = whole && value_certain(op.t, n - 3);
+        base = reg.number;
+        values[i] = static_cast<int32_t>(v);
+        ms.operands[i] = MacroOperand::memory(true, v, reg.number);
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  if (named != 0) {
+    // The macro unit's reading of the same operands: a constant's bit is
+    // kept for pass 2, which the unit reads there.
+    for (size_t i = 0; i < ops.size(); ++i) {
+      const MacroOperand& op = ms.operands[i];
+      if (op.kind == MacroOperand::VALUE || (op.kind == MacroOperand::MEMORY && ops[i].n > 3)) {
+        known_then_[index] |= static_cast<uint8_t>(1u << i);
+      }
+    }
+    if (is_macro(ms, row)) return false;
+    // A load or store of an address written without a base.
+    MacroOperand& last = ms.operands[ms.count > 0 ? ms.count - 1 : 0];
+    if (ms.count == 2 && last.kind == MacroOperand::VALUE) {
+      last.kind = MacroOperand::MEMORY;
+      if (is_macro(ms, row)) return false;
+    }
+  }
+  uint32_t word = row_word(form, values);
+  if (entry.operand_count == 2 && entry.operand_kind[1] == OP_BASE_OFFSET) {
+    word |= static_cast<uint32_t>(base & 31) << 21;
+  }
+  if (whole) {
+    reading_->kept = static_cast<uint8_t>(KEPT_WORD | (transfers ? KEPT_TRANSFERS : 0));
+    kept_tokens_ = insn_at_ + 1;
+    reading_->word = word;
+  }
+  emit_insn(st, word, transfers);
+  return true;
+}
+
 // What every instruction changes before its bytes, a kept word's too: its
 // section's gaps are zeros from here on, as are every later section's.
 void Assembler::begin_instruction() {
@@ -2219,10 +2422,22 @@ void Assembler::begin_instruction() {
 
 void Assembler::instruction(const Stmt& st, size_t at) {
   begin_instruction();
-  // The mnemonic in lower case, ended by a zero byte for the macro unit, in
-  // a string kept from statement to statement.
-  lower_into(st.t[at].text, mnemonic_);
-  std::string_view m = mnemonic_;
+  // The mnemonic in lower case, ended by a zero byte for the macro unit: in
+  // a buffer of the assembler's, or for a longer name in a string kept from
+  // statement to statement.
+  const std::string_view written = st.t[at].text;
+  std::string_view m;
+  if (written.size() < sizeof mnemonic_buffer_) {
+    for (size_t k = 0; k < written.size(); ++k) {
+      const char c = written[k];
+      mnemonic_buffer_[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    mnemonic_buffer_[written.size()] = '\0';
+    m = std::string_view(mnemonic_buffer_, written.size());
+  } else {
+    lower_into(written, mnemonic_);
+    m = mnemonic_;
+  }
   operand_shift_ = 0;
   const size_t messages_before = messages_;
   std::vector<Operand>& ops = insn_operands_;
@@ -2264,6 +2479,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     row = find_insn(name);
     if (row < 0) row = find_extended_insn(name);
   }
+  if (row >= 0 && plain_instruction(st, m, ops, index, row)) return;
   if (macro_instruction(st, m, ops, index, row)) return;
   if (row < 0) {
     error(st, "unrecognized opcode `" + statement_text(st, at) + "'");

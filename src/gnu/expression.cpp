@@ -64,6 +64,16 @@ const BinaryOp* binary_op(const Token& t) {
   return nullptr;
 }
 
+// Whether a token's text is `text`, compared by its characters.
+template <size_t N>
+bool spells(std::string_view have, const char (&text)[N]) {
+  if (have.size() != N - 1) return false;
+  for (size_t i = 0; i + 1 < N; ++i) {
+    if (have[i] != text[i]) return false;
+  }
+  return true;
+}
+
 // The character GNU names when it stops at a token: a string's quote (its
 // text may be empty), else the token's first character.
 char first_character(const Token& t) {
@@ -92,6 +102,8 @@ class Evaluator {
   Evaluator(const Token* tokens, size_t count, const ExprContext& context, ExprResult& result)
       : tokens_(tokens), count_(count), context_(context), result_(result) {}
   void run();
+  // run() for an expression of one name, which is the name's value.
+  void one_name();
 
  private:
   Value expression(int rank);
@@ -107,9 +119,10 @@ class Evaluator {
   void fail(const Token* at, std::string text);
   void warn(const Token& at, std::string text) { result_.warnings.push_back({at.column, std::move(text)}); }
   const Token* peek() const { return pos_ < count_ ? &tokens_[pos_] : nullptr; }
-  bool at_operator(std::string_view text) const {
+  template <size_t N>
+  bool at_operator(const char (&text)[N]) const {
     const Token* t = peek();
-    return t && t->kind == TokenKind::OPERATOR && t->text == text;
+    return t && t->kind == TokenKind::OPERATOR && spells(t->text, text);
   }
 
   const Token* tokens_;
@@ -141,6 +154,17 @@ void Evaluator::run() {
   result_.next = pos_;
 }
 
+void Evaluator::one_name() {
+  result_.ok = true;
+  result_.error.column = 0;
+  result_.error.text.clear();
+  result_.warnings.clear();
+  result_.resumes = false;
+  pos_ = 1;
+  result_.value = symbol(tokens_[0]);
+  result_.next = 1;
+}
+
 // A leading "%hi" or "%lo" (any case); false, with nothing read, for
 // anything else, and false with an error for an unbalanced parenthesis after
 // it or another "%" word.
@@ -157,8 +181,8 @@ bool Evaluator::reloc_prefix(Reloc& reloc) {
   pos_ = 2;
   int depth = 0;
   for (size_t i = 2; i < count_ && (i == 2 || depth > 0); ++i) {
-    if (tokens_[i].kind == TokenKind::OPERATOR && tokens_[i].text == "(") ++depth;
-    if (tokens_[i].kind == TokenKind::OPERATOR && tokens_[i].text == ")") --depth;
+    if (tokens_[i].kind == TokenKind::OPERATOR && spells(tokens_[i].text, "(")) ++depth;
+    if (tokens_[i].kind == TokenKind::OPERATOR && spells(tokens_[i].text, ")")) --depth;
   }
   if (depth > 0) {
     fail(&tokens_[2], "missing ')'");
@@ -201,7 +225,7 @@ Value Evaluator::operand() {
 
 Value Evaluator::nested_operand() {
   const Token* t = peek();
-  if (!t || (t->kind == TokenKind::OPERATOR && t->text == ",")) {
+  if (!t || (t->kind == TokenKind::OPERATOR && spells(t->text, ","))) {
     Value v;
     v.absent = true;
     return v;
@@ -221,7 +245,7 @@ Value Evaluator::nested_operand() {
     case TokenKind::LOCAL_REF:
       return symbol(*t);
     case TokenKind::OPERATOR:
-      if (t->text == "(") {
+      if (spells(t->text, "(")) {
         Value v = expression(0);
         if (at_operator(")")) {
           ++pos_;
@@ -231,8 +255,10 @@ Value Evaluator::nested_operand() {
         }
         return v;
       }
-      if (t->text == "-" || t->text == "~" || t->text == "!" || t->text == "+") return unary(*t, operand());
-      if (t->text == "!!") return unary(*t, unary(*t, operand()));  // two unary "!"
+      if (spells(t->text, "-") || spells(t->text, "~") || spells(t->text, "!") || spells(t->text, "+")) {
+        return unary(*t, operand());
+      }
+      if (spells(t->text, "!!")) return unary(*t, unary(*t, operand()));  // two unary "!"
       break;
     default:
       break;
@@ -244,7 +270,7 @@ Value Evaluator::nested_operand() {
 
 // A unary operator applied to its operand.
 Value Evaluator::unary(const Token& op, Value v) {
-  if (!result_.ok || op.text == "+") return v;
+  if (!result_.ok || spells(op.text, "+")) return v;
   if (!v.known) {
     v.derived = true;
     return v;
@@ -263,7 +289,7 @@ Value Evaluator::unary(const Token& op, Value v) {
     // A label: `!` tests its offset in the section, `-` negates it; `~`
     // and anything on a negated label GNU refuses.
     if (op.text[0] == '!' && !v.negated) return constant(v.number == 0 ? 1 : 0);
-    if (op.text == "-" && !v.negated) {
+    if (spells(op.text, "-") && !v.negated) {
       v.number = static_cast<int64_t>(0 - static_cast<uint64_t>(v.number));
       v.negated = true;
       // A label with a constant on it is an expression of its own, which
@@ -278,8 +304,8 @@ Value Evaluator::unary(const Token& op, Value v) {
     return v;
   }
   const uint64_t n = static_cast<uint64_t>(v.number);
-  if (op.text == "-") v.number = static_cast<int64_t>(0 - n);
-  if (op.text == "~") v.number = static_cast<int64_t>(~n);
+  if (spells(op.text, "-")) v.number = static_cast<int64_t>(0 - n);
+  if (spells(op.text, "~")) v.number = static_cast<int64_t>(~n);
   if (op.text[0] == '!') v.number = n == 0 ? 1 : 0;
   v.absent = false;
   return v;
@@ -287,7 +313,7 @@ Value Evaluator::unary(const Token& op, Value v) {
 
 // A name's value: "." the location counter, else the symbol's.
 Value Evaluator::symbol(const Token& t) {
-  if (t.text == ".") {
+  if (spells(t.text, ".")) {
     return in_section(context_.location, context_.location_section, {}, true, context_.location_stretch);
   }
   if (t.text[0] == '$') {
@@ -485,6 +511,11 @@ void evaluate_into(const Token* tokens, size_t count, const ExprContext& context
     out.error.column = 0;
     out.error.text.clear();
     out.warnings.clear();
+    return;
+  }
+  // The second: an operand of one name is the name's value.
+  if (count == 1 && tokens[0].kind == TokenKind::NAME) {
+    Evaluator(tokens, count, context, out).one_name();
     return;
   }
   Evaluator(tokens, count, context, out).run();

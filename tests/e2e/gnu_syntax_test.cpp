@@ -300,6 +300,28 @@ const Program PROGRAMS[] = {
      "\tlw $t0,1000\n\tsw $t1,-8\n\tlb $t2,0x7fff\n\tbc1t x\n\tnop\n\tbc0f x\n\tnop\nx:\tnop\n"
      "\t.section \"my sec\",\"a\"\n\t.float 0f1.5, 0d2.5\n\t.double 0r-1.25\n"
      "\tneg.s $f2\n\tabs.d $f4\n\t.section \".text.q\"\n\t.byte 2\n"},
+    // Data of constants set again below, aligned with the labels before
+    // them; of a label; of a constant set from labels not yet met.
+    {"data_of_constants_set_again",
+     "\t.data\nx = 1\n\t.byte x, 2\nx = x + 1\nL:\t.half x, x*3\n\t.byte 3\nM:\t.word L, x\n"
+     "\t.set x, -2\n\t.byte 4\n\t.dword x, 5\ny = 2f - 1f\n1:\t.byte y, x\n2:\t.half y\n\t.word M\n"},
+    // Fills whose items are one byte repeated, of every size, and none.
+    {"fills_of_one_byte",
+     "\t.data\n\t.fill 3,4,0x5a5a5a5a\n\t.fill 2,2,0\n\t.fill 0,1,9\n\t.byte 1\n\t.fill 5,1,0xee\n"
+     "\t.fill 2,8,0\n\t.fill 2,3,-1\n\t.byte 2\n"},
+    // Words of constants: a constant set again below, by `=`, .set and
+    // .equ, gives each word its value where the word stands; one set from a
+    // label not yet met (by a numbered label's reference, so not worked out
+    // again where it is used), a label, a distance across an alignment and
+    // a constant of labels of one stretch take pass 2's values; an offset
+    // of labels of one stretch is a constant for the macro unit in both.
+    {"words_of_constants_set_again",
+     "\t.set noreorder\nx = 1\n1:\taddiu $2,$2,x\nx = x + 1\n\tori $3,$3,x*3\n\t.set x, 0x1234\n"
+     "\tlw $4,x($5)\n\t.equ x, -8\n\tsw $4,x+4($5)\n\tandi $6,$6,x&0xff\nw = 2f - 1b\n"
+     "\taddiu $7,$7,w\nd = 2f - 3f\n\taddiu $8,$8,d\n2:\tlw $9,e($10)\n\tlw $14,2b-1b($15)\n"
+     "\tsw $14,-(2b-1b)($15)\n\t.balign 16\n3:\tnop\n"
+     "e = 3b - 1b\n\taddiu $11,$11,e\nf = 3b - 2b\n\taddiu $12,$12,f\nt = 2b - 1b\n\tori $13,$13,t\n"
+     "\t.data\nz:\t.word x, w, e, f, t\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, GnuSame, ::testing::ValuesIn(PROGRAMS),

@@ -323,17 +323,17 @@ TEST(GnuExpression, HiAndLo) {
   EXPECT_EQ(eval_text("%hi(a)", symbols).value.section, 1);
 }
 
-// An operand of one number is its value at once: into a result that held
-// another value (an error, a warning, a symbol's section), the same as the
-// whole evaluation gives.
-TEST(GnuExpression, OneNumberIntoAKeptResultIsTheWholeEvaluation) {
+// An operand of one number or one name is its value at once: into a
+// result that held another value (an error, a warning, a symbol's
+// section), the same as the whole evaluation gives.
+TEST(GnuExpression, OneNumberOrNameIntoAKeptResultIsTheWholeEvaluation) {
   gnu_test::TableSymbols symbols;
   gnu::SymbolInfo label;
   label.state = gnu::SymbolState::DEFINED;
   label.section = 1;
   label.value = 8;
   symbols.table["a"] = label;
-  for (const char* text : {"0x", "0x1234", "077", "123456789012345678901234567890", "-5"}) {
+  for (const char* text : {"0x", "0x1234", "077", "123456789012345678901234567890", "-5", "a", "later", "$t0", "."}) {
     SCOPED_TRACE(text);
     const std::string source = text;  // the tokens view it
     const std::vector<gnu::Token> tokens = gnu_test::tokens_of(source);
