@@ -117,7 +117,9 @@ class Evaluator {
   bool reloc_prefix(Reloc& reloc);
   std::string_view section_text(const Value& v) const;
   void fail(const Token* at, std::string text);
-  void warn(const Token& at, std::string text) { result_.warnings.push_back({at.column, std::move(text)}); }
+  void warn(const Token& at, std::string text) {
+    result_.warnings.push_back({static_cast<uint32_t>(at.column), std::move(text)});
+  }
   const Token* peek() const { return pos_ < count_ ? &tokens_[pos_] : nullptr; }
   template <size_t N>
   bool at_operator(const char (&text)[N]) const {
@@ -489,7 +491,7 @@ int64_t Evaluator::fold(Op op, const Token& at, int64_t l, int64_t r) {
 void Evaluator::fail(const Token* at, std::string text) {
   if (!result_.ok) return;
   result_.ok = false;
-  result_.error = {at ? at->column : 0, std::move(text)};
+  result_.error = {at ? static_cast<uint32_t>(at->column) : 0u, std::move(text)};
 }
 
 }  // namespace
