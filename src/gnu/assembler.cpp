@@ -1237,9 +1237,7 @@ void Assembler::dir_float(const Stmt& st, const Token* t, size_t n, int size) {
       put_value(0, size);
       continue;
     }
-    const char* begin = op.t[0].text.data();
-    const Token& last = op.t[op.n - 1];
-    std::string text(begin, static_cast<size_t>(last.text.data() + last.text.size() - begin));
+    std::string text = tokens_text(op.t, op.n);
     // GNU's optional prefix of a floating-point literal.
     if (text.size() > 2 && text[0] == '0' && std::isalpha(static_cast<unsigned char>(text[1]))) {
       text = text.substr(2);
@@ -1449,14 +1447,9 @@ void Assembler::dir_section(const Stmt& st, const Token* t, size_t n) {
     error(st, "missing name");
     return;
   }
-  std::string name;
-  const char* begin = ops[0].t[0].text.data();
-  const Token& last = ops[0].t[ops[0].n - 1];
-  if (ops[0].n == 1 && ops[0].t[0].kind == TokenKind::STRING) {
-    name = decode_string(ops[0].t[0].text);
-  } else {
-    name.assign(begin, static_cast<size_t>(last.text.data() + last.text.size() - begin));
-  }
+  const std::string name = ops[0].n == 1 && ops[0].t[0].kind == TokenKind::STRING
+                               ? decode_string(ops[0].t[0].text)
+                               : tokens_text(ops[0].t, ops[0].n);
   const bool fresh = std::none_of(sections_.begin(), sections_.end(),
                                   [&](const Section& sec) { return sec.name == name; });
   switch_to(name);

@@ -397,6 +397,25 @@ void Lexer::read_operator() {
 
 void Lexer::warn(std::string text) { warnings_.push_back({line_, std::move(text)}); }
 
+std::string tokens_text(const Token* t, size_t n) {
+  if (n == 0) return {};
+  auto spelled = [](const Token& k) {
+    if (k.kind != TokenKind::OPERATOR) return false;
+    for (std::string_view op : TWO_CHAR_OPERATORS) {
+      if (k.text.data() == op.data()) return true;
+    }
+    return false;
+  };
+  const Token& last = t[n - 1];
+  if (!spelled(t[0]) && !spelled(last)) {
+    const char* begin = t[0].text.data();
+    return std::string(begin, static_cast<size_t>(last.text.data() + last.text.size() - begin));
+  }
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += t[i].text;
+  return out;
+}
+
 std::string decode_string(std::string_view text) {
   std::string out;
   out.reserve(text.size());

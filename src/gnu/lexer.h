@@ -147,6 +147,11 @@ class Lexer {
 // Whether the byte may be part of a name, and begin one.
 bool is_name_char(char c);
 bool is_name_start(char c);
+// The text a run of tokens was read from, blanks between them included.
+// An operator written with blanks between its two characters ("< <") has
+// its spelling for a text, which is no part of the source: where one begins
+// or ends the run, the tokens' texts are joined instead.
+std::string tokens_text(const Token* t, size_t n);
 // The bytes a STRING token's text stands for, its escapes decoded as GNU
 // decodes them (\n \t \b \f \r \v, \\ \", octal \NNN, hex \xNN..., any other
 // escaped character as itself).

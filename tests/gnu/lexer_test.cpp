@@ -271,6 +271,33 @@ TEST(GnuLexer, TwoCharacterOperatorsAndTheirText) {
   EXPECT_EQ(st.tokens[3].column, 6u);
 }
 
+// The text a run of tokens was read from: the source's bytes from the first
+// to the last, blanks included; where an operator written with blanks
+// between its characters begins or ends the run (its text is its spelling,
+// no part of the source), the tokens' texts joined.
+TEST(GnuLexer, TextOfARunOfTokens) {
+  // Each source's tokens after its first.
+  const struct {
+    const char* source;
+    const char* text;
+  } CASES[] = {
+      {"f 1.5e3", "1.5e3"},
+      {"f foo bar", "foo bar"},
+      {"f a<<b", "a<<b"},
+      {"f a < < b", "a < < b"},
+      {"f < <.text\xa0.z", "<<.text\xa0.z"},
+      {"f x > > ", "x>>"},
+      {"f", ""},
+  };
+  for (const auto& c : CASES) {
+    const std::string source = c.source;
+    gnu::Lexer lexer(source, "in.s");
+    gnu::Statement st;
+    ASSERT_TRUE(lexer.next_statement(st)) << c.source;
+    EXPECT_EQ(gnu::tokens_text(st.tokens + 1, st.count - 1), c.text) << c.source;
+  }
+}
+
 // Statements lexed into one store that keeps them: each statement's tokens
 // stay where the lexer put them and read as lexed, across the store's blocks
 // (a statement cut by a block's end moved whole, one longer than a block
