@@ -239,6 +239,14 @@ std::shared_ptr<const BodyShape> shape_body(std::string_view body,
     }
     st.holes = static_cast<uint32_t>(shape->holes.size()) - st.first_hole;
     st.marks = static_cast<uint32_t>(mark) - st.first_mark;
+    const bool fixed = st.holes == 0 || shape->holes[st.first_hole].token > st.first + word;
+    const std::string_view name = word < raw.count && raw.tokens[word].kind == TokenKind::NAME
+                                      ? raw.tokens[word].text
+                                      : std::string_view();
+    const auto starts = [&](std::string_view with) {
+      return name.size() >= with.size() && same_no_case(name.substr(0, with.size()), with);
+    };
+    st.quiet = fixed && !starts(".if") && !starts(".else") && !starts(".endif");
     shape->statements.push_back(st);
   }
   if (mark != shape->marks.size() || !lexer.warnings().empty()) return nullptr;

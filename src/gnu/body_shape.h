@@ -43,6 +43,12 @@ struct BodyShape {
     // A repetition's opening statement: its body, kept as text, is
     // `body_size` bytes from `body_start`, its first line `body_line`.
     bool opens = false;
+    // Its name is its own, no conditional directive, with no
+    // substitution at or before it.
+    bool quiet = false;
+    // The macro its name named when the macros were at `looked_up`.
+    mutable uint64_t looked_up = 0;
+    mutable const void* macro = nullptr;
     uint32_t body_start = 0, body_size = 0, body_line = 0;
   };
   std::string_view body;  // the body's text, kept while the run lasts

@@ -371,6 +371,19 @@ bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
   return true;
 }
 
+Token* TokenStore::allot(size_t count) {
+  if (count > left_) {
+    const size_t size = std::max(count, BLOCK);
+    blocks_.push_back(std::make_unique<Token[]>(size));
+    free_ = blocks_.back().get();
+    left_ = size;
+  }
+  Token* const out = free_;
+  free_ += count;
+  left_ -= count;
+  return out;
+}
+
 char* TextStore::allot(size_t bytes) {
   if (bytes > left_) {
     // A text larger than a block has a block of its own.
@@ -408,12 +421,12 @@ Step Expansion::step(const Token* t, size_t n, const Place& at, const Reader& re
     return Step::TAKEN;
   }
   if (!conditionals_.active()) return Step::TAKEN;
-  const auto macro = macros_.empty() ? macros_.end() : macros_.find(word.text);
+  const MacroDefinition* const macro = find_macro(word.text, reader);
   const bool directive = !name.empty() && is_expansion_directive(name);
-  if (!directive && macro == macros_.end()) return Step::ASSEMBLE;
+  if (!directive && macro == nullptr) return Step::ASSEMBLE;
   if (i > 0) host_.assemble_statement(at, t, i, depth);
   if (!directive) {
-    use_macro(macro->second, at, operands(reader, word), depth);
+    use_macro(*macro, at, operands(reader, word), depth);
   } else if (name == ".macro" && reader.lexer == nullptr) {
     // Never met: a shaped body holds none, and no value that fits a hole
     // names one.
@@ -434,6 +447,7 @@ Step Expansion::step(const Token* t, size_t n, const Place& at, const Reader& re
     }
   } else if (name == ".purgem") {
     const std::string_view purged = operands(reader, word);
+    ++macro_generation_;
     if (macros_.erase(lower(purged)) == 0) {
       warning(at, "Attempt to purge non-existing macro `" + std::string(purged) + "'");
     }
@@ -458,6 +472,23 @@ Step Expansion::step(const Token* t, size_t n, const Place& at, const Reader& re
     message_directive(name, ops, count, at);
   }
   return stopping() ? Step::STOP : Step::TAKEN;
+}
+
+const MacroDefinition* Expansion::find_macro(std::string_view name, const Reader& reader) {
+  if (macros_.empty()) return nullptr;
+  // A shaped statement's own name is looked up once while the macros stay
+  // as they are.
+  const BodyShape::Statement* const s = reader.use != nullptr ? reader.use->statement : nullptr;
+  if (s != nullptr && s->quiet && s->looked_up == macro_generation_) {
+    return static_cast<const MacroDefinition*>(s->macro);
+  }
+  const auto found = macros_.find(name);
+  const MacroDefinition* const macro = found == macros_.end() ? nullptr : &found->second;
+  if (s != nullptr && s->quiet) {
+    s->looked_up = macro_generation_;
+    s->macro = macro;
+  }
+  return macro;
 }
 
 std::string_view Expansion::operands(const Reader& reader, const Token& word) {
@@ -577,6 +608,19 @@ void Expansion::pass_over_skipped(Lexer& lexer) {
 // which names the directive as GNU does (".if" for every form of it).
 bool Expansion::evaluate_condition(const Token* t, size_t n, const Place& at,
                                    const char* directive, int64_t& value) {
+  // A number, or two compared for equality (a parameter's value against a
+  // constant, most often), is decided here: no message can come of it,
+  // and a true comparison is -1.
+  const auto plain = [](const Token& k) { return k.kind == TokenKind::NUMBER && !k.big && !k.absent; };
+  if (n == 1 && plain(t[0])) {
+    value = static_cast<int64_t>(t[0].number);
+    return true;
+  }
+  if (n == 3 && plain(t[0]) && plain(t[2]) && t[1].kind == TokenKind::OPERATOR &&
+      (t[1].text == "==" || t[1].text == "!=" || t[1].text == "<>")) {
+    value = (t[0].number == t[2].number) == (t[1].text == "==") ? -1 : 0;
+    return true;
+  }
   const ExprResult r = host_.evaluate_here(t, n);
   for (const ExprMessage& w : r.warnings) warning(at, w.text);
   if (!r.ok) {
@@ -640,6 +684,7 @@ void Expansion::define_macro(const Place& at, std::string_view operands, Lexer& 
   char* const kept = texts_.allot(body.size());
   if (!body.empty()) std::memcpy(kept, body.data(), body.size());
   m.shape = shape_body(std::string_view(kept, body.size()), names, true);
+  ++macro_generation_;
   macros_.emplace(key, std::move(m));
 }
 
@@ -660,28 +705,43 @@ void Expansion::use_macro(const MacroDefinition& m, const Place& at, std::string
   read(text, m.file, m.first_line, add_frame(at, true), true, depth);
 }
 
-bool Expansion::value_tokens(std::string_view value, ValueTokens& out) {
+Expansion::ValueTokens Expansion::value_tokens(std::string_view value) {
   auto found = value_tokens_.find(value);
-  if (found == value_tokens_.end()) {
-    if (value_tokens_.size() >= MOST_KEPT_VALUES) return false;
+  if (found != value_tokens_.end()) return {found->first, found->second.data(), found->second.size()};
+  // Read from a kept copy, which the tokens view.
+  std::string_view text;
+  if (value_tokens_.size() < MOST_KEPT_VALUES) {
     found = value_tokens_.emplace(std::string(value), std::vector<Token>()).first;
-    // Read from the kept copy, which the tokens view.
-    Lexer lexer(found->first, "");
-    Statement raw;
-    if (lexer.next_statement(raw)) found->second.assign(raw.tokens, raw.tokens + raw.count);
+    text = found->first;
+  } else {
+    char* const kept = texts_.allot(value.size());
+    if (!value.empty()) std::memcpy(kept, value.data(), value.size());
+    text = std::string_view(kept, value.size());
   }
-  out = {found->first, &found->second};
-  return true;
+  Lexer lexer(text, "");
+  lexer.adopt_storage(std::move(value_lexing_));
+  Statement raw;
+  const bool any = lexer.next_statement(raw);
+  const size_t count = any ? raw.count : 0;
+  ValueTokens out{text, nullptr, count};
+  if (found != value_tokens_.end()) {
+    found->second.assign(raw.tokens, raw.tokens + count);
+    out.tokens = found->second.data();
+  } else if (count > 0) {
+    Token* const kept = value_store_.allot(count);
+    std::copy(raw.tokens, raw.tokens + count, kept);
+    out.tokens = kept;
+  }
+  value_lexing_ = lexer.release_storage();
+  return out;
 }
 
 bool Expansion::fit_values(const BodyShape& shape, const std::string_view* values, size_t n,
                            std::vector<ValueTokens>& out) {
   out.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    if (!fits_hole(values[i]) || (values[i].empty() && shape.empty_ok[i] == 0) ||
-        !value_tokens(values[i], out[i])) {
-      return false;
-    }
+    if (!fits_hole(values[i]) || (values[i].empty() && shape.empty_ok[i] == 0)) return false;
+    out[i] = value_tokens(values[i]);
   }
   return true;
 }
@@ -715,6 +775,9 @@ bool Expansion::read_shape(ShapedUse use, std::string_view file, uint32_t frame,
   std::vector<Token> filled = take_spare(spare_filled_);
   reading_.push_back({macro, conditionals_.depth()});
   for (const BodyShape::Statement& s : use.shape->statements) {
+    // Where statements are not assembled, one that is no conditional is
+    // passed over as `step` would pass it.
+    if (s.quiet && !conditionals_.active()) continue;
     fill_statement(use, s, filled);
     if (filled.empty()) continue;
     use.statement = &s;
@@ -744,20 +807,23 @@ void Expansion::fill_statement(const ShapedUse& use, const BodyShape::Statement&
   uint32_t line = 0;
   int64_t shift = 0;
   for (uint32_t k = s.first; k < s.first + s.count; ++k) {
-    Token t = shape.tokens[k];
-    t.line += use.first_line - 1;
-    if (t.line != line) {
-      line = t.line;
+    const Token& from = shape.tokens[k];
+    const uint32_t at_line = from.line + use.first_line - 1;
+    if (at_line != line) {
+      line = at_line;
       shift = 0;
     }
-    const uint32_t column = static_cast<uint32_t>(t.column + shift);
+    const uint32_t column = static_cast<uint32_t>(from.column + shift);
     if (hole == holes_end || shape.holes[hole].token != k) {
+      Token& t = out.emplace_back(from);
+      t.line = at_line;
       t.column = column;
-      out.push_back(t);
       continue;
     }
     const BodyShape::Hole& h = shape.holes[hole++];
     if (h.param == BodyShape::Mark::COUNTER) {
+      Token& t = out.emplace_back(from);
+      t.line = at_line;
       // A name with the counter's digits for each `\@` in it.
       size_t size = 0;
       for (size_t i = 0; i < t.text.size(); ++i) {
@@ -779,15 +845,14 @@ void Expansion::fill_statement(const ShapedUse& use, const BodyShape::Statement&
       t.text = std::string_view(made, size);
       t.reg = pack_register(find_register(t.text));
       t.column = column;
-      out.push_back(t);
       shift += static_cast<int64_t>(size) - static_cast<int64_t>(h.size);
       continue;
     }
     const ValueTokens& v = use.values[h.param];
-    for (Token vt : *v.tokens) {
-      vt.line = t.line;
+    for (size_t i = 0; i < v.count; ++i) {
+      Token& vt = out.emplace_back(v.tokens[i]);
+      vt.line = at_line;
       vt.column = column + vt.column - 1;
-      out.push_back(vt);
     }
     shift += static_cast<int64_t>(v.text.size()) - static_cast<int64_t>(h.size);
   }

@@ -160,6 +160,18 @@ class TextStore {
   size_t left_ = 0;
 };
 
+// Tokens that never move, for as long as the store lasts.
+class TokenStore {
+ public:
+  Token* allot(size_t count);
+
+ private:
+  static constexpr size_t BLOCK = size_t{1} << 14;
+  std::vector<std::unique_ptr<Token[]>> blocks_;
+  Token* free_ = nullptr;
+  size_t left_ = 0;
+};
+
 // The most expansions (macro uses and repetitions) open at once; one more
 // is fatal.
 inline constexpr int MOST_MACRO_NESTING = 100;
@@ -167,8 +179,8 @@ inline constexpr int MOST_MACRO_NESTING = 100;
 // program of a million lines of macro uses, and a bound on one whose
 // expansions would grow without end.
 inline constexpr size_t MOST_EXPANDED_BYTES = size_t{256} << 20;
-// The most values whose tokens are kept for the uses of shaped bodies; a
-// use of another value past them is expanded as text.
+// The most values whose tokens are kept for the uses of shaped bodies;
+// another value past them is read again at each use.
 inline constexpr size_t MOST_KEPT_VALUES = size_t{1} << 16;
 // The most repetition bodies whose shapes are kept; another is read as text.
 inline constexpr size_t MOST_KEPT_SHAPES = size_t{1} << 12;
@@ -206,7 +218,8 @@ class Expansion {
   // run lasts.
   struct ValueTokens {
     std::string_view text;
-    const std::vector<Token>* tokens = nullptr;
+    const Token* tokens = nullptr;
+    size_t count = 0;
   };
   // A use of a shaped body being read: its values and counter, and the
   // statement handed to `step` with its tokens filled in.
@@ -231,6 +244,8 @@ class Expansion {
   // The statement's operand text after `word`, scrubbed, in `operands_`
   // (whose storage the next statement reuses).
   std::string_view operands(const Reader& reader, const Token& word);
+  // The macro of that name, or null.
+  const MacroDefinition* find_macro(std::string_view name, const Reader& reader);
   // A use of a shaped body whose values fit its holes, read from its
   // tokens; false, with nothing done, for another.
   bool use_shaped(const MacroDefinition& m, const Place& at, std::string_view counter, int depth);
@@ -249,8 +264,9 @@ class Expansion {
     spare.pop_back();
     return out;
   }
-  // The value's tokens, read once; false when too many values are kept.
-  bool value_tokens(std::string_view value, ValueTokens& out);
+  // The value's tokens, read once for each value while there are not too
+  // many kept, else read for this use.
+  ValueTokens value_tokens(std::string_view value);
   void fill_statement(const ShapedUse& use, const BodyShape::Statement& s, std::vector<Token>& out);
   // The body's text from `from` to `to` with the use's substitutions made.
   void join_range(const ShapedUse& use, size_t from, size_t to, std::string& out) const;
@@ -306,9 +322,15 @@ class Expansion {
   // The tokens of each value a shaped body's use was given, by text.
   struct ViewHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    size_t operator()(std::string_view text) const {
+      uint64_t h = 14695981039346656037ull;
+      for (const char c : text) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+      return static_cast<size_t>(h);
+    }
   };
   std::unordered_map<std::string, std::vector<Token>, ViewHash, std::equal_to<>> value_tokens_;
+  TokenStore value_store_;  // the tokens of values read for one use
+  std::vector<Token> value_lexing_;  // the storage of the lexer that reads them
   // Storage of the shaped uses open, reused by the next ones.
   std::vector<std::vector<Token>> spare_filled_;
   std::vector<std::vector<ValueTokens>> spare_values_;
@@ -320,6 +342,7 @@ class Expansion {
   std::vector<Reading> reading_;
   Conditionals conditionals_;
   uint64_t uses_ = 0;         // the macro uses so far, which `\@` counts
+  uint64_t macro_generation_ = 1;  // changes when a macro is defined or purged
   size_t exit_to_ = NO_EXIT;  // the reading an .exitm leaves
   size_t expanded_bytes_ = 0;
   bool halted_ = false;
