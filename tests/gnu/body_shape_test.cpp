@@ -172,6 +172,8 @@ TEST(BodyShape, RepetitionsAndConditionalsInShapedBodies) {
       // A name that becomes a macro after a use is a use the next time.
       {".macro a\n\tfoo 1\n\t.endm\n\ta\n.macro foo x\n\t.word \\x\n\t.endm\n\ta\n",
        {"2: foo 1", "6: .word 1"}},
+      {".macro foo\n\t.word 1\n\t.endm\n.macro a\n\tfoo\n\t.endm\n\ta\n\t.purgem foo\n\ta\n",
+       {"2: .word 1", "5: foo"}},
       // A value at a line's start in a repetition's body may be its
       // closing line: such a body is read as text.
       {".macro r e\n\t.rept 2\n\\e\n\t.word 1\n\t.endr\n\t.endm\n\tr .endr\n", {"4: .word 1"},
