@@ -247,6 +247,18 @@ std::shared_ptr<const BodyShape> shape_body(std::string_view body,
       return name.size() >= with.size() && same_no_case(name.substr(0, with.size()), with);
     };
     st.quiet = fixed && !starts(".if") && !starts(".else") && !starts(".endif");
+    if (st.holes == 1 && word + 2 == raw.count && shape->holes[st.first_hole].token == st.first + word + 1 &&
+        shape->holes[st.first_hole].param >= 0 && st.marks == 1 && offset(raw.tokens[word]) != SIZE_MAX) {
+      // Blanks alone around the parameter, up to the statement's end.
+      const size_t from = offset(raw.tokens[word]) + raw.tokens[word].text.size();
+      const BodyShape::Mark& m = shape->marks[st.first_mark];
+      bool blanks = true;
+      for (size_t k = from; k < st.end; ++k) {
+        const bool in_mark = k >= m.start && k < m.start + m.size;
+        if (!in_mark && body[k] != ' ' && body[k] != '\t') blanks = false;
+      }
+      if (blanks) st.sole = shape->holes[st.first_hole].param;
+    }
     shape->statements.push_back(st);
   }
   if (mark != shape->marks.size() || !lexer.warnings().empty()) return nullptr;

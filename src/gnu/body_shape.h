@@ -49,6 +49,8 @@ struct BodyShape {
     // The macro its name named when the macros were at `looked_up`.
     mutable uint64_t looked_up = 0;
     mutable const void* macro = nullptr;
+    // The parameter that, with blanks, is all its operand text, or -1.
+    int32_t sole = -1;
     uint32_t body_start = 0, body_size = 0, body_line = 0;
   };
   std::string_view body;  // the body's text, kept while the run lasts

@@ -371,19 +371,6 @@ bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
   return true;
 }
 
-Token* TokenStore::allot(size_t count) {
-  if (count > left_) {
-    const size_t size = std::max(count, BLOCK);
-    blocks_.push_back(std::make_unique<Token[]>(size));
-    free_ = blocks_.back().get();
-    left_ = size;
-  }
-  Token* const out = free_;
-  free_ += count;
-  left_ -= count;
-  return out;
-}
-
 char* TextStore::allot(size_t bytes) {
   if (bytes > left_) {
     // A text larger than a block has a block of its own.
@@ -401,6 +388,12 @@ char* TextStore::allot(size_t bytes) {
 // ---- the statements of the expansions --------------------------------------
 
 Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer, int depth) {
+  // With no macros defined, a statement assembled whose name is no
+  // directive passes at once.
+  if (macros_.empty() && !halted_ && conditionals_.active()) {
+    const size_t i = first_word(t, n);
+    if (i >= n || t[i].kind != TokenKind::NAME || t[i].text[0] != '.') return Step::ASSEMBLE;
+  }
   return step(t, n, at, Reader{&lexer, nullptr}, depth);
 }
 
@@ -705,44 +698,63 @@ void Expansion::use_macro(const MacroDefinition& m, const Place& at, std::string
   read(text, m.file, m.first_line, add_frame(at, true), true, depth);
 }
 
-Expansion::ValueTokens Expansion::value_tokens(std::string_view value) {
-  auto found = value_tokens_.find(value);
-  if (found != value_tokens_.end()) return {found->first, found->second.data(), found->second.size()};
-  // Read from a kept copy, which the tokens view.
-  std::string_view text;
-  if (value_tokens_.size() < MOST_KEPT_VALUES) {
-    found = value_tokens_.emplace(std::string(value), std::vector<Token>()).first;
-    text = found->first;
-  } else {
-    char* const kept = texts_.allot(value.size());
-    if (!value.empty()) std::memcpy(kept, value.data(), value.size());
-    text = std::string_view(kept, value.size());
+bool Expansion::fit_values(const BodyShape& shape, const std::string_view* values, size_t n,
+                           std::vector<ValueTokens>& out, std::vector<Token>& storage) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (values[i].empty() ? shape.empty_ok[i] == 0 : !fits_hole(values[i])) return false;
+    bytes += values[i].size() + 1;
   }
-  Lexer lexer(text, "");
+  // The values, one a line, kept where their tokens can view them, and
+  // read at once: each is one statement of the text.
+  char* const kept = texts_.allot(bytes);
+  size_t at = 0;
+  out.assign(n, ValueTokens());
+  for (size_t i = 0; i < n; ++i) {
+    if (values[i].empty()) continue;
+    std::memcpy(kept + at, values[i].data(), values[i].size());
+    kept[at + values[i].size()] = '\n';
+    out[i].text = std::string_view(kept + at, values[i].size());
+    at += values[i].size() + 1;
+  }
+  Lexer lexer(std::string_view(kept, at), "");
   lexer.adopt_storage(std::move(value_lexing_));
-  Statement raw;
-  const bool any = lexer.next_statement(raw);
-  const size_t count = any ? raw.count : 0;
-  ValueTokens out{text, nullptr, count};
-  if (found != value_tokens_.end()) {
-    found->second.assign(raw.tokens, raw.tokens + count);
-    out.tokens = found->second.data();
-  } else if (count > 0) {
-    Token* const kept = value_store_.allot(count);
-    std::copy(raw.tokens, raw.tokens + count, kept);
-    out.tokens = kept;
+  storage.clear();
+  for (size_t i = 0; i < n; ++i) {
+    if (values[i].empty()) continue;
+    // A name (a register, most often) read before has its tokens kept:
+    // the same ones, viewing this copy of it.
+    const std::string_view value = values[i];
+    ValueSlot& slot = value_slots_[NoCaseHash()(value) % value_slots_.size()];
+    if (slot.key == value) {
+      for (const Token& t : slot.tokens) {
+        Token& kept_token = storage.emplace_back(t);
+        kept_token.text = out[i].text.substr(static_cast<size_t>(t.text.data() - slot.key.data()), t.text.size());
+      }
+      out[i].count = slot.tokens.size();
+      lexer.skip(value.size() + 1);
+      continue;
+    }
+    Statement raw;
+    if (!lexer.next_statement(raw)) continue;
+    out[i].count = raw.count;
+    storage.insert(storage.end(), raw.tokens, raw.tokens + raw.count);
+    if (is_name_start(value[0])) {
+      slot.key.assign(value);
+      slot.tokens.assign(raw.tokens, raw.tokens + raw.count);
+      for (Token& t : slot.tokens) {
+        t.text = std::string_view(slot.key).substr(static_cast<size_t>(t.text.data() - out[i].text.data()),
+                                                   t.text.size());
+      }
+    }
+  }
+  // Each value's tokens, in order, once `storage` has stopped growing.
+  const Token* next = storage.data();
+  for (ValueTokens& v : out) {
+    v.tokens = next;
+    next += v.count;
   }
   value_lexing_ = lexer.release_storage();
-  return out;
-}
-
-bool Expansion::fit_values(const BodyShape& shape, const std::string_view* values, size_t n,
-                           std::vector<ValueTokens>& out) {
-  out.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (!fits_hole(values[i]) || (values[i].empty() && shape.empty_ok[i] == 0)) return false;
-    out[i] = value_tokens(values[i]);
-  }
   return true;
 }
 
@@ -760,12 +772,14 @@ bool Expansion::use_shaped(const MacroDefinition& m, const Place& at, std::strin
   // Held here: a statement of the body may purge the macro.
   const std::shared_ptr<const BodyShape> shape = m.shape;
   std::vector<ValueTokens> values = take_spare(spare_values_);
-  const bool fit = fit_values(*shape, values_.data(), values_.size(), values);
+  std::vector<Token> storage = take_spare(spare_filled_);
+  const bool fit = fit_values(*shape, values_.data(), values_.size(), values, storage);
   // The text the use would make counts as made.
   if (fit && within_budget(at, shaped_size(*shape, values.data(), counter))) {
     read_shape({shape.get(), values.data(), counter, m.first_line, nullptr, nullptr}, m.file,
                add_frame(at, true), true, depth);
   }
+  spare_filled_.push_back(std::move(storage));
   spare_values_.push_back(std::move(values));
   return fit;
 }
@@ -971,9 +985,10 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
   std::vector<BodyPart> parts;  // split when a value is made as text
   const uint32_t frame = add_frame(at, false);
   std::vector<ValueTokens> tokens = take_spare(spare_values_);
+  std::vector<Token> storage = take_spare(spare_filled_);
   for (const std::string_view value : values) {
     if (stopping()) break;
-    if (shape != nullptr && fit_values(*shape, &value, 1, tokens)) {
+    if (shape != nullptr && fit_values(*shape, &value, 1, tokens, storage)) {
       if (!within_budget(at, shaped_size(*shape, tokens.data(), ""))) break;
       if (read_shape({shape, tokens.data(), "", first_line, nullptr, nullptr}, at.file, frame, false, depth)) {
         break;
@@ -985,6 +1000,7 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
     if (!make_text(at, body, parts, &value, "", text)) break;
     if (read(text, at.file, first_line, frame, false, depth)) break;
   }
+  spare_filled_.push_back(std::move(storage));
   spare_values_.push_back(std::move(tokens));
 }
 
@@ -1026,11 +1042,12 @@ bool Expansion::repeat_shape_once(const BodyShape& shape, std::string_view file,
   std::vector<Token> tokens = take_spare(spare_filled_);
   tokens.clear();
   const ShapedUse use{&shape, nullptr, "", first_line, nullptr, nullptr};
-  std::vector<Token> one;
+  std::vector<Token> one = take_spare(spare_filled_);
   for (const BodyShape::Statement& s : shape.statements) {
     fill_statement(use, s, one);
     tokens.insert(tokens.end(), one.begin(), one.end());
   }
+  spare_filled_.push_back(std::move(one));
   reading_.push_back({false, conditionals_.depth()});
   for (int64_t k = 0; k < times; ++k) {
     size_t at = 0;

@@ -5,6 +5,7 @@
 // source, and the texts made are kept for as long as their statements are.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -160,18 +161,6 @@ class TextStore {
   size_t left_ = 0;
 };
 
-// Tokens that never move, for as long as the store lasts.
-class TokenStore {
- public:
-  Token* allot(size_t count);
-
- private:
-  static constexpr size_t BLOCK = size_t{1} << 14;
-  std::vector<std::unique_ptr<Token[]>> blocks_;
-  Token* free_ = nullptr;
-  size_t left_ = 0;
-};
-
 // The most expansions (macro uses and repetitions) open at once; one more
 // is fatal.
 inline constexpr int MOST_MACRO_NESTING = 100;
@@ -179,9 +168,6 @@ inline constexpr int MOST_MACRO_NESTING = 100;
 // program of a million lines of macro uses, and a bound on one whose
 // expansions would grow without end.
 inline constexpr size_t MOST_EXPANDED_BYTES = size_t{256} << 20;
-// The most values whose tokens are kept for the uses of shaped bodies;
-// another value past them is read again at each use.
-inline constexpr size_t MOST_KEPT_VALUES = size_t{1} << 16;
 // The most repetition bodies whose shapes are kept; another is read as text.
 inline constexpr size_t MOST_KEPT_SHAPES = size_t{1} << 12;
 
@@ -249,9 +235,10 @@ class Expansion {
   // A use of a shaped body whose values fit its holes, read from its
   // tokens; false, with nothing done, for another.
   bool use_shaped(const MacroDefinition& m, const Place& at, std::string_view counter, int depth);
-  // Whether the values fit the shape's holes, each with its tokens in `out`.
+  // Whether the values fit the shape's holes; then each with its tokens
+  // in `out` (kept in `storage` for the use), its text kept in the store.
   bool fit_values(const BodyShape& shape, const std::string_view* values, size_t n,
-                  std::vector<ValueTokens>& out);
+                  std::vector<ValueTokens>& out, std::vector<Token>& storage);
   // The bytes of the text the use would make.
   static size_t shaped_size(const BodyShape& shape, const ValueTokens* values, std::string_view counter);
   // Reads a use of a shape as `read` reads its text; true when an .exitm
@@ -264,9 +251,6 @@ class Expansion {
     spare.pop_back();
     return out;
   }
-  // The value's tokens, read once for each value while there are not too
-  // many kept, else read for this use.
-  ValueTokens value_tokens(std::string_view value);
   void fill_statement(const ShapedUse& use, const BodyShape::Statement& s, std::vector<Token>& out);
   // The body's text from `from` to `to` with the use's substitutions made.
   void join_range(const ShapedUse& use, size_t from, size_t to, std::string& out) const;
@@ -319,7 +303,6 @@ class Expansion {
   TextStore texts_;  // every text made, in place while the statements view it
   std::string operands_;
   std::vector<std::string_view> values_;
-  // The tokens of each value a shaped body's use was given, by text.
   struct ViewHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const {
@@ -328,9 +311,13 @@ class Expansion {
       return static_cast<size_t>(h);
     }
   };
-  std::unordered_map<std::string, std::vector<Token>, ViewHash, std::equal_to<>> value_tokens_;
-  TokenStore value_store_;  // the tokens of values read for one use
-  std::vector<Token> value_lexing_;  // the storage of the lexer that reads them
+  std::vector<Token> value_lexing_;  // the storage of the lexer that reads values
+  // The tokens of names given as values lately, by their hash.
+  struct ValueSlot {
+    std::string key;
+    std::vector<Token> tokens;
+  };
+  std::array<ValueSlot, 256> value_slots_;
   // Storage of the shaped uses open, reused by the next ones.
   std::vector<std::vector<Token>> spare_filled_;
   std::vector<std::vector<ValueTokens>> spare_values_;
