@@ -103,10 +103,7 @@ TEST(BodyShape, UseHandsOverTheTokensOfItsSubstitutedText) {
     SCOPED_TRACE(std::string(c.header) + " / " + c.arguments);
     Host host;
     const std::string name = std::string(c.header).substr(0, std::string(c.header).find(' '));
-    const std::string source = ".macro " + std::string(c.header) + "\n" + c.body + ".endm\n " + name +
-                               " " + c.arguments + "\n";
-    host.walk(source, "t.s", 1, 0, 0);
-    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    host.walk(".macro " + std::string(c.header) + "\n" + c.body + ".endm\n", "t.s", 1, 0, 0);
 
     gnu::MacroDefinition m;
     std::string message;
@@ -114,36 +111,41 @@ TEST(BodyShape, UseHandsOverTheTokensOfItsSubstitutedText) {
     std::vector<std::string> names;
     for (const gnu::MacroParameter& p : m.parameters) names.push_back(p.name);
     EXPECT_EQ(gnu::shape_body(c.body, names, true) != nullptr, c.shaped);
-    // What the text the use makes reads as, from the body's first line.
     std::vector<std::string_view> views;
     std::vector<std::string> scratch;
     const std::string scrubbed = gnu::scrub_operands(c.arguments);
     ASSERT_TRUE(gnu::bind_arguments(m, scrubbed, views, scratch));
     const std::vector<std::string> values(views.begin(), views.end());
-    const uint64_t counter = 0;
-    const std::string text = gnu::substitute(c.body, names, values, &counter);
-    gnu::Lexer lexer(text, "t.s", 2);
-    gnu::Statement raw;
-    size_t k = 0;
-    while (lexer.next_statement(raw)) {
-      if (raw.count == 0) continue;
-      ASSERT_LT(k, host.seen.size());
-      const Host::Seen& got = host.seen[k++];
-      EXPECT_EQ(got.line, raw.line);
-      ASSERT_EQ(got.tokens.size(), raw.count) << written(got.tokens);
-      for (size_t i = 0; i < raw.count; ++i) {
-        const gnu::Token& a = got.tokens[i];
-        const gnu::Token& b = raw.tokens[i];
-        EXPECT_EQ(a.kind, b.kind) << i;
-        EXPECT_EQ(a.text, b.text) << i;
-        EXPECT_EQ(a.number, b.number) << i;
-        EXPECT_EQ(a.line, b.line) << i;
-        EXPECT_EQ(a.column, b.column) << b.text;
-        EXPECT_EQ(a.reg, b.reg) << b.text;
-        EXPECT_EQ(a.reg_decided, b.reg_decided) << b.text;
+    // Used twice: the second use meets the values read by the first.
+    for (uint64_t counter = 0; counter < 2; ++counter) {
+      const size_t before = host.seen.size();
+      host.walk(" " + name + " " + c.arguments + "\n", "t.s", 9, 0, 0);
+      EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+      // What the text the use makes reads as, from the body's first line.
+      const std::string text = gnu::substitute(c.body, names, values, &counter);
+      gnu::Lexer lexer(text, "t.s", 2);
+      gnu::Statement raw;
+      size_t k = before;
+      while (lexer.next_statement(raw)) {
+        if (raw.count == 0) continue;
+        ASSERT_LT(k, host.seen.size());
+        const Host::Seen& got = host.seen[k++];
+        EXPECT_EQ(got.line, raw.line);
+        ASSERT_EQ(got.tokens.size(), raw.count) << written(got.tokens);
+        for (size_t i = 0; i < raw.count; ++i) {
+          const gnu::Token& a = got.tokens[i];
+          const gnu::Token& b = raw.tokens[i];
+          EXPECT_EQ(a.kind, b.kind) << i;
+          EXPECT_EQ(a.text, b.text) << i;
+          EXPECT_EQ(a.number, b.number) << i;
+          EXPECT_EQ(a.line, b.line) << i;
+          EXPECT_EQ(a.column, b.column) << b.text;
+          EXPECT_EQ(a.reg, b.reg) << b.text;
+          EXPECT_EQ(a.reg_decided, b.reg_decided) << b.text;
+        }
       }
+      EXPECT_EQ(k, host.seen.size());
     }
-    EXPECT_EQ(k, host.seen.size());
   }
 }
 
@@ -187,6 +189,19 @@ TEST(BodyShape, RepetitionsAndConditionalsInShapedBodies) {
     std::vector<std::string> got;
     for (const Host::Seen& s : host.seen) got.push_back(std::to_string(s.line) + ": " + written(s.tokens));
     EXPECT_EQ(got, c.assembled);
+  }
+}
+
+// The names a use reads are kept for the next uses in a table of a few;
+// the statements made keep their own texts when the table forgets them.
+TEST(BodyShape, ValuesOutlastTheTableOfNamesRead) {
+  Host host;
+  std::string source = ".macro w a\n\t.word \\a\n\t.endm\n";
+  for (int i = 0; i < 600; ++i) source += "\tw n" + std::to_string(i) + "\n\tw n" + std::to_string(i) + "\n";
+  host.walk(source, "t.s", 1, 0, 0);
+  ASSERT_EQ(host.seen.size(), 1200u);
+  for (size_t k = 0; k < host.seen.size(); ++k) {
+    EXPECT_EQ(written(host.seen[k].tokens), ".word n" + std::to_string(k / 2)) << k;
   }
 }
 
