@@ -247,6 +247,7 @@ std::shared_ptr<const BodyShape> shape_body(std::string_view body,
       return name.size() >= with.size() && same_no_case(name.substr(0, with.size()), with);
     };
     st.quiet = fixed && !starts(".if") && !starts(".else") && !starts(".endif");
+    st.word = static_cast<uint32_t>(word);
     if (st.holes == 1 && word + 2 == raw.count && shape->holes[st.first_hole].token == st.first + word + 1 &&
         shape->holes[st.first_hole].param >= 0 && st.marks == 1 && offset(raw.tokens[word]) != SIZE_MAX) {
       // Blanks alone around the parameter, up to the statement's end.

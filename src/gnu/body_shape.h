@@ -49,6 +49,10 @@ struct BodyShape {
     // The macro its name named when the macros were at `looked_up`.
     mutable uint64_t looked_up = 0;
     mutable const void* macro = nullptr;
+    // Where its name stands among its tokens (`count` for none); whether
+    // that name, its own and a NAME, is no directive of the expansions.
+    uint32_t word = 0;
+    mutable bool plain = false;
     // The parameter that, with blanks, is all its operand text, or -1.
     int32_t sole = -1;
     uint32_t body_start = 0, body_size = 0, body_line = 0;

@@ -467,6 +467,17 @@ Step Expansion::step(const Token* t, size_t n, const Place& at, const Reader& re
   return stopping() ? Step::STOP : Step::TAKEN;
 }
 
+void Expansion::mark_plain(const BodyShape& shape) {
+  for (const BodyShape::Statement& s : shape.statements) {
+    if (!s.quiet || s.word >= s.count) continue;
+    const Token& word = shape.tokens[s.first + s.word];
+    if (word.kind != TokenKind::NAME) continue;
+    char buffer[16];
+    const std::string_view name = lowered_directive(word.text, buffer);
+    s.plain = name.empty() ? word.text.empty() || word.text[0] != '.' : !is_expansion_directive(name);
+  }
+}
+
 const MacroDefinition* Expansion::find_macro(std::string_view name, const Reader& reader) {
   if (macros_.empty()) return nullptr;
   // A shaped statement's own name is looked up once while the macros stay
@@ -677,6 +688,7 @@ void Expansion::define_macro(const Place& at, std::string_view operands, Lexer& 
   char* const kept = texts_.allot(body.size());
   if (!body.empty()) std::memcpy(kept, body.data(), body.size());
   m.shape = shape_body(std::string_view(kept, body.size()), names, true);
+  if (m.shape != nullptr) mark_plain(*m.shape);
   ++macro_generation_;
   macros_.emplace(key, std::move(m));
 }
@@ -797,6 +809,14 @@ bool Expansion::read_shape(ShapedUse use, std::string_view file, uint32_t frame,
     use.statement = &s;
     use.tokens = filled.data();
     const Place place{file, s.line + use.first_line - 1, frame};
+    // One whose own name is no directive of the expansions is assembled
+    // unless that name is a macro's.
+    if (s.plain && conditionals_.active() &&
+        find_macro(use.shape->tokens[s.first + s.word].text, Reader{nullptr, &use}) == nullptr) {
+      host_.assemble_statement(place, filled.data(), filled.size(), depth);
+      if (stopping()) break;
+      continue;
+    }
     const Step next = step(filled.data(), filled.size(), place, Reader{nullptr, &use}, depth);
     if (next == Step::STOP) break;
     if (next == Step::ASSEMBLE) host_.assemble_statement(place, filled.data(), filled.size(), depth);
@@ -1018,6 +1038,7 @@ const BodyShape* Expansion::repetition_shape(char kind, std::string_view symbol,
     const std::string_view kept = std::string_view(found->first).substr(prefix);
     const std::vector<std::string> names = symbol.empty() ? std::vector<std::string>() : std::vector<std::string>{std::string(symbol)};
     found->second = shape_body(kept, names, false);
+    if (found->second != nullptr) mark_plain(*found->second);
   }
   return found->second.get();
 }

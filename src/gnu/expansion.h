@@ -230,6 +230,9 @@ class Expansion {
   // The statement's operand text after `word`, scrubbed, in `operands_`
   // (whose storage the next statement reuses).
   std::string_view operands(const Reader& reader, const Token& word);
+  // Marks the statements `step` would hand over as they are unless their
+  // name is a macro's.
+  static void mark_plain(const BodyShape& shape);
   // The macro of that name, or null.
   const MacroDefinition* find_macro(std::string_view name, const Reader& reader);
   // A use of a shaped body whose values fit its holes, read from its
