@@ -568,7 +568,12 @@ bool Expansion::conditional(std::string_view name, const Token* t, size_t n, con
     if (n > 1) error(at, junk_message(t[1]));
     value = host_.symbol_defined(t[0].text) == (name == ".ifdef");
   } else if (blank_test) {
-    value = operands(reader, word).empty() == (name == ".ifb");
+    // A shaped statement of the directive and one parameter alone tests
+    // the parameter's value, which is its operand text.
+    const BodyShape::Statement* const s = reader.use != nullptr ? reader.use->statement : nullptr;
+    const bool empty = s != nullptr && s->sole >= 0 ? reader.use->values[s->sole].text.empty()
+                                                     : operands(reader, word).empty();
+    value = empty == (name == ".ifb");
   } else {
     std::string first, second;
     if (!compared_strings(operands(reader, word), first, second)) {
@@ -750,7 +755,7 @@ bool Expansion::fit_values(const BodyShape& shape, const std::string_view* value
     Statement raw;
     if (!lexer.next_statement(raw)) continue;
     out[i].count = raw.count;
-    storage.insert(storage.end(), raw.tokens, raw.tokens + raw.count);
+    for (size_t k = 0; k < raw.count; ++k) storage.push_back(raw.tokens[k]);
     if (is_name_start(value[0])) {
       slot.key.assign(value);
       slot.tokens.assign(raw.tokens, raw.tokens + raw.count);
@@ -1066,7 +1071,7 @@ bool Expansion::repeat_shape_once(const BodyShape& shape, std::string_view file,
   std::vector<Token> one = take_spare(spare_filled_);
   for (const BodyShape::Statement& s : shape.statements) {
     fill_statement(use, s, one);
-    tokens.insert(tokens.end(), one.begin(), one.end());
+    for (const Token& t : one) tokens.push_back(t);
   }
   spare_filled_.push_back(std::move(one));
   reading_.push_back({false, conditionals_.depth()});
