@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "gnu/registers.h"
+
 namespace gnu {
 namespace {
 
@@ -386,6 +388,16 @@ char* TextStore::allot(size_t bytes) {
 // ---- the statements of the expansions --------------------------------------
 
 Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer, int depth) {
+  // With no macros defined, a statement assembled whose name is no
+  // directive passes at once.
+  if (macros_.empty() && !halted_ && conditionals_.active()) {
+    const size_t i = first_word(t, n);
+    if (i >= n || t[i].kind != TokenKind::NAME || t[i].text[0] != '.') return Step::ASSEMBLE;
+  }
+  return step(t, n, at, Reader{&lexer, nullptr}, depth);
+}
+
+Step Expansion::step(const Token* t, size_t n, const Place& at, const Reader& reader, int depth) {
   if (halted_) return Step::STOP;
   const size_t i = first_word(t, n);
   if (i >= n || t[i].kind != TokenKind::NAME) {
@@ -397,19 +409,22 @@ Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer,
   const std::string_view name = lowered_directive(word.text, buffer);
   const Token* ops = t + i + 1;
   const size_t count = n - i - 1;
-  if (!name.empty() && conditional(name, ops, count, at, lexer, word)) {
-    if (!conditionals_.active()) pass_over_skipped(lexer);
+  if (!name.empty() && conditional(name, ops, count, at, reader, word)) {
+    if (!conditionals_.active() && reader.lexer != nullptr) pass_over_skipped(*reader.lexer);
     return Step::TAKEN;
   }
   if (!conditionals_.active()) return Step::TAKEN;
-  const auto macro = macros_.empty() ? macros_.end() : macros_.find(word.text);
+  const MacroDefinition* const macro = find_macro(word.text, reader);
   const bool directive = !name.empty() && is_expansion_directive(name);
-  if (!directive && macro == macros_.end()) return Step::ASSEMBLE;
+  if (!directive && macro == nullptr) return Step::ASSEMBLE;
   if (i > 0) host_.assemble_statement(at, t, i, depth);
   if (!directive) {
-    use_macro(macro->second, at, operands(lexer, word), depth);
+    use_macro(*macro, at, operands(reader, word), depth);
+  } else if (name == ".macro" && reader.lexer == nullptr) {
+    // Never met: a shaped body holds none, and no value that fits a hole
+    // names one.
   } else if (name == ".macro") {
-    define_macro(at, operands(lexer, word), lexer);
+    define_macro(at, operands(reader, word), *reader.lexer);
   } else if (name == ".endm") {
     warning(at, ".endm encountered without preceding .macro");
   } else if (name == ".endr") {
@@ -424,21 +439,84 @@ Step Expansion::control(const Token* t, size_t n, const Place& at, Lexer& lexer,
       return Step::STOP;
     }
   } else if (name == ".purgem") {
-    const std::string_view purged = operands(lexer, word);
+    const std::string_view purged = operands(reader, word);
+    ++macro_generation_;
     if (macros_.erase(lower(purged)) == 0) {
       warning(at, "Attempt to purge non-existing macro `" + std::string(purged) + "'");
     }
   } else if (name == ".rept" || name == ".irp" || name == ".irpc") {
     // The operand text is kept apart: the repetitions' statements reuse `operands_`.
-    const std::string text(operands(lexer, word));
-    repeat(name, ops, count, at, text, lexer, depth);
+    const std::string text(operands(reader, word));
+    TakenBody taken;
+    if (reader.lexer != nullptr) {
+      taken.found = take_body(*reader.lexer, BodyKind::REPEAT, taken.body, taken.first_line);
+      taken.end_line = reader.lexer->line();
+    } else {
+      // A shaped body's repetition: its body's text made as the use's text
+      // would hold it, kept apart from the text the statements reuse.
+      const BodyShape::Statement& s = *reader.use->statement;
+      join_range(*reader.use, s.body_start, s.body_start + s.body_size, joined_);
+      char* const kept = texts_.allot(joined_.size());
+      if (!joined_.empty()) std::memcpy(kept, joined_.data(), joined_.size());
+      taken = {std::string_view(kept, joined_.size()), s.body_line + reader.use->first_line - 1, true, 0};
+    }
+    repeat(name, ops, count, at, text, taken, depth);
   } else {
     message_directive(name, ops, count, at);
   }
   return stopping() ? Step::STOP : Step::TAKEN;
 }
 
-std::string_view Expansion::operands(const Lexer& lexer, const Token& word) {
+void Expansion::mark_plain(const BodyShape& shape) {
+  for (const BodyShape::Statement& s : shape.statements) {
+    if (!s.quiet || s.word >= s.count) continue;
+    const Token& word = shape.tokens[s.first + s.word];
+    if (word.kind != TokenKind::NAME) continue;
+    char buffer[16];
+    const std::string_view name = lowered_directive(word.text, buffer);
+    s.plain = name.empty() ? word.text.empty() || word.text[0] != '.' : !is_expansion_directive(name);
+  }
+}
+
+const MacroDefinition* Expansion::find_macro(std::string_view name, const Reader& reader) {
+  if (macros_.empty()) return nullptr;
+  // A shaped statement's own name is looked up once while the macros stay
+  // as they are.
+  const BodyShape::Statement* const s = reader.use != nullptr ? reader.use->statement : nullptr;
+  if (s != nullptr && s->quiet && s->looked_up == macro_generation_) {
+    return static_cast<const MacroDefinition*>(s->macro);
+  }
+  const auto found = macros_.find(name);
+  const MacroDefinition* const macro = found == macros_.end() ? nullptr : &found->second;
+  if (s != nullptr && s->quiet) {
+    s->looked_up = macro_generation_;
+    s->macro = macro;
+  }
+  return macro;
+}
+
+std::string_view Expansion::operands(const Reader& reader, const Token& word) {
+  if (reader.lexer == nullptr) {
+    // The statement's text made from the body from the end of the name on;
+    // a name that a value gave ends where the made text, read again, says.
+    const ShapedUse& use = *reader.use;
+    const BodyShape::Statement& s = *use.statement;
+    const char* const body = use.shape->body.data();
+    const char* const end = word.text.data() + word.text.size();
+    if (word.text.data() >= body && end <= body + s.end) {
+      join_range(use, static_cast<size_t>(end - body), s.end, joined_);
+    } else {
+      join_range(use, s.start, s.end, joined_);
+      Lexer lexer(joined_, "");
+      Statement raw;
+      lexer.next_statement(raw);
+      const Token& again = raw.tokens[&word - use.tokens];
+      joined_.erase(0, static_cast<size_t>(again.text.data() + again.text.size() - joined_.data()));
+    }
+    scrub_operands_into(joined_, operands_);
+    return operands_;
+  }
+  const Lexer& lexer = *reader.lexer;
   // The operand text as written, from the end of the name on.
   const std::string_view statement = lexer.statement_text();
   const size_t after = static_cast<size_t>(word.text.data() + word.text.size() - statement.data());
@@ -448,7 +526,7 @@ std::string_view Expansion::operands(const Lexer& lexer, const Token& word) {
 
 // The .if family, .elseif, .else and .endif; false for another name.
 bool Expansion::conditional(std::string_view name, const Token* t, size_t n, const Place& at,
-                            const Lexer& lexer, const Token& word) {
+                            const Reader& reader, const Token& word) {
   const auto report = [&](const std::vector<CondMessage>& messages) {
     for (const CondMessage& m : messages) error(m.at, m.text);
   };
@@ -490,10 +568,15 @@ bool Expansion::conditional(std::string_view name, const Token* t, size_t n, con
     if (n > 1) error(at, junk_message(t[1]));
     value = host_.symbol_defined(t[0].text) == (name == ".ifdef");
   } else if (blank_test) {
-    value = operands(lexer, word).empty() == (name == ".ifb");
+    // A shaped statement of the directive and one parameter alone tests
+    // the parameter's value, which is its operand text.
+    const BodyShape::Statement* const s = reader.use != nullptr ? reader.use->statement : nullptr;
+    const bool empty = s != nullptr && s->sole >= 0 ? reader.use->values[s->sole].text.empty()
+                                                     : operands(reader, word).empty();
+    value = empty == (name == ".ifb");
   } else {
     std::string first, second;
-    if (!compared_strings(operands(lexer, word), first, second)) {
+    if (!compared_strings(operands(reader, word), first, second)) {
       error(at, "bad format for ifc or ifnc");
     } else {
       value = (first == second) == (name == ".ifc");
@@ -534,6 +617,19 @@ void Expansion::pass_over_skipped(Lexer& lexer) {
 // which names the directive as GNU does (".if" for every form of it).
 bool Expansion::evaluate_condition(const Token* t, size_t n, const Place& at,
                                    const char* directive, int64_t& value) {
+  // A number, or two compared for equality (a parameter's value against a
+  // constant, most often), is decided here: no message can come of it,
+  // and a true comparison is -1.
+  const auto plain = [](const Token& k) { return k.kind == TokenKind::NUMBER && !k.big && !k.absent; };
+  if (n == 1 && plain(t[0])) {
+    value = static_cast<int64_t>(t[0].number);
+    return true;
+  }
+  if (n == 3 && plain(t[0]) && plain(t[2]) && t[1].kind == TokenKind::OPERATOR &&
+      (t[1].text == "==" || t[1].text == "!=" || t[1].text == "<>")) {
+    value = (t[0].number == t[2].number) == (t[1].text == "==") ? -1 : 0;
+    return true;
+  }
   const ExprResult r = host_.evaluate_here(t, n);
   for (const ExprMessage& w : r.warnings) warning(at, w.text);
   if (!r.ok) {
@@ -593,6 +689,12 @@ void Expansion::define_macro(const Place& at, std::string_view operands, Lexer& 
   for (const MacroParameter& p : m.parameters) names.push_back(p.name);
   m.parts = split_body(m.body, names, true);
   m.file = at.file;
+  // The shape's tokens view a copy of the body that outlasts the macro.
+  char* const kept = texts_.allot(body.size());
+  if (!body.empty()) std::memcpy(kept, body.data(), body.size());
+  m.shape = shape_body(std::string_view(kept, body.size()), names, true);
+  if (m.shape != nullptr) mark_plain(*m.shape);
+  ++macro_generation_;
   macros_.emplace(key, std::move(m));
 }
 
@@ -606,11 +708,206 @@ void Expansion::use_macro(const MacroDefinition& m, const Place& at, std::string
   char digits[24];
   const uint64_t number = uses_++;
   const auto written = std::to_chars(digits, digits + sizeof digits, number);
+  const std::string_view counter(digits, static_cast<size_t>(written.ptr - digits));
+  if (m.shape != nullptr && use_shaped(m, at, counter, depth)) return;
   std::string_view text;
-  if (!make_text(at, m.body, m.parts, values_.data(), std::string_view(digits, written.ptr - digits), text)) {
-    return;
-  }
+  if (!make_text(at, m.body, m.parts, values_.data(), counter, text)) return;
   read(text, m.file, m.first_line, add_frame(at, true), true, depth);
+}
+
+bool Expansion::fit_values(const BodyShape& shape, const std::string_view* values, size_t n,
+                           std::vector<ValueTokens>& out, std::vector<Token>& storage) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (values[i].empty() ? shape.empty_ok[i] == 0 : !fits_hole(values[i])) return false;
+    bytes += values[i].size() + 1;
+  }
+  // The values, one a line, kept where their tokens can view them, and
+  // read at once: each is one statement of the text.
+  char* const kept = texts_.allot(bytes);
+  size_t at = 0;
+  out.assign(n, ValueTokens());
+  for (size_t i = 0; i < n; ++i) {
+    if (values[i].empty()) continue;
+    std::memcpy(kept + at, values[i].data(), values[i].size());
+    kept[at + values[i].size()] = '\n';
+    out[i].text = std::string_view(kept + at, values[i].size());
+    at += values[i].size() + 1;
+  }
+  Lexer lexer(std::string_view(kept, at), "", 1, value_lexing_);
+  storage.clear();
+  for (size_t i = 0; i < n; ++i) {
+    if (values[i].empty()) continue;
+    // A name (a register, most often) read before has its tokens kept:
+    // the same ones, viewing this copy of it.
+    const std::string_view value = values[i];
+    ValueSlot& slot = value_slots_[NoCaseHash()(value) % value_slots_.size()];
+    if (slot.key == value) {
+      for (const Token& t : slot.tokens) {
+        Token& kept_token = storage.emplace_back(t);
+        kept_token.text = out[i].text.substr(static_cast<size_t>(t.text.data() - slot.key.data()), t.text.size());
+      }
+      out[i].count = slot.tokens.size();
+      lexer.skip(value.size() + 1);
+      continue;
+    }
+    Statement raw;
+    if (!lexer.next_statement(raw)) continue;
+    out[i].count = raw.count;
+    for (size_t k = 0; k < raw.count; ++k) storage.push_back(raw.tokens[k]);
+    if (is_name_start(value[0])) {
+      slot.key.assign(value);
+      slot.tokens.assign(raw.tokens, raw.tokens + raw.count);
+      for (Token& t : slot.tokens) {
+        t.text = std::string_view(slot.key).substr(static_cast<size_t>(t.text.data() - out[i].text.data()),
+                                                   t.text.size());
+      }
+    }
+  }
+  // Each value's tokens, in order, once `storage` has stopped growing.
+  const Token* next = storage.data();
+  for (ValueTokens& v : out) {
+    v.tokens = next;
+    next += v.count;
+  }
+  return true;
+}
+
+size_t Expansion::shaped_size(const BodyShape& shape, const ValueTokens* values,
+                              std::string_view counter) {
+  size_t bytes = shape.body.size();
+  for (const BodyShape::Mark& m : shape.marks) {
+    bytes += (m.param == BodyShape::Mark::COUNTER ? counter.size() : values[m.param].text.size()) - m.size;
+  }
+  return bytes;
+}
+
+bool Expansion::use_shaped(const MacroDefinition& m, const Place& at, std::string_view counter,
+                           int depth) {
+  // Held here: a statement of the body may purge the macro.
+  const std::shared_ptr<const BodyShape> shape = m.shape;
+  std::vector<ValueTokens> values = take_spare(spare_values_);
+  std::vector<Token> storage = take_spare(spare_filled_);
+  const bool fit = fit_values(*shape, values_.data(), values_.size(), values, storage);
+  // The text the use would make counts as made.
+  if (fit && within_budget(at, shaped_size(*shape, values.data(), counter))) {
+    read_shape({shape.get(), values.data(), counter, m.first_line, nullptr, nullptr}, m.file,
+               add_frame(at, true), true, depth);
+  }
+  spare_filled_.push_back(std::move(storage));
+  spare_values_.push_back(std::move(values));
+  return fit;
+}
+
+bool Expansion::read_shape(ShapedUse use, std::string_view file, uint32_t frame, bool macro,
+                           int depth) {
+  std::vector<Token> filled = take_spare(spare_filled_);
+  reading_.push_back({macro, conditionals_.depth()});
+  for (const BodyShape::Statement& s : use.shape->statements) {
+    // Where statements are not assembled, one that is no conditional is
+    // passed over as `step` would pass it.
+    if (s.quiet && !conditionals_.active()) continue;
+    fill_statement(use, s, filled);
+    if (filled.empty()) continue;
+    use.statement = &s;
+    use.tokens = filled.data();
+    const Place place{file, s.line + use.first_line - 1, frame};
+    // One whose own name is no directive of the expansions is assembled
+    // unless that name is a macro's.
+    if (s.plain && conditionals_.active() &&
+        find_macro(use.shape->tokens[s.first + s.word].text, Reader{nullptr, &use}) == nullptr) {
+      host_.assemble_statement(place, filled.data(), filled.size(), depth);
+      if (stopping()) break;
+      continue;
+    }
+    const Step next = step(filled.data(), filled.size(), place, Reader{nullptr, &use}, depth);
+    if (next == Step::STOP) break;
+    if (next == Step::ASSEMBLE) host_.assemble_statement(place, filled.data(), filled.size(), depth);
+    if (stopping()) break;
+  }
+  spare_filled_.push_back(std::move(filled));
+  // Blocks a macro's text left open close with it.
+  if (macro) conditionals_.truncate(reading_.back().conditionals);
+  const bool left = exit_to_ == reading_.size() - 1;
+  if (left) exit_to_ = NO_EXIT;
+  reading_.pop_back();
+  return left;
+}
+
+void Expansion::fill_statement(const ShapedUse& use, const BodyShape::Statement& s,
+                               std::vector<Token>& out) {
+  const BodyShape& shape = *use.shape;
+  out.clear();
+  uint32_t hole = s.first_hole;
+  const uint32_t holes_end = s.first_hole + s.holes;
+  // Columns after a substitution move by what it added to their line.
+  uint32_t line = 0;
+  int64_t shift = 0;
+  for (uint32_t k = s.first; k < s.first + s.count; ++k) {
+    const Token& from = shape.tokens[k];
+    const uint32_t at_line = from.line + use.first_line - 1;
+    if (at_line != line) {
+      line = at_line;
+      shift = 0;
+    }
+    const uint32_t column = static_cast<uint32_t>(from.column + shift);
+    if (hole == holes_end || shape.holes[hole].token != k) {
+      Token& t = out.emplace_back(from);
+      t.line = at_line;
+      t.column = column;
+      continue;
+    }
+    const BodyShape::Hole& h = shape.holes[hole++];
+    if (h.param == BodyShape::Mark::COUNTER) {
+      Token& t = out.emplace_back(from);
+      t.line = at_line;
+      // A name with the counter's digits for each `\@` in it.
+      size_t size = 0;
+      for (size_t i = 0; i < t.text.size(); ++i) {
+        const bool mark = t.text[i] == '\\' && i + 1 < t.text.size() && t.text[i + 1] == '@';
+        size += mark ? use.counter.size() : 1;
+        i += mark ? 1 : 0;
+      }
+      char* const made = texts_.allot(size);
+      char* w = made;
+      for (size_t i = 0; i < t.text.size(); ++i) {
+        if (t.text[i] == '\\' && i + 1 < t.text.size() && t.text[i + 1] == '@') {
+          std::memcpy(w, use.counter.data(), use.counter.size());
+          w += use.counter.size();
+          ++i;
+        } else {
+          *w++ = t.text[i];
+        }
+      }
+      t.text = std::string_view(made, size);
+      t.set_reg(pack_register(find_register(t.text)));
+      t.column = column;
+      shift += static_cast<int64_t>(size) - static_cast<int64_t>(h.size);
+      continue;
+    }
+    const ValueTokens& v = use.values[h.param];
+    for (size_t i = 0; i < v.count; ++i) {
+      Token& vt = out.emplace_back(v.tokens[i]);
+      vt.line = at_line;
+      vt.column = column + vt.column - 1;
+    }
+    shift += static_cast<int64_t>(v.text.size()) - static_cast<int64_t>(h.size);
+  }
+}
+
+void Expansion::join_range(const ShapedUse& use, size_t from, size_t to, std::string& out) const {
+  const BodyShape& shape = *use.shape;
+  const BodyShape::Statement& s = *use.statement;
+  out.clear();
+  for (uint32_t k = s.first_mark; k < s.first_mark + s.marks; ++k) {
+    const BodyShape::Mark& m = shape.marks[k];
+    if (m.start < from) continue;
+    if (m.start >= to) break;
+    out.append(shape.body.substr(from, m.start - from));
+    out.append(m.param == BodyShape::Mark::COUNTER ? use.counter : use.values[m.param].text);
+    from = m.start + m.size;
+  }
+  out.append(shape.body.substr(from, to - from));
 }
 
 bool Expansion::make_text(const Place& at, std::string_view body, const std::vector<BodyPart>& parts,
@@ -625,9 +922,9 @@ bool Expansion::make_text(const Place& at, std::string_view body, const std::vec
 }
 
 void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Place& at,
-                       std::string_view operands, Lexer& lexer, int depth) {
-  std::string_view body;
-  uint32_t first_line = 0;
+                       std::string_view operands, const TakenBody& taken, int depth) {
+  const std::string_view body = taken.body;
+  const uint32_t first_line = taken.first_line;
   int64_t times = 0;
   bool counted = true;
   if (name == ".rept" && n > 0) {
@@ -646,9 +943,9 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
       times = r.value.number;
     }
   }
-  if (!take_body(lexer, BodyKind::REPEAT, body, first_line)) {
+  if (!taken.found) {
     if (name == ".rept") {
-      error({at.file, lexer.line(), at.frame}, "REPT without ENDR");
+      error({at.file, taken.end_line, at.frame}, "REPT without ENDR");
     } else {
       error(at, "unexpected end of file in irp or irpc");
     }
@@ -669,10 +966,18 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
                              ? MOST_EXPANDED_BYTES + 1
                              : body.size() * static_cast<size_t>(times);
     if (!within_budget(at, bytes)) return;
+    const uint32_t frame = add_frame(at, false);
+    if (const BodyShape* shape = repetition_shape('R', "", body)) {
+      if (repeat_shape_once(*shape, at.file, first_line, frame, depth, times)) return;
+      const ShapedUse use{shape, nullptr, "", first_line, nullptr, nullptr};
+      for (int64_t k = 0; k < times && !stopping(); ++k) {
+        if (read_shape(use, at.file, frame, false, depth)) break;
+      }
+      return;
+    }
     char* const kept = texts_.allot(body.size());
     std::memcpy(kept, body.data(), body.size());
     const std::string_view text(kept, body.size());
-    const uint32_t frame = add_frame(at, false);
     if (repeat_read_once(text, at.file, first_line, frame, depth, times)) return;
     for (int64_t k = 0; k < times && !stopping(); ++k) {
       if (read(text, at.file, first_line, frame, false, depth)) break;
@@ -682,8 +987,8 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
   // .irp and .irpc: the symbol, then its values.
   size_t end = 0;
   while (end < operands.size() && operands[end] != ',' && operands[end] != ' ') ++end;
-  const std::vector<std::string> names = {std::string(operands.substr(0, end))};
-  if (names[0].empty()) {
+  const std::string_view symbol = operands.substr(0, end);
+  if (symbol.empty()) {
     error(at, "missing model parameter");
     return;
   }
@@ -699,14 +1004,85 @@ void Expansion::repeat(std::string_view name, const Token* t, size_t n, const Pl
     for (size_t k = 0; k < chars.size(); ++k) values.push_back(chars.substr(k, 1));
   }
   if (values.empty()) values.emplace_back();
-  const std::vector<BodyPart> parts = split_body(body, names, false);
+  const BodyShape* const shape = repetition_shape('I', symbol, body);
+  std::vector<BodyPart> parts;  // split when a value is made as text
   const uint32_t frame = add_frame(at, false);
+  std::vector<ValueTokens> tokens = take_spare(spare_values_);
+  std::vector<Token> storage = take_spare(spare_filled_);
   for (const std::string_view value : values) {
     if (stopping()) break;
+    if (shape != nullptr && fit_values(*shape, &value, 1, tokens, storage)) {
+      if (!within_budget(at, shaped_size(*shape, tokens.data(), ""))) break;
+      if (read_shape({shape, tokens.data(), "", first_line, nullptr, nullptr}, at.file, frame, false, depth)) {
+        break;
+      }
+      continue;
+    }
+    if (parts.empty()) parts = split_body(body, {std::string(symbol)}, false);
     std::string_view text;
-    if (!make_text(at, body, parts, &value, "", text)) return;
+    if (!make_text(at, body, parts, &value, "", text)) break;
     if (read(text, at.file, first_line, frame, false, depth)) break;
   }
+  spare_filled_.push_back(std::move(storage));
+  spare_values_.push_back(std::move(tokens));
+}
+
+const BodyShape* Expansion::repetition_shape(char kind, std::string_view symbol, std::string_view body) {
+  shape_key_.assign(1, kind);
+  shape_key_.append(symbol);
+  shape_key_.push_back('\0');
+  const size_t prefix = shape_key_.size();
+  shape_key_.append(body);
+  auto found = repetition_shapes_.find(std::string_view(shape_key_));
+  if (found == repetition_shapes_.end()) {
+    if (repetition_shapes_.size() >= MOST_KEPT_SHAPES) return nullptr;
+    found = repetition_shapes_.emplace(shape_key_, nullptr).first;
+    // The shape's tokens view the key, which stays in place.
+    const std::string_view kept = std::string_view(found->first).substr(prefix);
+    const std::vector<std::string> names = symbol.empty() ? std::vector<std::string>() : std::vector<std::string>{std::string(symbol)};
+    found->second = shape_body(kept, names, false);
+    if (found->second != nullptr) mark_plain(*found->second);
+  }
+  return found->second.get();
+}
+
+bool Expansion::repeat_shape_once(const BodyShape& shape, std::string_view file, uint32_t first_line,
+                                  uint32_t frame, int depth, int64_t times) {
+  if (times < 2) return false;
+  // As `repeat_read_once`: only statements that `control` and `.include`
+  // leave alone, whose tokens are the same every time.
+  for (const BodyShape::Statement& s : shape.statements) {
+    const Token* t = shape.tokens.data() + s.first;
+    const size_t i = first_word(t, s.count);
+    if (i >= s.count || t[i].kind != TokenKind::NAME) continue;
+    char buffer[16];
+    const std::string_view name = lowered_directive(t[i].text, buffer);
+    if (!name.empty() && (is_expansion_directive(name) || name.substr(0, 3) == ".if" ||
+                          name.substr(0, 5) == ".else" || name == ".endif" || name == ".include")) {
+      return false;
+    }
+    if (macros_.count(t[i].text) != 0) return false;
+  }
+  std::vector<Token> tokens = take_spare(spare_filled_);
+  tokens.clear();
+  const ShapedUse use{&shape, nullptr, "", first_line, nullptr, nullptr};
+  std::vector<Token> one = take_spare(spare_filled_);
+  for (const BodyShape::Statement& s : shape.statements) {
+    fill_statement(use, s, one);
+    for (const Token& t : one) tokens.push_back(t);
+  }
+  spare_filled_.push_back(std::move(one));
+  reading_.push_back({false, conditionals_.depth()});
+  for (int64_t k = 0; k < times; ++k) {
+    size_t at = 0;
+    for (const BodyShape::Statement& s : shape.statements) {
+      host_.assemble_statement({file, s.line + first_line - 1, frame}, tokens.data() + at, s.count, depth);
+      at += s.count;
+    }
+  }
+  reading_.pop_back();
+  spare_filled_.push_back(std::move(tokens));
+  return true;
 }
 
 bool Expansion::repeat_read_once(std::string_view text, std::string_view file, uint32_t first_line,

@@ -5,6 +5,7 @@
 // source, and the texts made are kept for as long as their statements are.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gnu/body_shape.h"
 #include "gnu/conditionals.h"
 #include "gnu/expression.h"
 #include "gnu/lexer.h"
@@ -74,6 +76,7 @@ struct MacroDefinition {
   std::vector<MacroParameter> parameters;
   std::string body;
   std::vector<BodyPart> parts;  // the body split once, where it is defined
+  std::shared_ptr<const BodyShape> shape;  // its tokens with holes, when it has a shape
   std::string_view file;
   uint32_t first_line = 0;  // the line of the body's first line
 };
@@ -165,6 +168,8 @@ inline constexpr int MOST_MACRO_NESTING = 100;
 // program of a million lines of macro uses, and a bound on one whose
 // expansions would grow without end.
 inline constexpr size_t MOST_EXPANDED_BYTES = size_t{256} << 20;
+// The most repetition bodies whose shapes are kept; another is read as text.
+inline constexpr size_t MOST_KEPT_SHAPES = size_t{1} << 12;
 
 class Expansion {
  public:
@@ -195,19 +200,78 @@ class Expansion {
     size_t conditionals;  // the conditional depth where it began
   };
   static constexpr size_t NO_EXIT = static_cast<size_t>(-1);
+  // A value of a use of a shaped body: its text and tokens, kept while the
+  // run lasts.
+  struct ValueTokens {
+    std::string_view text;
+    const Token* tokens = nullptr;
+    size_t count = 0;
+  };
+  // A use of a shaped body being read: its values and counter, and the
+  // statement handed to `step` with its tokens filled in.
+  struct ShapedUse {
+    const BodyShape* shape = nullptr;
+    const ValueTokens* values = nullptr;
+    std::string_view counter;
+    uint32_t first_line = 0;  // the line of the body's first line
+    const BodyShape::Statement* statement = nullptr;
+    const Token* tokens = nullptr;
+  };
+  // What `step` reads past a statement: the lexer of its text, or else the
+  // use of a shaped body it belongs to.
+  struct Reader {
+    Lexer* lexer = nullptr;
+    const ShapedUse* use = nullptr;
+  };
 
+  Step step(const Token* t, size_t n, const Place& at, const Reader& reader, int depth);
   bool conditional(std::string_view name, const Token* t, size_t n, const Place& at,
-                   const Lexer& lexer, const Token& word);
+                   const Reader& reader, const Token& word);
   // The statement's operand text after `word`, scrubbed, in `operands_`
   // (whose storage the next statement reuses).
-  std::string_view operands(const Lexer& lexer, const Token& word);
+  std::string_view operands(const Reader& reader, const Token& word);
+  // Marks the statements `step` would hand over as they are unless their
+  // name is a macro's.
+  static void mark_plain(const BodyShape& shape);
+  // The macro of that name, or null.
+  const MacroDefinition* find_macro(std::string_view name, const Reader& reader);
+  // A use of a shaped body whose values fit its holes, read from its
+  // tokens; false, with nothing done, for another.
+  bool use_shaped(const MacroDefinition& m, const Place& at, std::string_view counter, int depth);
+  // Whether the values fit the shape's holes; then each with its tokens
+  // in `out` (kept in `storage` for the use), its text kept in the store.
+  bool fit_values(const BodyShape& shape, const std::string_view* values, size_t n,
+                  std::vector<ValueTokens>& out, std::vector<Token>& storage);
+  // The bytes of the text the use would make.
+  static size_t shaped_size(const BodyShape& shape, const ValueTokens* values, std::string_view counter);
+  // Reads a use of a shape as `read` reads its text; true when an .exitm
+  // left it.
+  bool read_shape(ShapedUse use, std::string_view file, uint32_t frame, bool macro, int depth);
+  template <typename T>
+  static T take_spare(std::vector<T>& spare) {
+    if (spare.empty()) return T();
+    T out = std::move(spare.back());
+    spare.pop_back();
+    return out;
+  }
+  void fill_statement(const ShapedUse& use, const BodyShape::Statement& s, std::vector<Token>& out);
+  // The body's text from `from` to `to` with the use's substitutions made.
+  void join_range(const ShapedUse& use, size_t from, size_t to, std::string& out) const;
   // Past the lines of a branch not taken, up to the next conditional.
   void pass_over_skipped(Lexer& lexer);
   bool evaluate_condition(const Token* t, size_t n, const Place& at, const char* directive,
                           int64_t& value);
   void define_macro(const Place& at, std::string_view operands, Lexer& lexer);
+  // A repetition's body as its opening statement's reader took it; the
+  // line where the text ended when no closing line was found.
+  struct TakenBody {
+    std::string_view body;
+    uint32_t first_line = 0;
+    bool found = false;
+    uint32_t end_line = 0;
+  };
   void repeat(std::string_view name, const Token* t, size_t n, const Place& at,
-              std::string_view operands, Lexer& lexer, int depth);
+              std::string_view operands, const TakenBody& taken, int depth);
   void use_macro(const MacroDefinition& m, const Place& at, std::string_view operands, int depth);
   // A text made of the parts, kept in the store; false when past the budget.
   bool make_text(const Place& at, std::string_view body, const std::vector<BodyPart>& parts,
@@ -219,6 +283,13 @@ class Expansion {
   // over `times` times; false, with nothing done, for another.
   bool repeat_read_once(std::string_view text, std::string_view file, uint32_t first_line,
                         uint32_t frame, int depth, int64_t times);
+  // The shape of a repetition's body (`kind` 'R' for .rept, 'I' for .irp
+  // and .irpc, with its symbol), made once for each body; null for a body
+  // that has none, or past the most kept.
+  const BodyShape* repetition_shape(char kind, std::string_view symbol, std::string_view body);
+  // `repeat_read_once` of a shaped body.
+  bool repeat_shape_once(const BodyShape& shape, std::string_view file, uint32_t first_line,
+                         uint32_t frame, int depth, int64_t times);
   bool within_budget(const Place& at, size_t bytes);
   bool too_deep(const Place& at);
   // True when an .exitm left the text.
@@ -235,11 +306,33 @@ class Expansion {
   TextStore texts_;  // every text made, in place while the statements view it
   std::string operands_;
   std::vector<std::string_view> values_;
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const {
+      uint64_t h = 14695981039346656037ull;
+      for (const char c : text) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+      return static_cast<size_t>(h);
+    }
+  };
+  TokenStore value_lexing_{false};  // the storage of the lexer that reads values
+  // The tokens of names given as values lately, by their hash.
+  struct ValueSlot {
+    std::string key;
+    std::vector<Token> tokens;
+  };
+  std::array<ValueSlot, 256> value_slots_;
+  // Storage of the shaped uses open, reused by the next ones.
+  std::vector<std::vector<Token>> spare_filled_;
+  std::vector<std::vector<ValueTokens>> spare_values_;
+  std::string joined_;
+  std::unordered_map<std::string, std::shared_ptr<const BodyShape>, ViewHash, std::equal_to<>> repetition_shapes_;
+  std::string shape_key_;
   std::vector<std::string> messages_;
   std::vector<Frame> frames_;
   std::vector<Reading> reading_;
   Conditionals conditionals_;
   uint64_t uses_ = 0;         // the macro uses so far, which `\@` counts
+  uint64_t macro_generation_ = 1;  // changes when a macro is defined or purged
   size_t exit_to_ = NO_EXIT;  // the reading an .exitm leaves
   size_t expanded_bytes_ = 0;
   bool halted_ = false;
