@@ -345,7 +345,22 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // Looked up by a view of the name, with no string made for it.
   struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    // Eight bytes at a time, each mixed in by a multiply: names are short.
+    size_t operator()(std::string_view name) const {
+      uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
+      size_t i = 0;
+      for (; i + 8 <= name.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, name.data() + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      }
+      if (i < name.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, name.data() + i, name.size() - i);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      }
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
   };
   std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
   std::vector<LateDefinition> late_;
