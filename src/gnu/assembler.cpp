@@ -25,6 +25,7 @@
 #include "common/files.h"
 #include "common/input_path.h"
 #include "common/kinds.h"
+#include "common/name_index.h"
 #include "common/run_files.h"
 #include "common/streams.h"
 #include "gnu/expansion.h"
@@ -140,7 +141,11 @@ struct DirectiveRow;
 class Assembler final : public SymbolSource, public ExpansionHost {
  public:
   Assembler(AsmState& s, const GnuOptions& options, SymbolList* symbols)
-      : s_(s), options_(options), symbols_out_(symbols), expansion_(*this) {}
+      : s_(s),
+        options_(options),
+        symbols_out_(symbols),
+        symbols_(0, NameHash{s.symbols.labels.index.key()}),
+        expansion_(*this) {}
 
   Status run();
 
@@ -342,10 +347,13 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   std::vector<uint64_t> pos_;
   std::vector<uint32_t> stretches_;  // each section's current stretch
   size_t cur_ = 0;
-  // Looked up by a view of the name, with no string made for it.
+  // Looked up by a view of the name, with no string made for it, and
+  // hashed under the run's key: names made to collide cannot make the
+  // table slow, and no output depends on the order of its slots.
   struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    NameKey key;
+    size_t operator()(std::string_view name) const { return name_hash(name, key); }
   };
   std::unordered_map<std::string, Symbol, NameHash, std::equal_to<>> symbols_;
   std::vector<LateDefinition> late_;

@@ -97,6 +97,13 @@ bool same_symbol(const Value& l, const Value& r) {
   return plain(l) && plain(r) && l.symbol == r.symbol;
 }
 
+// An operand that is one token: a number, a character, a name or a local
+// label.
+bool simple_operand(const Token& t) {
+  return t.kind == TokenKind::NUMBER || t.kind == TokenKind::CHAR || t.kind == TokenKind::NAME ||
+         t.kind == TokenKind::LOCAL_REF;
+}
+
 class Evaluator {
  public:
   Evaluator(const Token* tokens, size_t count, const ExprContext& context, ExprResult& result)
@@ -104,6 +111,10 @@ class Evaluator {
   void run();
   // run() for an expression of one name, which is the name's value.
   void one_name();
+  // run() for a unary operator on one operand (`-8`) or two operands
+  // joined by a binary operator (`A+4`), each operand a number, a
+  // character, a name or a local label (simple_operand).
+  void flat();
 
  private:
   Value expression(int rank);
@@ -117,8 +128,8 @@ class Evaluator {
   bool reloc_prefix(Reloc& reloc);
   std::string_view section_text(const Value& v) const;
   void fail(const Token* at, std::string text);
-  void warn(const Token& at, std::string text) {
-    result_.warnings.push_back({static_cast<uint32_t>(at.column), std::move(text)});
+  void warn(const Token& at, std::string_view text) {
+    result_.warnings.push_back({static_cast<uint32_t>(at.column), std::string(text)});
   }
   const Token* peek() const { return pos_ < count_ ? &tokens_[pos_] : nullptr; }
   template <size_t N>
@@ -165,6 +176,32 @@ void Evaluator::one_name() {
   pos_ = 1;
   result_.value = symbol(tokens_[0]);
   result_.next = 1;
+}
+
+void Evaluator::flat() {
+  result_.ok = true;
+  result_.error.column = 0;
+  result_.error.text.clear();
+  result_.warnings.clear();
+  result_.resumes = false;
+  if (count_ == 2) {
+    const Token& op = tokens_[0];
+    pos_ = 1;
+    result_.value = unary(op, nested_operand());
+    result_.next = 2;
+    return;
+  }
+  const Value left = nested_operand();
+  const Token& at = tokens_[1];
+  const BinaryOp* b = binary_op(at);
+  ++pos_;
+  Value right = nested_operand();
+  if (right.absent && result_.ok) {
+    warn(at, "missing operand; zero assumed");
+    right = Value{};
+  }
+  result_.value = apply(*b, at, left, right);
+  result_.next = 3;
 }
 
 // A leading "%hi" or "%lo" (any case); false, with nothing read, for
@@ -518,6 +555,19 @@ void evaluate_into(const Token* tokens, size_t count, const ExprContext& context
   // The second: an operand of one name is the name's value.
   if (count == 1 && tokens[0].kind == TokenKind::NAME) {
     Evaluator(tokens, count, context, out).one_name();
+    return;
+  }
+  // The third: a unary operator on one such operand, or two joined by a
+  // binary operator.
+  if (count == 2 && tokens[0].kind == TokenKind::OPERATOR && tokens[0].text.size() == 1 &&
+      (tokens[0].text[0] == '-' || tokens[0].text[0] == '~' || tokens[0].text[0] == '!' ||
+       tokens[0].text[0] == '+') &&
+      simple_operand(tokens[1])) {
+    Evaluator(tokens, count, context, out).flat();
+    return;
+  }
+  if (count == 3 && simple_operand(tokens[0]) && simple_operand(tokens[2]) && binary_op(tokens[1]) != nullptr) {
+    Evaluator(tokens, count, context, out).flat();
     return;
   }
   Evaluator(tokens, count, context, out).run();

@@ -49,10 +49,15 @@ class NameKeyRun : public testing::Test {
 
   // One run in the directory under a key, its outputs removed after.
   RunOutput run(const std::string& source, NameKey key, bool extended) {
-    std::ofstream("main.asm", std::ios::binary) << source;
+    return run_with(source, key, extended ? std::vector<const char*>{"--extended"} : std::vector<const char*>{},
+                    "main.asm");
+  }
+  RunOutput run_with(const std::string& source, NameKey key, const std::vector<const char*>& options,
+                     const char* name) {
+    std::ofstream(name, std::ios::binary) << source;
     std::vector<const char*> argv = {"quillon", "--symbols", "main.sym", "--listing", "main.lst"};
-    if (extended) argv.push_back("--extended");
-    argv.push_back("main.asm");
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(name);
     argv.push_back("main.z64");
     AsmState s(Console::Mode::Capture, key);
     RunOutput out;
@@ -98,6 +103,35 @@ TEST_F(NameKeyRun, SameOutputUnderEveryKey) {
         const RunOutput again = run(*source, key, extended);
         EXPECT_TRUE(again == first) << "key " << key.block << "\n" << again.console;
       }
+    }
+  }
+}
+
+// The GNU syntax's symbols likewise: many names, references forward and
+// back, a name defined twice and one never defined.
+TEST_F(NameKeyRun, SameGnuOutputUnderEveryKey) {
+  std::string clean = "\t.set noreorder\n";
+  for (int i = 0; i < 260; ++i) {
+    const std::string n = std::to_string(i);
+    clean += "c" + n + " = " + n + "\n";
+    clean += "l" + n + ":\t.word l" + std::to_string(259 - i) + "+c" + n + "\n";
+  }
+  const std::string twice = clean + "l7:\tnop\n";
+  const std::string undefined = clean + "\tlw $t0, nowhere\n";
+  const NameKey keys[] = {NameKey{}, NameKey{1, 2, 3}, random_name_key(), random_name_key()};
+  const std::vector<const char*> gnu = {"--syntax", "gnu"};
+  const std::string* const sources[] = {&clean, &twice, &undefined};
+  for (const std::string* source : sources) {
+    const RunOutput first = run_with(*source, keys[0], gnu, "main.s");
+    if (source == &clean) {
+      EXPECT_EQ(first.status, 0) << first.console;
+      EXPECT_NE(first.symbols.find("l259"), std::string::npos);
+    } else {
+      EXPECT_NE(first.status, 0) << first.console;
+    }
+    for (const NameKey& key : keys) {
+      const RunOutput again = run_with(*source, key, gnu, "main.s");
+      EXPECT_TRUE(again == first) << "key " << key.block << "\n" << again.console;
     }
   }
 }

@@ -323,17 +323,22 @@ TEST(GnuExpression, HiAndLo) {
   EXPECT_EQ(eval_text("%hi(a)", symbols).value.section, 1);
 }
 
-// An operand of one number or one name is its value at once: into a
-// result that held another value (an error, a warning, a symbol's
-// section), the same as the whole evaluation gives.
-TEST(GnuExpression, OneNumberOrNameIntoAKeptResultIsTheWholeEvaluation) {
+// An operand of one number or one name is its value at once, and one of a
+// unary operator on one token or of two tokens joined by one operator is
+// read without the nesting: into a result that held another value (an
+// error, a warning, a symbol's section), the same as the whole evaluation
+// gives.
+TEST(GnuExpression, ShortOperandsIntoAKeptResultAreTheWholeEvaluation) {
   gnu_test::TableSymbols symbols;
   gnu::SymbolInfo label;
   label.state = gnu::SymbolState::DEFINED;
   label.section = 1;
   label.value = 8;
   symbols.table["a"] = label;
-  for (const char* text : {"0x", "0x1234", "077", "123456789012345678901234567890", "-5", "a", "later", "$t0", "."}) {
+  for (const char* text : {"0x", "0x1234", "077", "123456789012345678901234567890", "-5", "a", "later", "$t0", ".",
+                           "~a", "-a", "!a", "+a", "-later", "-$t0", "~'x'", "a+4", "4+a", "a-a", "a-4", "4-a",
+                           "a*2", "1/0", "7%0", "1<<64", "1+0x", "0x+1", "later+1", "later-later", "a-later",
+                           "$t0+1", "123456789012345678901234567890+1", ".-a", "1b+1", "3==3", "a<a", "1,2"}) {
     SCOPED_TRACE(text);
     const std::string source = text;  // the tokens view it
     const std::vector<gnu::Token> tokens = gnu_test::tokens_of(source);
@@ -356,6 +361,18 @@ TEST(GnuExpression, OneNumberOrNameIntoAKeptResultIsTheWholeEvaluation) {
       EXPECT_EQ(kept.value.big, whole.value.big);
       EXPECT_EQ(kept.value.reloc, whole.value.reloc);
       EXPECT_EQ(kept.value.stretch, whole.value.stretch);
+      EXPECT_EQ(kept.value.negated, whole.value.negated);
+      EXPECT_EQ(kept.value.addend, whole.value.addend);
+      EXPECT_EQ(kept.value.complex, whole.value.complex);
+      EXPECT_EQ(kept.value.late, whole.value.late);
+      EXPECT_EQ(kept.value.unfolded, whole.value.unfolded);
+      EXPECT_EQ(kept.value.derived, whole.value.derived);
+      EXPECT_EQ(kept.error.column, whole.error.column);
+      EXPECT_EQ(kept.resumes, whole.resumes);
+      for (size_t i = 0; i < kept.warnings.size() && i < whole.warnings.size(); ++i) {
+        EXPECT_EQ(kept.warnings[i].text, whole.warnings[i].text);
+        EXPECT_EQ(kept.warnings[i].column, whole.warnings[i].column);
+      }
     }
   }
 }
