@@ -127,6 +127,8 @@ class Evaluator {
   int64_t fold(Op op, const Token& at, int64_t l, int64_t r);
   bool reloc_prefix(Reloc& reloc);
   std::string_view section_text(const Value& v) const;
+  // A result with no value, error or warning yet, as each run begins.
+  void start();
   void fail(const Token* at, std::string text);
   void warn(const Token& at, std::string_view text) {
     result_.warnings.push_back({static_cast<uint32_t>(at.column), std::string(text)});
@@ -146,14 +148,18 @@ class Evaluator {
   ExprResult& result_;
 };
 
-void Evaluator::run() {
+void Evaluator::start() {
   result_.ok = true;
-  result_.value = Value{};
-  result_.next = 0;
   result_.error.column = 0;
   result_.error.text.clear();
   result_.warnings.clear();
   result_.resumes = false;
+}
+
+void Evaluator::run() {
+  start();
+  result_.value = Value{};
+  result_.next = 0;
   Reloc reloc = Reloc::NONE;
   if (context_.relocations && reloc_prefix(reloc)) {
     Value v = expression(0);
@@ -168,22 +174,14 @@ void Evaluator::run() {
 }
 
 void Evaluator::one_name() {
-  result_.ok = true;
-  result_.error.column = 0;
-  result_.error.text.clear();
-  result_.warnings.clear();
-  result_.resumes = false;
+  start();
   pos_ = 1;
   result_.value = symbol(tokens_[0]);
   result_.next = 1;
 }
 
 void Evaluator::flat() {
-  result_.ok = true;
-  result_.error.column = 0;
-  result_.error.text.clear();
-  result_.warnings.clear();
-  result_.resumes = false;
+  start();
   if (count_ == 2) {
     const Token& op = tokens_[0];
     pos_ = 1;
