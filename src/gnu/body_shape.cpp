@@ -70,6 +70,19 @@ bool names_conditional(std::string_view text) {
 
 bool takes_body(std::string_view name) { return names_body_taker(name); }
 
+std::optional<BodyReference> reference_at(std::string_view body, size_t at,
+                                          const std::vector<std::string>& names, bool counter) {
+  if (body[at] != '\\' || at + 1 >= body.size()) return std::nullopt;
+  if (body.compare(at + 1, 2, "()") == 0) return BodyReference{at + 3, BodyReference::JOIN};
+  if (counter && body[at + 1] == '@') return BodyReference{at + 2, BodyReference::COUNTER};
+  size_t end = at + 1;
+  while (end < body.size() && is_name_char(body[end])) ++end;
+  const std::string_view word = body.substr(at + 1, end - at - 1);
+  const auto found = std::find(names.begin(), names.end(), word);
+  if (word.empty() || found == names.end()) return std::nullopt;
+  return BodyReference{end, static_cast<int32_t>(found - names.begin())};
+}
+
 bool fits_hole(std::string_view value) {
   for (const char c : value) {
     if (!is_name_char(c) && c != '+' && c != '-' && c != '~' && c != '(' && c != ')' && c != '*') {
@@ -87,21 +100,11 @@ std::shared_ptr<const BodyShape> shape_body(std::string_view body,
   shape->body = body;
   // The places substitution changes, found as substitution finds them.
   for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] != '\\' || i + 1 >= body.size()) continue;
-    if (body.compare(i + 1, 2, "()") == 0) return nullptr;
-    if (counter && body[i + 1] == '@') {
-      shape->marks.push_back({static_cast<uint32_t>(i), 2, BodyShape::Mark::COUNTER});
-      ++i;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < body.size() && is_name_char(body[end])) ++end;
-    const std::string_view word = body.substr(i + 1, end - i - 1);
-    const auto found = std::find(names.begin(), names.end(), word);
-    if (word.empty() || found == names.end()) continue;  // a backslash of the text
-    shape->marks.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(end - i),
-                            static_cast<int32_t>(found - names.begin())});
-    i = end - 1;
+    const std::optional<BodyReference> ref = reference_at(body, i, names, counter);
+    if (!ref) continue;
+    if (ref->param == BodyReference::JOIN) return nullptr;
+    shape->marks.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(ref->end - i), ref->param});
+    i = ref->end - 1;
   }
   // The body read with each backslash of a mark as '_' (and a counter's
   // '@' too): a mark that is a whole name there is a name's worth of

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,19 @@ struct BodyShape {
   std::vector<Statement> statements;
   std::vector<uint8_t> empty_ok;  // by parameter: every hole of it is `empty_ok`
 };
+
+// A place in a macro's body that substitution changes, at a backslash:
+// `\()` (JOIN, which is replaced by nothing), `\@` when `counter` (COUNTER)
+// or `\name` of a parameter (its index); it ends before `end`. None for a
+// backslash that stays in the text.
+struct BodyReference {
+  static constexpr int32_t JOIN = -1;
+  static constexpr int32_t COUNTER = -2;
+  size_t end;
+  int32_t param;
+};
+std::optional<BodyReference> reference_at(std::string_view body, size_t at,
+                                          const std::vector<std::string>& names, bool counter);
 
 // The shape of `body` (which must stay in place while the run lasts) with
 // the parameters `names` and, when `counter`, `\@` substituted, its lines

@@ -298,24 +298,12 @@ std::vector<BodyPart> split_body(std::string_view body, const std::vector<std::s
     from = next;
   };
   for (size_t i = 0; i < body.size(); ++i) {
-    if (body[i] != '\\' || i + 1 >= body.size()) continue;
-    if (body.compare(i + 1, 2, "()") == 0) {
-      cut(i, i + 3, BodyPart::TEXT);
-      i += 2;
-      continue;
-    }
-    if (counter && body[i + 1] == '@') {
-      cut(i, i + 2, BodyPart::COUNTER);
-      ++i;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < body.size() && is_name_char(body[end])) ++end;
-    const std::string_view word = body.substr(i + 1, end - i - 1);
-    const auto found = std::find(names.begin(), names.end(), word);
-    if (word.empty() || found == names.end()) continue;  // the backslash is text
-    cut(i, end, static_cast<int32_t>(found - names.begin()));
-    i = end - 1;
+    const std::optional<BodyReference> ref = reference_at(body, i, names, counter);
+    if (!ref) continue;
+    cut(i, ref->end, ref->param == BodyReference::JOIN      ? BodyPart::TEXT
+                     : ref->param == BodyReference::COUNTER ? BodyPart::COUNTER
+                                                            : ref->param);
+    i = ref->end - 1;
   }
   cut(body.size(), body.size(), BodyPart::TEXT);
   return parts;
