@@ -422,8 +422,13 @@ class Assembler final : public SymbolSource, public ExpansionHost {
     delay_slot_ = (r.kept & KEPT_TRANSFERS) != 0;
   }
   // The index of a name kept_file_name keeps.
-  uint32_t kept_file_index(std::string_view kept);
+  // The last one asked for, most often, is told by its characters' address.
+  uint32_t kept_file_index(std::string_view kept) {
+    return kept.data() == last_file_data_ && last_file_data_ != nullptr ? last_file_index_ : other_file_index(kept);
+  }
+  uint32_t other_file_index(std::string_view kept);
   uint32_t last_file_index_ = 0;
+  const char* last_file_data_ = nullptr;  // the characters of file_names_[last_file_index_]
   std::vector<uint32_t> bare_words_;  // the words of the bare kept ones, in order
   // The values of data directives that pass 1 knew for certain, for pass 2
   // to place again: for each, a head (the count of values, their size and
@@ -619,15 +624,12 @@ void Assembler::replay() {
   }
 }
 
-uint32_t Assembler::kept_file_index(std::string_view kept) {
-  if (last_file_index_ < file_names_.size() && file_names_[last_file_index_].data() == kept.data()) {
-    return last_file_index_;
-  }
-  for (size_t i = 0; i < file_names_.size(); ++i) {
-    if (file_names_[i].data() == kept.data()) return last_file_index_ = static_cast<uint32_t>(i);
-  }
-  file_names_.emplace_back(kept);  // a name kept_file_name did not keep, kept now
-  return last_file_index_ = static_cast<uint32_t>(file_names_.size() - 1);
+uint32_t Assembler::other_file_index(std::string_view kept) {
+  size_t i = 0;
+  while (i < file_names_.size() && file_names_[i].data() != kept.data()) ++i;
+  if (i == file_names_.size()) file_names_.emplace_back(kept);  // a name kept_file_name did not keep, kept now
+  last_file_data_ = file_names_[i].data();
+  return last_file_index_ = static_cast<uint32_t>(i);
 }
 
 // The name a statement reports, held for both passes: a line marker's name

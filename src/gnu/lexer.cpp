@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -104,6 +105,23 @@ constexpr uint32_t column_of(size_t offset) {
   return offset < Token::MAX_COLUMN ? static_cast<uint32_t>(offset + 1) : Token::MAX_COLUMN;
 }
 
+// A token's bytes written as three stores (a field at a time the flags and
+// the column would be read, masked and written back): the view, a value of
+// 0, and the line with the kind, the flags (none) and the column above it,
+// as the bitfields lay them out (low bits first: the kind's eight, the
+// flags' two, the column's 22).
+inline void write_token(Token* at, const char* text, size_t size, uint32_t line, TokenKind kind, uint32_t column) {
+  static_assert(std::endian::native == std::endian::little && offsetof(Token, text) == 0 && offsetof(Token, number) == 16 &&
+                offsetof(Token, line) == 24 && offsetof(Token, kind) == 28);
+  const uint64_t zero = 0;
+  const uint64_t last = line | (static_cast<uint64_t>(static_cast<uint8_t>(kind)) | uint64_t{column} << 10) << 32;
+  char* bytes = reinterpret_cast<char*>(at);
+  const std::string_view view(text, size);
+  std::memcpy(bytes, &view, 16);
+  std::memcpy(bytes + 16, &zero, 8);
+  std::memcpy(bytes + 24, &last, 8);
+}
+
 // The end of a run of spaces from `at`, eight bytes read at a time: the
 // first byte of a word that is no space ends it (a tab among them too,
 // which the caller passes over).
@@ -130,10 +148,10 @@ bool is_name_start(char c) {
 }
 
 Lexer::Lexer(std::string_view text, std::string_view file, uint32_t first_line)
-    : text_(text), line_(first_line), file_(file) {}
+    : text_(text), line_(first_line), checked_from_(text.rfind('\n') + 1), file_(file) {}
 
 Lexer::Lexer(std::string_view text, std::string_view file, uint32_t first_line, TokenStore& store)
-    : text_(text), line_(first_line), file_(file), tokens_(&store) {}
+    : text_(text), line_(first_line), checked_from_(text.rfind('\n') + 1), file_(file), tokens_(&store) {}
 
 TokenStore::~TokenStore() {
   for (Token* block : blocks_) ::operator delete(block);
@@ -180,8 +198,7 @@ void Lexer::skip(size_t bytes) {
   return tokens_->push(std::string_view(text_.data() + start, end - start), line_, kind, column_of(start - line_start_));
 }
 
-// One loop over the statement's bytes: each byte's class says what it
-// starts; blanks, comments and names are passed over in runs.
+// One statement at a time: its line and file, then its tokens.
 bool Lexer::next_statement(Statement& out) {
   if (pos_ >= text_.size()) return false;
   tokens_->begin_statement();
@@ -190,80 +207,186 @@ bool Lexer::next_statement(Statement& out) {
   out.line = line_;
   out.file = file_;
   statement_start_ = pos_;
+  if (pos_ >= checked_from_ || !read_tokens<false>()) read_tokens<true>();
+  out.tokens = tokens_->statement();
+  out.count = tokens_->statement_count();
+  return true;
+}
+
+// A number from `p`: "0x" hexadecimal, "0b" binary (when a binary digit
+// follows), a leading 0 octal, else decimal; each reads its own digits and
+// stops at any other byte. Digits followed by "b" or "f" name a local
+// label. Returns the end; `at` reads a byte (the end of the text checked or not).
+template <typename At>
+[[gnu::always_inline]] inline const char* scan_number(const char* p, At at, uint64_t& value, bool& big,
+                                                      bool& absent, bool& local) {
+  value = 0;
+  big = false;
+  absent = false;
+  unsigned base = 10;
+  if (*p != '0') {  // decimal, most of them
+    for (unsigned d; (d = static_cast<unsigned>(at(p) - '0')) < 10; ++p) {
+      big |= __builtin_mul_overflow(value, 10u, &value);
+      big |= __builtin_add_overflow(value, d, &value);
+    }
+  } else {
+    base = 8;
+    if (at(p + 1) == 'x' || at(p + 1) == 'X') {
+      base = 16;
+      p += 2;
+      absent = digit_value(at(p)) >= 16;
+    } else if ((at(p + 1) == 'b' || at(p + 1) == 'B') && (at(p + 2) == '0' || at(p + 2) == '1')) {
+      base = 2;
+      p += 2;
+    }
+    for (unsigned d; (d = digit_value(at(p))) < base; ++p) {
+      big |= __builtin_mul_overflow(value, base, &value);
+      big |= __builtin_add_overflow(value, d, &value);
+    }
+  }
+  local = (base == 10 || base == 8) && (at(p) == 'b' || at(p) == 'f');
+  return local ? p + 1 : p;
+}
+
+// The tokens from the position to the statement's end, in one loop over
+// the bytes: each byte's class says what it starts; blanks, comments,
+// names and numbers are passed over in runs. The position, the line's
+// start and the room for the next token are kept in locals (a token's
+// stores cannot then be taken to change them). Before the text's last
+// newline (not BOUNDED) every run stops at that newline at the latest, so
+// no byte read checks the end of the text; a construct read by a member of
+// its own (a literal, an operator that may pair, a block comment) may end
+// past it, and then false says the checked loop goes on from there.
+template <bool BOUNDED>
+bool Lexer::read_tokens() {
   const char* const text = text_.data();
   const size_t size = text_.size();
-  while (true) {
-    if (pos_ >= size) {
-      statement_end_ = pos_;
-      break;
+  const char* const end = text + size;
+  const char* p = text + pos_;
+  const char* line_start = text + line_start_;
+  uint32_t line = line_;
+  Token* next = tokens_->next();
+  Token* room = tokens_->room_end();
+  auto at = [end](const char* q) -> char {
+    if constexpr (BOUNDED) {
+      return q < end ? *q : '\0';  // no byte of a run, number or name
+    } else {
+      (void)end;
+      return *q;
     }
-    const uint8_t k = class_of(text[pos_]);
+  };
+  auto add_here = [&](TokenKind kind, const char* from, const char* to) -> Token& {
+    if (next == room) [[unlikely]] {
+      tokens_->wrote(next);
+      tokens_->more();
+      next = tokens_->next();
+      room = tokens_->room_end();
+    }
+    write_token(next, from, static_cast<size_t>(to - from), line, kind, column_of(static_cast<size_t>(from - line_start)));
+    return *next++;
+  };
+  // The state handed to a member that reads a construct, and taken back.
+  auto hand_over = [&] {
+    pos_ = static_cast<size_t>(p - text);
+    tokens_->wrote(next);
+  };
+  auto take_back = [&] {
+    p = text + pos_;
+    line_start = text + line_start_;
+    line = line_;
+    next = tokens_->next();
+    room = tokens_->room_end();
+  };
+  while (true) {
+    if constexpr (BOUNDED) {
+      if (p >= end) {
+        hand_over();
+        statement_end_ = pos_;
+        return true;
+      }
+    }
+    const uint8_t k = class_of(*p);
     switch (k) {
       case C_BLANK: {
-        pos_ = skip_spaces(text, pos_ + 1, size);
-        while (pos_ < size && class_of(text[pos_]) == C_BLANK) ++pos_;  // a tab, or the text's last bytes
+        p = text + skip_spaces(text, static_cast<size_t>(p + 1 - text), size);
+        while (class_of(at(p)) == C_BLANK) ++p;  // a tab, or the text's last bytes
         continue;
       }
       case C_LETTER:
       case C_DOLLAR: {
-        size_t end = pos_ + 1;
-        while (end < size && (CLASSES[static_cast<uint8_t>(text[end])] & NAME_PART) != 0) ++end;
-        Token& t = add(TokenKind::NAME, pos_, end);
+        const char* e = p + 1;
+        while ((CLASSES[static_cast<uint8_t>(at(e))] & NAME_PART) != 0) ++e;
+        Token& t = add_here(TokenKind::NAME, p, e);
         // Each register operand is asked for by both passes, and by the
         // macro unit and the encoder: it is looked up here, once. Only a
         // name starting with '$' can be one.
         if (k == C_DOLLAR) t.set_reg(pack_register(find_register(t.text)));
-        pos_ = end;
+        p = e;
         continue;
       }
       case C_NEWLINE:
+        hand_over();
         statement_end_ = pos_;
         ++pos_;
         ++line_;
         line_start_ = pos_;
-        break;
+        return true;
       case C_SEMI:
+        hand_over();
         statement_end_ = pos_;
         ++pos_;
-        break;
+        return true;
       case C_HASH: {
-        const void* found = std::memchr(text + pos_, '\n', size - pos_);
-        pos_ = found == nullptr ? size : static_cast<size_t>(static_cast<const char*>(found) - text);
+        const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        p = found == nullptr ? end : static_cast<const char*>(found);
         continue;
       }
       case C_SINGLE:
-        add(TokenKind::OPERATOR, pos_, pos_ + 1);
-        ++pos_;
-        if (pos_ < size && text[pos_] == ' ') ++pos_;  // ", " most often
+        add_here(TokenKind::OPERATOR, p, p + 1);
+        ++p;
+        if (at(p) == ' ') ++p;  // ", " most often
         continue;
-      case C_DIGIT:
-        read_number();
+      case C_DIGIT: {
+        uint64_t value;
+        bool big, absent, local;
+        const char* e = scan_number(p, at, value, big, absent, local);
+        Token& t = add_here(local ? TokenKind::LOCAL_REF : TokenKind::NUMBER, p, e);
+        t.number = value;
+        t.big = big;
+        t.absent = absent;
+        p = e;
         continue;
+      }
+      default:
+        break;
+    }
+    hand_over();
+    switch (k) {
       case C_QUOTE:
         read_char();
-        continue;
+        break;
       case C_DQUOTE:
         read_string();
-        continue;
+        break;
       case C_SLASH:
         if (pos_ + 1 < size && text[pos_ + 1] == '*') {
-          const size_t end = text_.find("*/", pos_ + 2);
-          const size_t stop = end == std::string_view::npos ? size : end + 2;
+          const size_t close = text_.find("*/", pos_ + 2);
+          const size_t stop = close == std::string_view::npos ? size : close + 2;
           skip(stop - pos_);
-          if (end == std::string_view::npos) warn("end of file in multiline comment");
-          continue;
+          if (close == std::string_view::npos) warn("end of file in multiline comment");
+          break;
         }
         read_operator();
-        continue;
+        break;
       default:
         read_operator();
-        continue;
+        break;
     }
-    break;
+    take_back();
+    if constexpr (!BOUNDED) {
+      if (pos_ >= checked_from_) return false;
+    }
   }
-  out.tokens = tokens_->statement();
-  out.count = tokens_->statement_count();
-  return true;
 }
 
 // A preprocessor's line marker, alone on its line and starting it: the
@@ -278,49 +401,6 @@ bool Lexer::read_line_marker() {
   pos_ = marker.end;
   line_start_ = pos_;
   return true;
-}
-
-// A number: "0x" hexadecimal, "0b" binary (when a binary digit follows),
-// a leading 0 octal, else decimal; each reads its own digits and stops at
-// any other byte. Digits followed by "b" or "f" name a local label.
-void Lexer::read_number() {
-  const char* const text = text_.data();
-  const size_t size = text_.size();
-  auto at = [&](size_t k) { return k < size ? text[k] : '\0'; };
-  const size_t start = pos_;
-  uint64_t value = 0;
-  bool big = false;
-  bool absent = false;
-  unsigned base = 10;
-  if (text[pos_] != '0') {  // decimal, most of them
-    for (; pos_ < size && is_digit(text[pos_]); ++pos_) {
-      big |= __builtin_mul_overflow(value, 10u, &value);
-      big |= __builtin_add_overflow(value, static_cast<unsigned>(text[pos_] - '0'), &value);
-    }
-  } else {
-    base = 8;
-    if (at(pos_ + 1) == 'x' || at(pos_ + 1) == 'X') {
-      base = 16;
-      pos_ += 2;
-      absent = digit_value(at(pos_)) >= 16;
-    } else if ((at(pos_ + 1) == 'b' || at(pos_ + 1) == 'B') && (at(pos_ + 2) == '0' || at(pos_ + 2) == '1')) {
-      base = 2;
-      pos_ += 2;
-    }
-    for (unsigned d; (d = digit_value(at(pos_))) < base; ++pos_) {
-      big |= __builtin_mul_overflow(value, base, &value);
-      big |= __builtin_add_overflow(value, d, &value);
-    }
-  }
-  TokenKind kind = TokenKind::NUMBER;
-  if ((base == 10 || base == 8) && (at(pos_) == 'b' || at(pos_) == 'f')) {
-    ++pos_;
-    kind = TokenKind::LOCAL_REF;
-  }
-  Token& t = add(kind, start, pos_);
-  t.number = value;
-  t.big = big;
-  t.absent = absent;
 }
 
 // A character literal: a quote, one character or a backslash escape, an

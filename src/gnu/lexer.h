@@ -74,6 +74,13 @@ class TokenStore {
     if (used_ == capacity_) [[unlikely]] grow();
     return *new (block_ + used_++) Token{.text = text, .line = line, .kind = kind, .column = column};
   }
+  // Where the next token goes and where the room ends, for a writer that
+  // keeps them at hand (`wrote` says how far it wrote; `more` gives more
+  // room to one that reached the end, and moves the statement into it).
+  Token* next() const { return block_ + used_; }
+  Token* room_end() const { return block_ + capacity_; }
+  void wrote(Token* next) { used_ = static_cast<size_t>(next - block_); }
+  void more() { grow(); }
   const Token* statement() const { return block_ + start_; }
   size_t statement_count() const { return used_ - start_; }
   // Whether the n tokens at t are the last ones made.
@@ -125,8 +132,9 @@ class Lexer {
 
  private:
   bool read_line_marker();
+  template <bool BOUNDED>
+  bool read_tokens();
   Token& add(TokenKind kind, size_t start, size_t end);
-  void read_number();
   void read_char();
   void read_string();
   void read_operator();
@@ -136,6 +144,9 @@ class Lexer {
   size_t pos_ = 0;
   uint32_t line_ = 1;
   size_t line_start_ = 0;
+  // Past the text's last newline: before it, a newline ends every run of
+  // bytes the lexer scans, so they are read with no check of the end.
+  size_t checked_from_ = 0;
   size_t statement_start_ = 0;
   size_t statement_end_ = 0;
   std::string file_;

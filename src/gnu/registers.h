@@ -23,7 +23,7 @@ struct Register {
 // NONE for any other text, a bare name without "$" among them.
 // Its first case, inline, is "$N" and "$NN", most registers written.
 Register find_named_register(std::string_view text);
-inline Register find_register(std::string_view text) {
+[[gnu::always_inline]] inline Register find_register(std::string_view text) {
   const size_t n = text.size();
   if (n < 2 || text[0] != '$') return {};
   const unsigned a = static_cast<unsigned>(text[1] - '0');

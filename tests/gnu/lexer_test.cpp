@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,41 @@ TEST(GnuLexer, LiteralsCutOffByTheEnd) {
   EXPECT_EQ(st.tokens[1].text, "abc");
   ASSERT_EQ(lexer.warnings().size(), 1u);
   EXPECT_EQ(lexer.warnings()[0].text, "end of file in string; '\"' inserted");
+}
+
+// The last line of a text needs no newline, and nothing past the text is
+// read: here the text is the front of a longer buffer, whose rest would
+// show up as tokens. Before the text's last newline no read checks the
+// end; a comment, string or literal that runs past it leaves the rest of
+// the statement to the checked reading.
+TEST(GnuLexer, TheLastLineEndsWithTheText) {
+  struct Case {
+    const char* text;
+    const char* want;  // the statements' tokens, "|" between statements
+  };
+  const Case cases[] = {
+      {"a b", "a b"},
+      {"a\nb, $3", "a|b , $3"},
+      {"a /* x\n */ b, 12", "a b , 12"},
+      {"x\n/* y */ c+0x1f", "x|c + 0x1f"},
+      {"x\n.ascii \"s\" $4", "x|.ascii s $4"},
+      {"a /*\n*/ 'c 1f", "a 'c 1f"},
+      {"x\n a << 2 # c", "x|a << 2"},
+      {"a\n", "a"},
+  };
+  for (const Case& c : cases) {
+    const std::string buffer = std::string(c.text) + "zz(9)\n";
+    gnu::Lexer lexer(std::string_view(buffer).substr(0, std::strlen(c.text)), "in.s");
+    std::string got;
+    for (gnu::Statement st; lexer.next_statement(st);) {
+      if (!got.empty()) got += '|';
+      for (size_t i = 0; i < st.count; ++i) {
+        if (i) got += ' ';
+        got += st.tokens[i].text;
+      }
+    }
+    EXPECT_EQ(got, c.want) << c.text;
+  }
 }
 
 TEST(GnuLexer, NamesAndOperators) {
