@@ -62,6 +62,9 @@ struct Symbol {
   // A constant whose value pass 2 gives it again where pass 1 did: set to
   // a known constant, not late, by `=`, .set, .equ or the command line.
   bool certain = false;
+  // Set in pass 1 from a value not known there (a numbered label not met
+  // yet, "2f"): until pass 2 it is a symbol not yet known, as GNU takes it.
+  bool unknown = false;
   size_t order = 0;    // its place among the symbols, by first definition
 };
 
@@ -855,8 +858,10 @@ SymbolInfo Assembler::lookup(std::string_view name) const {
   }
   const auto it = symbols_.find(name);
   if (it == symbols_.end()) return info;
-  // In pass 1 a symbol is known once defined; in pass 2 every definition
-  // of pass 1 is known from the start.
+  // In pass 1 a symbol is known once defined (but for one set from a
+  // value not known yet); in pass 2 every definition of pass 1 is known
+  // from the start.
+  if (it->second.unknown && pass_ == 1) return info;
   info.state = SymbolState::DEFINED;
   info.section = it->second.section;
   info.value = it->second.value;
@@ -962,6 +967,7 @@ void Assembler::define_symbol(const Stmt& st, std::string_view name, const Token
   sym.equiv = equiv;
   sym.label = false;  // a label may set it again, as after any `=`
   sym.late = -1;
+  sym.unknown = pass_ == 1 && !late && !r.value.known;
   sym.certain = !late && r.value.known && r.value.section == SECTION_ABSOLUTE && !r.value.late &&
                 !r.value.unfolded && !r.value.negated && r.value.reloc == Reloc::NONE;
   if (late) {

@@ -315,6 +315,12 @@ const Program PROGRAMS[] = {
     // again where it is used), a label, a distance across an alignment and
     // a constant of labels of one stretch take pass 2's values; an offset
     // of labels of one stretch is a constant for the macro unit in both.
+    // A constant set from a numbered label not yet met is not known until
+    // the label is: a load of it is the macro of three words, an
+    // immediate takes its final value, a word of it too.
+    {"constants_set_from_numbered_labels_not_yet_met",
+     "\t.set noreorder\n1:\tnop\nw = 2f - 1b\n\tlw $9, w($10)\n\tsw $9, w\n\taddiu $9, $10, w\n2:\tnop\n"
+     "\t.word w\nv = 3f - 2b\n\tlw $8, v($8)\n3:\tnop\n"},
     {"words_of_constants_set_again",
      "\t.set noreorder\nx = 1\n1:\taddiu $2,$2,x\nx = x + 1\n\tori $3,$3,x*3\n\t.set x, 0x1234\n"
      "\tlw $4,x($5)\n\t.equ x, -8\n\tsw $4,x+4($5)\n\tandi $6,$6,x&0xff\nw = 2f - 1b\n"
