@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,7 @@ TEST(RunProgram, ProgramKeepsTheDefaultActionOfSignalsIgnoredHere) {
 // test may close descriptors or lower limits without touching this one.
 template <typename Body>
 int in_child(Body body) {
+  std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t pid = fork();
   if (pid == 0) _exit(body());
   int status = 0;
@@ -88,19 +92,24 @@ TEST(RunProgram, RunsFromAProcessWithoutStandardStreams) {
 }
 
 // Without descriptors left for the pipes nothing is started, and the
-// error says why.
+// error says why. The free descriptors under a lowered limit are taken
+// first, and given back after.
 TEST(RunProgram, NoDescriptorsForThePipesIsAnErrorNotAStart) {
-  const int status = in_child([] {
-    const rlimit few = {3, 3};
-    if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 10;
-    for (int fd = 3; fd < 64; ++fd) close(fd);
-    ProgramRun run;
-    run_program({"true"}, run);
-    if (run.started) return 1;
-    if (run.error != EMFILE) return 2;
-    return 0;
-  });
-  EXPECT_EQ(status, 0);
+  rlimit before = {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit few = before;
+  few.rlim_cur = std::min<rlim_t>(before.rlim_cur, 256);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+  const int why = errno;
+  ProgramRun run;
+  run_program({"true"}, run);
+  for (const int fd : taken) close(fd);
+  setrlimit(RLIMIT_NOFILE, &before);
+  ASSERT_EQ(why, EMFILE);
+  EXPECT_FALSE(run.started);
+  EXPECT_EQ(run.error, EMFILE);
 }
 
 struct EndCase {
