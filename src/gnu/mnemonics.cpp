@@ -35,7 +35,9 @@ const MnemonicTable::Entry* MnemonicTable::find(std::string_view written) {
   if (written.empty() || written.size() > LONGEST) return nullptr;
   uint64_t key[2] = {};
   std::memcpy(key, written.data(), written.size());
-  uint64_t hash = key[0] * 0x9E3779B97F4A7C15u ^ (key[1] + written.size()) * 0xC2B2AE3D27D4EB4Fu;
+  // Of the bytes only: spellings that differ by zero bytes at their end
+  // meet in one slot, and their sizes tell them apart.
+  uint64_t hash = key[0] * 0x9E3779B97F4A7C15u ^ key[1] * 0xC2B2AE3D27D4EB4Fu;
   hash ^= hash >> 29;
   const size_t first = static_cast<size_t>(hash) & (SLOTS - 1);
   for (size_t probe = 0; probe < PROBES; ++probe) {

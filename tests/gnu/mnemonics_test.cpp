@@ -89,6 +89,26 @@ TEST(GnuMnemonics, TableTellsSpellingsApart) {
   EXPECT_EQ(table.find("abcdefghij"), a);
 }
 
+// Spellings of the same bytes but one more, a zero byte, are two entries
+// wherever their slots meet.
+TEST(GnuMnemonics, SpellingsOfOneLengthMoreAreTwo) {
+  for (int batch = 0; batch < 50; ++batch) {
+    MnemonicTable table;
+    for (int i = 0; i < 20; ++i) {
+      const std::string shorter = "n" + std::to_string(batch * 20 + i);
+      const std::string longer = shorter + std::string(1, '\0');
+      const MnemonicTable::Entry* a = table.find(shorter);
+      const MnemonicTable::Entry* b = table.find(longer);
+      if (a != nullptr) {
+        EXPECT_EQ(a->name(), shorter);
+      }
+      if (b != nullptr) {
+        EXPECT_EQ(b->name(), longer);
+      }
+    }
+  }
+}
+
 // Past what its slots hold the table gives nullptr, never another
 // spelling's entry, and what it kept stays where it was.
 TEST(GnuMnemonics, FullTableGivesNoWrongEntry) {
