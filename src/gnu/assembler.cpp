@@ -1072,9 +1072,11 @@ void Assembler::put(const uint8_t* data, size_t size) {
     Section& sec = current();
     if (!sec.nobits) {
       if (sec.bytes.size() < here()) sec.bytes.resize(here(), 0);
-      const size_t end = sec.bytes.size();
-      sec.bytes.resize(end + size);
-      std::memcpy(sec.bytes.data() + end, data, size);
+      if (size > 0) {
+        const size_t end = sec.bytes.size();
+        sec.bytes.resize(end + size);
+        std::memcpy(sec.bytes.data() + end, data, size);
+      }
     }
   }
   here() += size;

@@ -51,6 +51,8 @@ const Program PROGRAMS[] = {
      "\tDSLL $t0,$t1,40\n\tDsRa $t0,$t1,33\n\tdsrl $t0,$t1,3\n\tBREAK 1,2\n\tBreak\nl:\tJ l\n\tNOP\n"
      "\tJAL l\n\tnop\n\tSYSCALL 7\n\tCVT.S.D $f0,$f2\n\tLI $t0,0x12345\n\tLW $t0,8($sp)\n\tAddiu $t0,$t1,5\n"
      "\taddiu $t0,$t1,5\n"},
+    {"empty_strings_first_in_sections",
+     "\t.ascii \"\"\n\t.data\n\t.asciz \"\"\n\t.ascii \"\"\n\t.byte 1\n\t.section x,\"a\"\n\t.ascii \"\"\n"},
     {"data_and_alignment",
      "\t.data\n\t.byte 1\nL1:\t.half 2\n\t.byte 3\nL2:\t.word L1,L2\n\t.byte 4\n\t.dword -1\n"
      "\t.ascii \"ab\"\n\t.asciz \"c\"\n\t.string \"de\",\"f\"\n\t.space 3,7\n\t.skip 2\n"
