@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -32,6 +33,7 @@
 #include "gnu/expression.h"
 #include "gnu/lexer.h"
 #include "gnu/macros.h"
+#include "gnu/mnemonics.h"
 #include "gnu/registers.h"
 #include "gnu/sections.h"
 #include "output/stream.h"
@@ -222,7 +224,8 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // the encoder both ask for an instruction's operands.
   const ExprResult& operand_value(const Token* t, size_t n, bool relocations = true);
   bool value_certain(const Token* t, size_t n, bool relocations = true);
-  bool plain_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops, size_t index, int row);
+  bool plain_instruction(const Stmt& st, std::string_view m, uint8_t flags, const std::vector<Operand>& ops,
+                         size_t index, int row);
   bool plain_value(const Token* t, size_t n, int64_t& out);
   bool word_known_whole(int row, const std::vector<Operand>& ops);
   // The value of an operand that must be one whole expression; null after
@@ -297,7 +300,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   // Instructions.
   void begin_instruction();
   void instruction(const Stmt& st, size_t at);
-  bool macro_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
+  bool macro_instruction(const Stmt& st, std::string_view m, uint8_t flags, const std::vector<Operand>& ops,
                          size_t index, int row);
   bool is_macro(const MacroStatement& ms, int row);
   bool unfolded_address(const Stmt& st, size_t index, const Value& v);
@@ -453,7 +456,7 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   std::vector<Operand> insn_operands_;  // the operands of the instruction being encoded
   std::vector<Operand> directive_operands_;  // those of the directive being read
   std::string mnemonic_;                // the mnemonic of the instruction being encoded, lowered
-  char mnemonic_buffer_[32] = {};       // the same for a mnemonic shorter than the buffer
+  MnemonicTable mnemonics_;             // each spelling of a mnemonic, decided once
   std::string directive_;               // the statement's directive in lower case, likewise
   struct KeptValue {
     const Token* t = nullptr;
@@ -1070,11 +1073,17 @@ bool Assembler::end_of_operands(const Stmt& st, const Token* t, const ExprResult
 // ---- bytes ----------------------------------------------------------------
 
 void Assembler::put(const uint8_t* data, size_t size) {
-  if (pass_ == 2 && s_.observer) s_.observer->bytes(data, size);
-  if (pass_ == 2 && !current().nobits) {
+  if (pass_ == 2) {
+    if (s_.observer) s_.observer->bytes(data, size);
     Section& sec = current();
-    if (sec.bytes.size() < here()) sec.bytes.resize(here(), 0);
-    sec.bytes.insert(sec.bytes.end(), data, data + size);
+    if (!sec.nobits) {
+      if (sec.bytes.size() < here()) sec.bytes.resize(here(), 0);
+      if (size > 0) {
+        const size_t end = sec.bytes.size();
+        sec.bytes.resize(end + size);
+        std::memcpy(sec.bytes.data() + end, data, size);
+      }
+    }
   }
   here() += size;
   pending_labels_.clear();
@@ -1093,10 +1102,12 @@ void Assembler::put_fill(uint8_t value, uint64_t count) {
   delay_slot_ = false;
 }
 
+// The low `size` bytes of the value, most significant first.
 void Assembler::put_value(uint64_t value, int size) {
   uint8_t bytes[8];
-  for (int i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
-  put(bytes, static_cast<size_t>(size));
+  const uint64_t first_high = std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
+  std::memcpy(bytes, &first_high, sizeof bytes);
+  put(bytes + (8 - size), static_cast<size_t>(size));
 }
 
 // MIPS auto-alignment: the counter is padded to the value's size, the
@@ -2166,14 +2177,11 @@ bool Assembler::unfolded_address(const Stmt& st, size_t index, const Value& v) {
 // GNU's macro instructions and the shortened forms of instructions, through
 // the macro unit; false, with nothing emitted, for a statement the
 // instruction table encodes as written.
-bool Assembler::macro_instruction(const Stmt& st, std::string_view m,
+bool Assembler::macro_instruction(const Stmt& st, std::string_view m, uint8_t flags,
                                   const std::vector<Operand>& ops, size_t index, int row) {
   // Instructions of the table that the unit also spells.
   if (ops.size() > 3) return false;
-  if ((m[0] == 'j' && (m == "j" || m == "jal")) || (m[0] == 'b' && m == "break") ||
-      (m[0] == 's' && m == "syscall")) {
-    return false;
-  }
+  if ((flags & (MNEMONIC_OWN_CASE | MNEMONIC_BREAK)) != 0) return false;
   // Most statements are instructions of the table that no macro names:
   // of the unit's reading of their operands only the evaluator's warnings
   // are left, operand by operand up to the first the unit would refuse.
@@ -2320,7 +2328,7 @@ bool Assembler::plain_value(const Token* t, size_t n, int64_t& out) {
 // at once, with the macro unit asked by the same statement it would be
 // given (is_macro); false, with nothing placed, for anything else, which
 // the macro unit and encode_row read as written.
-bool Assembler::plain_instruction(const Stmt& st, std::string_view m, const std::vector<Operand>& ops,
+bool Assembler::plain_instruction(const Stmt& st, std::string_view m, uint8_t flags, const std::vector<Operand>& ops,
                                   size_t index, int row) {
   if (pass_ != 1 || ops.size() > 3) return false;
   const int8_t named = names_macro_[static_cast<size_t>(row)];
@@ -2334,8 +2342,8 @@ bool Assembler::plain_instruction(const Stmt& st, std::string_view m, const std:
   const bool transfers = insn_has_delay_slot(form);
   if (transfers && !settings_.noreorder) return false;
   // A doubleword shift of 32..63 takes another row.
-  if (ops.size() == 3 && m[0] == 'd' && is_one_of(m, {"dsll", "dsrl", "dsra"})) return false;
-  if ((m[0] == 'j' && (m == "j" || m == "jal")) || (m[0] == 's' && m == "syscall")) return false;
+  if (ops.size() == 3 && (flags & MNEMONIC_DOUBLE_SHIFT) != 0) return false;
+  if ((flags & MNEMONIC_OWN_CASE) != 0) return false;
   MacroStatement ms;
   ms.mnemonic = m.data();  // ended by a zero byte
   ms.count = static_cast<int>(ops.size());
@@ -2431,21 +2439,22 @@ void Assembler::begin_instruction() {
 
 void Assembler::instruction(const Stmt& st, size_t at) {
   begin_instruction();
-  // The mnemonic in lower case, ended by a zero byte for the macro unit: in
-  // a buffer of the assembler's, or for a longer name in a string kept from
-  // statement to statement.
+  // The mnemonic in lower case and GNU's spelling, ended by a zero byte for
+  // the macro unit, with its row: from the table of spellings, or decided
+  // here for one the table does not keep.
   const std::string_view written = st.t[at].text;
   std::string_view m;
-  if (written.size() < sizeof mnemonic_buffer_) {
-    for (size_t k = 0; k < written.size(); ++k) {
-      const char c = written[k];
-      mnemonic_buffer_[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    mnemonic_buffer_[written.size()] = '\0';
-    m = std::string_view(mnemonic_buffer_, written.size());
+  int row = -1;
+  uint8_t flags = 0;
+  if (const MnemonicTable::Entry* e = mnemonics_.find(written)) {
+    m = e->name();
+    row = e->row;
+    flags = e->flags;
   } else {
-    lower_into(written, mnemonic_);
+    const MnemonicMeaning meaning = decide_mnemonic(written, mnemonic_);
     m = mnemonic_;
+    row = meaning.row;
+    flags = meaning.flags;
   }
   operand_shift_ = 0;
   const size_t messages_before = messages_;
@@ -2459,17 +2468,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
       return;
     }
   }
-  // GNU's spellings where the table's differ.
-  if (m[0] == 'c' && m.size() == 2 && m[1] >= '0' && m[1] <= '2') {
-    const char unit = m[1];
-    mnemonic_ = "cop";
-    mnemonic_ += unit;
-    m = mnemonic_;
-  } else if ((m[0] == 'c' && is_one_of(m, {"cop0", "cop1", "cop2"})) || (m[0] == 'j' && m == "jalr31") ||
-             (m[0] == 's' && is_one_of(m, {"scd1", "scd2"}))) {
-    m = "?";
-  }
-  if (m[0] == 'b' && m == "break" && ops.size() <= 2) {
+  if ((flags & MNEMONIC_BREAK) != 0 && ops.size() <= 2) {
     // break CODE puts the code in the upper ten bits of the field; break A,B both halves.
     int32_t hi = 0;
     int32_t lo = 0;
@@ -2481,15 +2480,8 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   }
   const size_t index = insn_count_++;
   if (pass_ == 1) known_then_.push_back(0);
-  char name[MNEMONIC_SIZE + 8] = {};
-  int row = -1;
-  if (m.size() < MNEMONIC_SIZE) {
-    std::memcpy(name, m.data(), m.size());
-    row = find_insn(name);
-    if (row < 0) row = find_extended_insn(name);
-  }
-  if (row >= 0 && plain_instruction(st, m, ops, index, row)) return;
-  if (macro_instruction(st, m, ops, index, row)) return;
+  if (row >= 0 && plain_instruction(st, m, flags, ops, index, row)) return;
+  if (macro_instruction(st, m, flags, ops, index, row)) return;
   if (row < 0) {
     error(st, "unrecognized opcode `" + statement_text(st, at) + "'");
     return;
@@ -2535,7 +2527,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
     return;
   }
   // A doubleword shift of 32..63 is the "32" form of the shift.
-  if (ops.size() == 3 && m[0] == 'd' && is_one_of(m, {"dsll", "dsrl", "dsra"})) {
+  if (ops.size() == 3 && (flags & MNEMONIC_DOUBLE_SHIFT) != 0) {
     const ExprResult& r = operand_value(ops[2].t, ops[2].n);
     if (r.ok && r.value.known && r.value.section == SECTION_ABSOLUTE && r.value.number >= 32 &&
         r.value.number <= 63) {

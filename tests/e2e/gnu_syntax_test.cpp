@@ -46,6 +46,13 @@ const Program PROGRAMS[] = {
      "\tcfc1 $t0,$31\n\tadd.s $f0,$f1,$f2\n\tll $t0,0($t1)\n\tscd $t0,8($t1)\n\tsync\n"
      "\ttgeiu $t0,5\n\tori $t0,$t0,0xffff\n\taddiu $t0,$t0,40000\n"
      "\t.data\nd:\t.word 1,2,start,d-d\n"},
+    {"mnemonic_spellings_in_any_case",
+     "\t.set noreorder\n\tADDU $t0,$t1,$t2\n\taddu $t0,$t1,$t2\n\tAddU $t0,$t1,$t2\n\tC0 0x10\n\tc2 5\n"
+     "\tDSLL $t0,$t1,40\n\tDsRa $t0,$t1,33\n\tdsrl $t0,$t1,3\n\tBREAK 1,2\n\tBreak\nl:\tJ l\n\tNOP\n"
+     "\tJAL l\n\tnop\n\tSYSCALL 7\n\tCVT.S.D $f0,$f2\n\tLI $t0,0x12345\n\tLW $t0,8($sp)\n\tAddiu $t0,$t1,5\n"
+     "\taddiu $t0,$t1,5\n"},
+    {"empty_strings_first_in_sections",
+     "\t.ascii \"\"\n\t.data\n\t.asciz \"\"\n\t.ascii \"\"\n\t.byte 1\n\t.section x,\"a\"\n\t.ascii \"\"\n"},
     {"data_and_alignment",
      "\t.data\n\t.byte 1\nL1:\t.half 2\n\t.byte 3\nL2:\t.word L1,L2\n\t.byte 4\n\t.dword -1\n"
      "\t.ascii \"ab\"\n\t.asciz \"c\"\n\t.string \"de\",\"f\"\n\t.space 3,7\n\t.skip 2\n"
@@ -415,6 +422,14 @@ const Bad BAD[] = {
      "bad.s:8: Error: unrecognized opcode `frob $t0'\n"
      "bad.s:10: Error: symbol `q' is already defined\n"
      "bad.s:12: Error: symbol `x' is already defined\n"},
+    // Spellings that are no instruction: the table's own names GNU spells
+    // otherwise, and names past the longest the table of spellings keeps.
+    {"mnemonics_of_no_instruction",
+     "\tjalr31 $t0\n\tabcdefghijklmnopqrstuvwxyz $t0\n\tscd2 $t0\n\tabcdefghijklmnop\n",
+     "bad.s:1: Error: unrecognized opcode `jalr31 $t0'\n"
+     "bad.s:2: Error: unrecognized opcode `abcdefghijklmnopqrstuvwxyz $t0'\n"
+     "bad.s:3: Error: unrecognized opcode `scd2 $t0'\n"
+     "bad.s:4: Error: unrecognized opcode `abcdefghijklmnop'\n"},
     // "$N" is no floating-point register of the arithmetic, nor is a named
     // general register, nor "$32", in any of them.
     {"numbered_float_registers_elsewhere",
