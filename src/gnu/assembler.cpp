@@ -101,20 +101,6 @@ struct Settings {
   bool nomacro = false;
 };
 
-// The text in lower case into `out`, whose storage is kept from statement
-// to statement.
-void lower_into(std::string_view text, std::string& out) {
-  out.assign(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The mnemonics whose floating-point register may be written "$N".
 bool takes_numbered_float(const char* m) {
@@ -2582,7 +2568,7 @@ bool parse_number(const std::string& text, int64_t& value) {
   if (i >= text.size()) return false;
   uint64_t v = 0;
   for (; i < text.size(); ++i) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    const char c = lower_byte(text[i]);
     int digit = -1;
     if (c >= '0' && c <= '9') digit = c - '0';
     if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;

@@ -7,20 +7,10 @@
 namespace gnu {
 namespace {
 
-char lower_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_no_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower_byte(a[i]) != lower_byte(b[i])) return false;
-  }
-  return true;
-}
-
 bool names_body_taker(std::string_view name) {
   if (name.size() < 4 || name.size() > 6 || name[0] != '.') return false;
   for (const std::string_view d : {".macro", ".rept", ".irp", ".irpc"}) {
-    if (same_no_case(name, d)) return true;
+    if (same_ignoring_case(name, d)) return true;
   }
   return false;
 }
@@ -38,10 +28,7 @@ bool pairs_first(char c) {
 size_t directive_span(std::string_view line) {
   size_t i = 0;
   while (true) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' ||
-                               line[i] == '\f' || line[i] == '\v')) {
-      ++i;
-    }
+    while (i < line.size() && is_blank(line[i])) ++i;
     size_t end = i;
     while (end < line.size() && is_name_char(line[end])) ++end;
     if (end > i && end < line.size() && line[end] == ':' && line[i] != '.') {
@@ -58,7 +45,7 @@ bool names_conditional(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '.') continue;
     for (const std::string_view word : {"if", "else", "endif"}) {
-      if (text.size() - i - 1 >= word.size() && same_no_case(text.substr(i + 1, word.size()), word)) {
+      if (text.size() - i - 1 >= word.size() && same_ignoring_case(text.substr(i + 1, word.size()), word)) {
         return true;
       }
     }
@@ -148,7 +135,7 @@ std::shared_ptr<const BodyShape> shape_body(std::string_view body,
       if (t.kind == TokenKind::NAME && names_body_taker(t.text)) {
         // A repetition as the statement's own name, with no substitution
         // before it that could move the name: its body is kept as text.
-        if (k != word || same_no_case(t.text, ".macro") ||
+        if (k != word || same_ignoring_case(t.text, ".macro") ||
             shape->holes.size() != st.first_hole) {
           return nullptr;
         }
@@ -247,7 +234,7 @@ std::shared_ptr<const BodyShape> shape_body(std::string_view body,
                                       ? raw.tokens[word].text
                                       : std::string_view();
     const auto starts = [&](std::string_view with) {
-      return name.size() >= with.size() && same_no_case(name.substr(0, with.size()), with);
+      return name.size() >= with.size() && same_ignoring_case(name.substr(0, with.size()), with);
     };
     st.quiet = fixed && !starts(".if") && !starts(".else") && !starts(".endif");
     st.word = static_cast<uint32_t>(word);

@@ -89,7 +89,8 @@ bool holds(CondTest test, int64_t value) {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// `.ifc` separates its strings by spaces and tabs only.
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // One string of `.ifc` from `at`: a quoted string's contents, else the
 // text up to a comma or a blank.
@@ -100,7 +101,7 @@ std::string read_compared(std::string_view text, size_t& at) {
     if (at < text.size()) ++at;
     return out;
   }
-  for (; at < text.size() && text[at] != ',' && !is_blank(text[at]); ++at) out += text[at];
+  for (; at < text.size() && text[at] != ',' && !is_space_or_tab(text[at]); ++at) out += text[at];
   return out;
 }
 
@@ -108,12 +109,12 @@ std::string read_compared(std::string_view text, size_t& at) {
 
 bool compared_strings(std::string_view text, std::string& first, std::string& second) {
   size_t at = 0;
-  while (at < text.size() && is_blank(text[at])) ++at;
+  while (at < text.size() && is_space_or_tab(text[at])) ++at;
   first = read_compared(text, at);
-  while (at < text.size() && is_blank(text[at])) ++at;
+  while (at < text.size() && is_space_or_tab(text[at])) ++at;
   if (at >= text.size() || text[at] != ',') return false;
   ++at;
-  while (at < text.size() && is_blank(text[at])) ++at;
+  while (at < text.size() && is_space_or_tab(text[at])) ++at;
   second = read_compared(text, at);
   return true;
 }

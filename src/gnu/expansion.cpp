@@ -10,7 +10,6 @@
 namespace gnu {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 // The bytes that are operators to the reader: a blank next to one is dropped.
 bool is_operator_char(char c) {
@@ -22,12 +21,6 @@ bool is_operator_char(char c) {
     default:
       return false;
   }
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // The end of the quoted string that starts at `at` (after its closing
@@ -71,8 +64,7 @@ size_t first_word(const Token* t, size_t n) {
 std::string_view lowered_directive(std::string_view word, char (&buffer)[16]) {
   if (word.empty() || word[0] != '.' || word.size() >= sizeof buffer) return {};
   for (size_t k = 0; k < word.size(); ++k) {
-    const char c = word[k];
-    buffer[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    buffer[k] = lower_byte(word[k]);
   }
   return std::string_view(buffer, word.size());
 }
@@ -344,20 +336,12 @@ std::string substitute(std::string_view body, const std::vector<std::string>& na
 size_t NoCaseHash::operator()(std::string_view text) const {
   uint64_t h = 14695981039346656037ull;
   for (const char c : text) {
-    h = (h ^ static_cast<uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 1099511628211ull;
+    h = (h ^ static_cast<uint8_t>(lower_byte(c))) * 1099511628211ull;
   }
   return static_cast<size_t>(h);
 }
 
-bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const { return same_ignoring_case(a, b); }
 
 char* TextStore::allot(size_t bytes) {
   if (bytes > left_) {

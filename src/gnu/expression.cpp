@@ -80,14 +80,6 @@ char first_character(const Token& t) {
   return t.kind == TokenKind::STRING ? '"' : t.text.empty() ? '\n' : t.text[0];
 }
 
-bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  }
-  return true;
-}
-
 // Whether two operands are one symbol, each moved by a constant at most.
 bool same_symbol(const Value& l, const Value& r) {
   const auto plain = [](const Value& v) {
@@ -207,9 +199,9 @@ void Evaluator::flat() {
 // it or another "%" word.
 bool Evaluator::reloc_prefix(Reloc& reloc) {
   if (count_ < 2 || !at_operator("%") || tokens_[1].kind != TokenKind::NAME) return false;
-  if (same_text_ignoring_case(tokens_[1].text, "hi")) {
+  if (same_ignoring_case(tokens_[1].text, "hi")) {
     reloc = Reloc::HI;
-  } else if (same_text_ignoring_case(tokens_[1].text, "lo")) {
+  } else if (same_ignoring_case(tokens_[1].text, "lo")) {
     reloc = Reloc::LO;
   } else {
     fail(&tokens_[0], "bad expression");

@@ -40,7 +40,9 @@ consteval std::array<uint8_t, 256> make_classes() {
   for (char c : {'.', '_'}) classes[static_cast<uint8_t>(c)] = C_LETTER | NAME_PART;
   classes['$'] = C_DOLLAR | NAME_PART;
   for (int c = '0'; c <= '9'; ++c) classes[c] = C_DIGIT | NAME_PART;
-  for (char c : {' ', '\t', '\r', '\f', '\v'}) classes[static_cast<uint8_t>(c)] = C_BLANK;
+  for (int c = 0; c < 256; ++c) {
+    if (is_blank(static_cast<char>(c))) classes[c] = C_BLANK;
+  }
   classes['\n'] = C_NEWLINE;
   classes[';'] = C_SEMI;
   classes['#'] = C_HASH;
@@ -54,7 +56,6 @@ constexpr std::array<uint8_t, 256> CLASSES = make_classes();
 
 constexpr uint8_t class_of(char c) { return CLASSES[static_cast<uint8_t>(c)] & CLASS_MASK; }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_blank(char c) { return class_of(c) == C_BLANK; }
 
 // The value of a digit in bases up to 16, or 16 for any other byte.
 constexpr unsigned digit_value(char c) {
@@ -140,6 +141,25 @@ inline size_t skip_spaces(const char* text, size_t at, size_t size) {
 }
 
 }  // namespace
+
+void lower_into(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out) c = lower_byte(c);
+}
+
+std::string lower(std::string_view text) {
+  std::string out;
+  lower_into(text, out);
+  return out;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower_byte(a[i]) != lower_byte(b[i])) return false;
+  }
+  return true;
+}
 
 bool is_name_char(char c) { return (CLASSES[static_cast<uint8_t>(c)] & NAME_PART) != 0; }
 bool is_name_start(char c) {

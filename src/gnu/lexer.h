@@ -155,6 +155,15 @@ class Lexer {
   std::vector<LexWarning> warnings_;
 };
 
+// Whether the byte is a blank: a space, a tab, a carriage return, a form
+// feed or a vertical tab.
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+// Letters in lower case, as GNU compares mnemonics, directives and macro
+// names: A-Z only, every other byte as it is.
+constexpr char lower_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+void lower_into(std::string_view text, std::string& out);  // into `out`, whose storage is kept
+std::string lower(std::string_view text);
+bool same_ignoring_case(std::string_view a, std::string_view b);
 // Whether the byte may be part of a name, and begin one.
 bool is_name_char(char c);
 bool is_name_start(char c);

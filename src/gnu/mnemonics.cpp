@@ -3,14 +3,12 @@
 #include <cstring>
 
 #include "assemble/insn_table.h"
+#include "gnu/lexer.h"
 
 namespace gnu {
 
 MnemonicMeaning decide_mnemonic(std::string_view written, std::string& lowered) {
-  lowered.assign(written);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  lower_into(written, lowered);
   // GNU's spellings where the table's differ: c0..c2 are cop0..cop2, and
   // the table's own cop0..cop2, jalr31, scd1 and scd2 are no instruction.
   const std::string_view m = lowered;
