@@ -113,6 +113,13 @@ bool takes_numbered_float(const char* m) {
 // The register a name token spells, as the lexer found it.
 Register register_of(const Token& t) { return t.reg_decided() ? unpack_register(t.reg()) : find_register(t.text); }
 
+// The low `size` bytes (up to eight) of the value at `out`, most
+// significant first.
+void store_big_endian(uint8_t* out, uint64_t value, int size) {
+  const uint64_t first_high = std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
+  std::memcpy(out, reinterpret_cast<const uint8_t*>(&first_high) + (8 - size), static_cast<size_t>(size));
+}
+
 // Whether the text is one of the names.
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> names) {
   for (const std::string_view name : names) {
@@ -125,6 +132,16 @@ bool is_one_of(std::string_view text, std::initializer_list<std::string_view> na
 bool is_op(const Token& t, std::string_view text) {
   return t.kind == TokenKind::OPERATOR && t.text.size() == text.size() && t.text[0] == text[0] &&
          (text.size() == 1 || t.text == text);
+}
+
+// Whether an operand ends in a base register, "(NAME)", that is not an
+// operand of an operator before it ("8*($t2)" is an expression).
+bool ends_in_base(const Operand& op) {
+  const size_t n = op.n;
+  if (n < 3 || !is_op(op.t[n - 1], ")") || !is_op(op.t[n - 3], "(") || op.t[n - 2].kind != TokenKind::NAME) {
+    return false;
+  }
+  return n < 4 || op.t[n - 4].kind != TokenKind::OPERATOR || is_op(op.t[n - 4], ")");
 }
 
 struct DirectiveRow;
@@ -407,6 +424,13 @@ class Assembler final : public SymbolSource, public ExpansionHost {
   enum : uint8_t {
     KEPT_WORD = 1, KEPT_TRANSFERS = 2, KEPT_BARE = 4, TEXT_BEGINS = 8, TEXT_ENDS = 16, KEPT_DATA = 32
   };
+  // Pass 1 keeps the instruction's word, which pass 2 places again after
+  // the statement's labels and mnemonic, the only tokens it keeps.
+  void keep_word(uint32_t word, bool transfers) {
+    reading_->kept = static_cast<uint8_t>(KEPT_WORD | (transfers ? KEPT_TRANSFERS : 0));
+    reading_->word = word;
+    kept_tokens_ = insn_at_ + 1;
+  }
   void place_kept_word(const RecordedStmt& r) {
     begin_instruction();
     ++insn_count_;
@@ -594,11 +618,7 @@ void Assembler::replay() {
       for (uint32_t k = 0; k < r.n;) {
         size_t size = 0;
         for (; k < r.n && size < sizeof bytes; ++k, size += 4) {
-          const uint32_t word = bare_words_[r.line + k];
-          bytes[size] = static_cast<uint8_t>(word >> 24);
-          bytes[size + 1] = static_cast<uint8_t>(word >> 16);
-          bytes[size + 2] = static_cast<uint8_t>(word >> 8);
-          bytes[size + 3] = static_cast<uint8_t>(word);
+          store_big_endian(bytes + size, bare_words_[r.line + k], 4);
         }
         put(bytes, size);
       }
@@ -1091,9 +1111,8 @@ void Assembler::put_fill(uint8_t value, uint64_t count) {
 // The low `size` bytes of the value, most significant first.
 void Assembler::put_value(uint64_t value, int size) {
   uint8_t bytes[8];
-  const uint64_t first_high = std::endian::native == std::endian::little ? __builtin_bswap64(value) : value;
-  std::memcpy(bytes, &first_high, sizeof bytes);
-  put(bytes + (8 - size), static_cast<size_t>(size));
+  store_big_endian(bytes, value, size);
+  put(bytes, static_cast<size_t>(size));
 }
 
 // MIPS auto-alignment: the counter is padded to the value's size, the
@@ -1328,7 +1347,7 @@ void Assembler::dir_fill(const Stmt& st, const Token* t, size_t n) {
   // its low word followed by zeros.
   uint8_t item[8] = {};
   const int low = static_cast<int>(std::min<int64_t>(size, 4));
-  for (int i = 0; i < low; ++i) item[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (low - 1 - i)));
+  store_big_endian(item, static_cast<uint64_t>(value), low);
   // Items of one byte repeated, most fills, are a run of that byte.
   bool one_byte = true;
   for (int64_t i = 1; i < size; ++i) one_byte = one_byte && item[i] == item[0];
@@ -2064,8 +2083,7 @@ bool Assembler::word_known_whole(int row, const std::vector<Operand>& ops) {
       case OP_TARGET:
         return false;
       case OP_BASE_OFFSET:
-        if (op.n >= 3 && is_op(op.t[op.n - 1], ")") && is_op(op.t[op.n - 3], "(") &&
-            op.t[op.n - 2].kind == TokenKind::NAME) {
+        if (ends_in_base(op)) {
           if (!value_certain(op.t, op.n - 3)) return false;
         } else if (!value_certain(op.t, op.n)) {
           return false;
@@ -2115,12 +2133,7 @@ bool Assembler::macro_operand(const Stmt& st, const Operand& op, size_t index, i
   }
   out = MacroOperand::later(0);
   size_t n = op.n;
-  // "(reg)" after an operator ("8*($t2)") is an operand of the expression,
-  // not a base.
-  const bool after_operator = n >= 4 && op.t[n - 4].kind == TokenKind::OPERATOR &&
-                              !is_op(op.t[n - 4], ")");
-  if (n >= 3 && !after_operator && is_op(op.t[n - 1], ")") && is_op(op.t[n - 3], "(") &&
-      op.t[n - 2].kind == TokenKind::NAME) {
+  if (ends_in_base(op)) {
     const Register base = named_register(op.t[n - 2]);
     if (base.file == RegisterFile::GENERAL) {
       out = MacroOperand::memory(false, 0, base.number);
@@ -2366,12 +2379,7 @@ bool Assembler::plain_instruction(const Stmt& st, std::string_view m, uint8_t fl
       }
       case OP_BASE_OFFSET: {
         const size_t n = op.n;
-        if (n < 3 || !is_op(op.t[n - 1], ")") || !is_op(op.t[n - 3], "(") || op.t[n - 2].kind != TokenKind::NAME) {
-          return false;
-        }
-        // "(reg)" after an operator ("8*($t2)") is an operand of the
-        // expression, not a base.
-        if (n >= 4 && op.t[n - 4].kind == TokenKind::OPERATOR && !is_op(op.t[n - 4], ")")) return false;
+        if (!ends_in_base(op)) return false;
         const Register reg = named_register(op.t[n - 2]);
         if (reg.file != RegisterFile::GENERAL || reg.number == 1) return false;
         if (n > 3 && (!plain_value(op.t, n - 3, v) || v < -32768 || v > 32767)) return false;
@@ -2406,11 +2414,7 @@ bool Assembler::plain_instruction(const Stmt& st, std::string_view m, uint8_t fl
   if (entry.operand_count == 2 && entry.operand_kind[1] == OP_BASE_OFFSET) {
     word |= static_cast<uint32_t>(base & 31) << 21;
   }
-  if (whole) {
-    reading_->kept = static_cast<uint8_t>(KEPT_WORD | (transfers ? KEPT_TRANSFERS : 0));
-    kept_tokens_ = insn_at_ + 1;
-    reading_->word = word;
-  }
+  if (whole) keep_word(word, transfers);
   emit_insn(st, word, transfers);
   return true;
 }
@@ -2537,9 +2541,7 @@ void Assembler::instruction(const Stmt& st, size_t at) {
   if (!encode_row(st, form, ops, word)) word = 0;
   if (pass_ == 1 && reading_ != nullptr && errors_ == errors_before && messages_ == messages_before &&
       word_known_whole(form, ops)) {
-    reading_->kept = static_cast<uint8_t>(KEPT_WORD | (transfers ? KEPT_TRANSFERS : 0));
-    kept_tokens_ = at + 1;
-    reading_->word = word;
+    keep_word(word, transfers);
   }
   emit_insn(st, word, transfers);
 }
