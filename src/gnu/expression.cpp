@@ -89,6 +89,22 @@ bool same_symbol(const Value& l, const Value& r) {
   return plain(l) && plain(r) && l.symbol == r.symbol;
 }
 
+// Whether a token is one of the unary operators that take an operand
+// after them: - ~ ! +.
+bool unary_operator(const Token& t) {
+  return t.kind == TokenKind::OPERATOR && t.text.size() == 1 &&
+         (t.text[0] == '-' || t.text[0] == '~' || t.text[0] == '!' || t.text[0] == '+');
+}
+
+// A result with no value's errors or warnings, as each evaluation begins.
+void clear_result(ExprResult& r) {
+  r.ok = true;
+  r.error.column = 0;
+  r.error.text.clear();
+  r.warnings.clear();
+  r.resumes = false;
+}
+
 // An operand that is one token: a number, a character, a name or a local
 // label.
 bool simple_operand(const Token& t) {
@@ -140,13 +156,7 @@ class Evaluator {
   ExprResult& result_;
 };
 
-void Evaluator::start() {
-  result_.ok = true;
-  result_.error.column = 0;
-  result_.error.text.clear();
-  result_.warnings.clear();
-  result_.resumes = false;
-}
+void Evaluator::start() { clear_result(result_); }
 
 void Evaluator::run() {
   start();
@@ -284,9 +294,7 @@ Value Evaluator::nested_operand() {
         }
         return v;
       }
-      if (spells(t->text, "-") || spells(t->text, "~") || spells(t->text, "!") || spells(t->text, "+")) {
-        return unary(*t, operand());
-      }
+      if (unary_operator(*t)) return unary(*t, operand());
       if (spells(t->text, "!!")) return unary(*t, unary(*t, operand()));  // two unary "!"
       break;
     default:
@@ -345,10 +353,9 @@ Value Evaluator::symbol(const Token& t) {
   if (spells(t.text, ".")) {
     return in_section(context_.location, context_.location_section, {}, true, context_.location_stretch);
   }
-  if (t.text[0] == '$') {
-    if (const Register reg = find_register(t.text); reg.file != RegisterFile::NONE) {
-      return in_section(register_value(reg), SECTION_REGISTER, t.text);
-    }
+  // A register's name, which the lexer looked up.
+  if (const Register reg = unpack_register(t.reg()); reg.file != RegisterFile::NONE) {
+    return in_section(register_value(reg), SECTION_REGISTER, t.text);
   }
   const SymbolInfo info = context_.symbols.lookup(t.text);
   switch (info.state) {
@@ -532,14 +539,11 @@ ExprResult evaluate(const Token* tokens, size_t count, const ExprContext& contex
 void evaluate_into(const Token* tokens, size_t count, const ExprContext& context, ExprResult& out) {
   // The first case: an operand of one number, most of them, is its value.
   if (count == 1 && tokens[0].kind == TokenKind::NUMBER) {
-    out.ok = true;
+    clear_result(out);
     out.value = constant(static_cast<int64_t>(tokens[0].number));
     out.value.absent = tokens[0].absent;
     out.value.big = tokens[0].big;
     out.next = 1;
-    out.error.column = 0;
-    out.error.text.clear();
-    out.warnings.clear();
     return;
   }
   // The second: an operand of one name is the name's value.
@@ -549,10 +553,7 @@ void evaluate_into(const Token* tokens, size_t count, const ExprContext& context
   }
   // The third: a unary operator on one such operand, or two joined by a
   // binary operator.
-  if (count == 2 && tokens[0].kind == TokenKind::OPERATOR && tokens[0].text.size() == 1 &&
-      (tokens[0].text[0] == '-' || tokens[0].text[0] == '~' || tokens[0].text[0] == '!' ||
-       tokens[0].text[0] == '+') &&
-      simple_operand(tokens[1])) {
+  if (count == 2 && unary_operator(tokens[0]) && simple_operand(tokens[1])) {
     Evaluator(tokens, count, context, out).flat();
     return;
   }

@@ -18,7 +18,7 @@ enum class TokenKind : uint8_t {
   STRING,     // the text between the quotes, escapes still in it
   LOCAL_REF,  // "1b", "2f": a reference to a numbered local label
   OPERATOR,   // ( ) , + - * / % ~ ! & | ^ < > = : << >> <= >= == != <> && || !!
-  ERROR,      // text that is no token; `text` is the message
+  ERROR,      // bytes that are no token, as written
 };
 
 // 32 bytes: the view and the value, the line, and the kind, the flags and
