@@ -306,13 +306,9 @@ class Expansion {
   TextStore texts_;  // every text made, in place while the statements view it
   std::string operands_;
   std::vector<std::string_view> values_;
-  struct ViewHash {
+  struct ViewHash {  // a key looked up by a view of it, with no string made
     using is_transparent = void;
-    size_t operator()(std::string_view text) const {
-      uint64_t h = 14695981039346656037ull;
-      for (const char c : text) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-      return static_cast<size_t>(h);
-    }
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   TokenStore value_lexing_{false};  // the storage of the lexer that reads values
   // The tokens of names given as values lately, by their hash.

@@ -353,9 +353,9 @@ Value Evaluator::symbol(const Token& t) {
   if (spells(t.text, ".")) {
     return in_section(context_.location, context_.location_section, {}, true, context_.location_stretch);
   }
-  // A register's name, which the lexer looked up.
-  if (const Register reg = unpack_register(t.reg()); reg.file != RegisterFile::NONE) {
-    return in_section(register_value(reg), SECTION_REGISTER, t.text);
+  // A register's name, which the lexer looked up (0 for none).
+  if (const uint8_t packed = t.reg(); packed != 0) {
+    return in_section(register_value(unpack_register(packed)), SECTION_REGISTER, t.text);
   }
   const SymbolInfo info = context_.symbols.lookup(t.text);
   switch (info.state) {
