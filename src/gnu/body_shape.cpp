@@ -26,17 +26,9 @@ bool pairs_first(char c) {
 // The bytes of a line that finding a block's closing line looks at: its
 // labels and the name after them.
 size_t directive_span(std::string_view line) {
-  size_t i = 0;
-  while (true) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    size_t end = i;
-    while (end < line.size() && is_name_char(line[end])) ++end;
-    if (end > i && end < line.size() && line[end] == ':' && line[i] != '.') {
-      i = end + 1;
-      continue;
-    }
-    return std::min(line.size(), end + 1);
-  }
+  size_t begin = 0, end = 0;
+  first_word_of_line(line, begin, end);
+  return std::min(line.size(), end + 1);
 }
 
 // Whether a conditional directive may stand in the text: '.' and then

@@ -8,6 +8,22 @@
 #include "gnu/registers.h"
 
 namespace gnu {
+
+void first_word_of_line(std::string_view line, size_t& begin, size_t& end) {
+  size_t i = 0;
+  while (true) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    end = i;
+    while (end < line.size() && is_name_char(line[end])) ++end;
+    if (end > i && end < line.size() && line[end] == ':' && line[i] != '.') {
+      i = end + 1;  // a label
+      continue;
+    }
+    begin = i;
+    return;
+  }
+}
+
 namespace {
 
 
@@ -35,18 +51,9 @@ size_t string_end(std::string_view text, size_t at) {
 // The directive a line of a body opens with, lower case, after blanks and
 // labels ("" for none).
 std::string line_directive(std::string_view line) {
-  size_t i = 0;
-  while (true) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    size_t end = i;
-    while (end < line.size() && is_name_char(line[end])) ++end;
-    if (end > i && end < line.size() && line[end] == ':' && line[i] != '.') {
-      i = end + 1;  // a label
-      continue;
-    }
-    if (end > i && line[i] == '.') return lower(line.substr(i, end - i));
-    return "";
-  }
+  size_t begin = 0, end = 0;
+  first_word_of_line(line, begin, end);
+  return end > begin && line[begin] == '.' ? lower(line.substr(begin, end - begin)) : "";
 }
 
 // Where the statement's first word stands past its labels (`n` for none).

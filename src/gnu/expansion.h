@@ -96,6 +96,9 @@ BodyEnd find_body_end(std::string_view text, BodyKind kind);
 // operators or an operator and a word dropped, other runs of blanks one
 // blank; quoted strings as written.
 std::string scrub_operands(std::string_view raw);
+// Where a line's first word past its blanks and labels (`name:`) begins
+// and ends: `begin == end` for a line with none.
+void first_word_of_line(std::string_view line, size_t& begin, size_t& end);
 void scrub_operands_into(std::string_view raw, std::string& out);
 
 // The pieces of scrubbed operand text that commas and blanks (outside
